@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Shared by ./run and ./test: installs the Debian packages that are missing, then configures and
+# builds Release into build/. Sourced, so the caller keeps its options.
+
+PLEXA2_PACKAGES=(
+    build-essential cmake pkg-config ccache
+    juce-modules-source libsoxr-dev
+    libasound2-dev libjack-jackd2-dev jackd2
+    libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev
+    libgtest-dev googletest
+    xvfb xauth x11-utils imagemagick
+    fonts-dejavu-core
+    clang sox
+)
+
+plexa2_install_packages()
+{
+    local missing=()
+    for p in "${PLEXA2_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q || return 1
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+plexa2_build()
+{
+    local build_dir="${PLEXA2_BUILD_DIR:-build}"
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" || return 1
+    cmake --build "$build_dir" -j "$(nproc)"
+}

@@ -1,0 +1,52 @@
+#include "FileFunctions.h"
+#include "UserPrompts.h"
+
+namespace
+{
+    std::atomic<juce::TimeSliceThread*> backgroundThread { nullptr };
+}
+
+bool createDirectoryRecursively (const juce::File& dir, bool silent)
+{
+    if (dir.isDirectory())
+        return true;
+    auto parent = dir.getParentDirectory();
+    // Parents are created silently: one failure should show one message, for the folder asked for.
+    if (parent != dir)
+        createDirectoryRecursively (parent, true);
+    if (dir.createDirectory().wasOk() && dir.isDirectory())
+        return true;
+    if (! silent)
+        UserPrompts::get().showWarning ("Error", "Failed to create the directory " + dir.getFullPathName());
+    return false;
+}
+
+void showFileErrorMessage (int kind, const juce::String& title, const juce::String& text, const juce::String& path)
+{
+    juce::String detail;
+    switch (kind)
+    {
+        case 1:
+            detail = "Failed to create directory " + path;
+            break;
+        case 2:
+            detail = "Failed to save file " + path;
+            break;
+        case 3:
+            detail = "File not found " + path;
+            break;
+        default:
+            return;
+    }
+    UserPrompts::get().showWarning (title, text + "\n" + detail);
+}
+
+juce::TimeSliceThread* getBackgroundThread()
+{
+    return backgroundThread.load();
+}
+
+void setBackgroundThread (juce::TimeSliceThread* thread)
+{
+    backgroundThread = thread;
+}

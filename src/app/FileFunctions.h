@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+/** Creates the directory and any missing parents. Unless silent, a failure is shown as a warning
+    titled "Error". Message thread only when not silent. */
+bool createDirectoryRecursively (const juce::File& dir, bool silent);
+
+/** Shows the message for a file result code (1 directory, 2 save, 3 not found); other codes show
+    nothing. Message thread only. */
+void showFileErrorMessage (int kind, const juce::String& title, const juce::String& text, const juce::String& path);
+
+/** The shared time-slice thread "BackgroundThread", or nullptr while nobody provides one.
+    The main window's content provides it; headless owners may provide their own. */
+juce::TimeSliceThread* getBackgroundThread();
+void setBackgroundThread (juce::TimeSliceThread* thread);

@@ -1,0 +1,14 @@
+#include "HeadButton.h"
+#include "ui/HeadDrawing.h"
+
+HeadButton::HeadButton (const juce::String& buttonText, int buttonIndex) : juce::Button (buttonText), index (buttonIndex)
+{
+    setRadioGroupId (1);
+    setClickingTogglesState (true);
+    setWantsKeyboardFocus (true);
+}
+
+void HeadButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
+{
+    HeadDrawing::drawHeadButton (g, *this, isMouseOver, isButtonDown);
+}

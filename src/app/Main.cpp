@@ -1,0 +1,3 @@
+#include "PlaylistEditorApplication.h"
+
+START_JUCE_APPLICATION (PlaylistEditorApplication)

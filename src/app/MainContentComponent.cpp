@@ -1,0 +1,183 @@
+#include "MainContentComponent.h"
+#include "AppDialogs.h"
+#include "FileFunctions.h"
+#include "Settings.h"
+
+namespace
+{
+    MainContentComponent* mainContent = nullptr;
+
+    juce::Image makeLogo()
+    {
+        juce::Image image (juce::Image::ARGB, 32, 32, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colour (0xffe8a33d));
+        g.fillEllipse (2.0f, 2.0f, 28.0f, 28.0f);
+        g.setColour (juce::Colour (0xff1e1f22));
+        juce::Path v;
+        v.startNewSubPath (9.0f, 9.0f);
+        v.lineTo (16.0f, 24.0f);
+        v.lineTo (23.0f, 9.0f);
+        g.strokePath (v, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        return image;
+    }
+} // namespace
+
+MainContentComponent::MainContentComponent()
+{
+    // Windows sets its process error mode here so touching a drive without media shows no system
+    // dialog; Linux has no such dialogs, so there is nothing to set.
+    mainContent = this;
+    setBackgroundThread (&backgroundThread);
+    logo = makeLogo();
+
+    auto texts = getHeadButtonTexts();
+    for (int i = 0; i < numPanels; ++i)
+    {
+        auto* button = headButtons.add (new HeadButton (texts[i], i));
+        button->addListener (this);
+        addAndMakeVisible (button);
+
+        auto* panel = panels.add (new PlaceholderPanel (texts[i]));
+        addChildComponent (panel);
+    }
+    addChildComponent (focusHighlighter);
+
+    auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    auto usable = area != nullptr ? area->userArea : juce::Rectangle<int> (0, 0, 1024, 800);
+    setSize (juce::jmin (1024, usable.getWidth()), juce::jmin (800, usable.getHeight()));
+
+    backgroundThread.startThread (juce::Thread::Priority::low);
+    headButtons[homePanel]->setToggleState (true, juce::sendNotificationSync);
+    startTimer (500);
+
+    for (int i = 0; i < numPanels; ++i)
+    {
+        panels[i]->setExplicitFocusOrder (i + 1);
+        headButtons[i]->setExplicitFocusOrder (numPanels + i + 1);
+    }
+}
+
+MainContentComponent::~MainContentComponent()
+{
+    stopTimer();
+    backgroundThread.stopThread (10000);
+    setBackgroundThread (nullptr);
+    for (int i = headButtons.size(); --i >= 0;)
+        headButtons.remove (i);
+    for (int i = panels.size(); --i >= 0;)
+        panels.remove (i);
+    mainContent = nullptr;
+}
+
+MainContentComponent* MainContentComponent::getInstance()
+{
+    return mainContent;
+}
+
+juce::StringArray MainContentComponent::getHeadButtonTexts()
+{
+    return { "Home", "Export", "Import", "Edit Target", "Settings", "Support" };
+}
+
+int MainContentComponent::getSelectedPanelIndex() const
+{
+    for (int i = 0; i < panels.size(); ++i)
+        if (panels[i]->isVisible())
+            return i;
+    return -1;
+}
+
+void MainContentComponent::goToSettingsPanel()
+{
+    if (mainContent != nullptr)
+        mainContent->headButtons[settingsPanel]->setToggleState (true, juce::sendNotificationSync);
+}
+
+bool MainContentComponent::isInResetArea (juce::Point<int> position) const
+{
+    return position.x > getWidth() - 354 && position.y <= 31;
+}
+
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    auto& lf = getLookAndFeel();
+    g.fillAll (lf.findColour (juce::ResizableWindow::backgroundColourId));
+
+    auto head = lf.findColour (juce::TextButton::buttonColourId).darker (0.3f);
+    g.setColour (Settings::getPropertiesHolder() != nullptr && Settings::isLibraryUpgradeNeeded() ? head.withAlpha (0.4f) : head);
+    g.fillRect (0, 0, getWidth(), 36);
+
+    g.drawImageAt (logo, getWidth() - 32, 0);
+    g.setColour (lf.findColour (juce::Label::textColourId));
+    g.setFont (18.0f);
+    g.drawText ("V" + juce::String (PLEXA2_VERSION_TEXT), getWidth() - 70 - 40, 0, 70, 32, juce::Justification::centredRight);
+}
+
+void MainContentComponent::resized()
+{
+    for (int i = 0; i < headButtons.size(); ++i)
+        headButtons[i]->setBounds (i * 80, 0, 80, 32);
+    for (auto* panel : panels)
+        panel->setBounds (10, 42, getWidth() - 20, getHeight() - 52);
+}
+
+void MainContentComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (isInResetArea (e.getPosition()) && e.mods.isCtrlDown())
+        askForSettingsReset();
+}
+
+void MainContentComponent::askForSettingsReset()
+{
+    if (! AppDialogs::askYesNo ("Reset Settings", "Are you sure you want to reset the application settings to default values?"))
+        return;
+    Settings::resetSettings();
+    AppDialogs::showInfo ("Reset Settings", "The settings are set to default values. Please restart the application to see the Startup Wizard window.");
+}
+
+void MainContentComponent::buttonClicked (juce::Button*)
+{
+    for (int i = 0; i < numPanels; ++i)
+    {
+        auto shouldShow = headButtons[i]->getToggleState();
+        if (shouldShow == panels[i]->isVisible())
+            continue;
+        panels[i]->setVisible (shouldShow);
+        if (shouldShow)
+            panels[i]->panelShown();
+        else
+            panels[i]->panelHidden();
+    }
+}
+
+void MainContentComponent::timerCallback()
+{
+    stopTimer();
+    startLibraryUpgrade();
+}
+
+void MainContentComponent::startLibraryUpgrade()
+{
+    // The library folder upgrade runs here as a background job once it exists; without anything to
+    // upgrade it reports back at once.
+    upgradeFinished();
+}
+
+void MainContentComponent::upgradeFinished()
+{
+    if (Settings::isLibraryUpgradeNeeded())
+        showWelcomeWizard();
+    Settings::saveNow();
+    restartLibraryScans();
+}
+
+void MainContentComponent::showWelcomeWizard()
+{
+    // The welcome wizard ("Initial Setup", at 0.6 of this component's size) is shown here.
+}
+
+void MainContentComponent::restartLibraryScans()
+{
+    // The library collection's rescans of the song and playlist libraries start here.
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+#include "FocustHighlighter.h"
+#include "HeadButton.h"
+#include "panels/HeadPanel.h"
+
+/** The main window's content: the head band with its six buttons, the six panels they switch,
+    the shared "BackgroundThread" and the start-up checks.
+    Threads: message thread only; "BackgroundThread" runs the time-slice clients of others. */
+class MainContentComponent final : public juce::Component, public juce::Button::Listener, private juce::Timer
+{
+public:
+    MainContentComponent();
+    ~MainContentComponent() override;
+
+    /** The one main content, or nullptr while it does not exist. */
+    static MainContentComponent* getInstance();
+
+    enum PanelIndex
+    {
+        homePanel = 0,
+        exportPanel,
+        importPanel,
+        editTargetPanel,
+        settingsPanel,
+        supportPanel,
+        numPanels
+    };
+
+    static juce::StringArray getHeadButtonTexts();
+
+    HeadButton& getHeadButton (int index) { return *headButtons[index]; }
+    HeadPanel& getPanel (int index) { return *panels[index]; }
+    int getSelectedPanelIndex() const;
+
+    /** Presses the "Settings" head button as if it was clicked. */
+    static void goToSettingsPanel();
+
+    juce::TimeSliceThread& getSharedBackgroundThread() { return backgroundThread; }
+
+    /** True where a Ctrl-click asks for the settings reset: the top right of the head band. */
+    bool isInResetArea (juce::Point<int> position) const;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** Called when the library upgrade has finished, or at once when there is nothing to do. */
+    void upgradeFinished();
+
+private:
+    void timerCallback() override;
+    void askForSettingsReset();
+    void startLibraryUpgrade();
+    void showWelcomeWizard();
+    void restartLibraryScans();
+
+    juce::TimeSliceThread backgroundThread { "BackgroundThread" };
+    juce::Image logo;
+    juce::OwnedArray<HeadButton> headButtons;
+    juce::OwnedArray<HeadPanel> panels;
+    juce::TooltipWindow tooltipWindow { this };
+    FocustHighlighter focusHighlighter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};

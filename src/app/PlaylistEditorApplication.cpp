@@ -1,0 +1,66 @@
+#include "PlaylistEditorApplication.h"
+#include "MainContentComponent.h"
+#include "Settings.h"
+
+void PlaylistEditorApplication::initialise (const juce::String&)
+{
+    auto options = Settings::getStorageOptions();
+    auto aside = Settings::setAsideUnreadableFile (options.getDefaultFile());
+    if (aside != juce::File())
+        juce::Logger::writeToLog ("The settings file could not be read and was kept as " + aside.getFullPathName());
+
+    properties = std::make_unique<juce::ApplicationProperties>();
+    properties->setStorageParameters (options);
+    Settings::attachPropertiesHolder (properties.get());
+    UserPrompts::install (&prompts);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    mainWindow = std::make_unique<MainWindow>();
+}
+
+void PlaylistEditorApplication::shutdown()
+{
+    mainWindow = nullptr;
+    Settings::attachPropertiesHolder (nullptr);
+    properties = nullptr;
+    audioDevice = nullptr;
+    UserPrompts::install (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+juce::AudioDeviceManager& PlaylistEditorApplication::getAudioDeviceManager()
+{
+    auto* app = dynamic_cast<PlaylistEditorApplication*> (getInstance());
+    jassert (app != nullptr);
+    if (app->audioDevice == nullptr)
+        app->audioDevice = std::make_unique<AudioDeviceHolder>();
+    return app->audioDevice->getAudioDeviceManager();
+}
+
+bool PlaylistEditorApplication::openAudioDevice (bool interactive)
+{
+    getAudioDeviceManager();
+    auto* app = dynamic_cast<PlaylistEditorApplication*> (getInstance());
+    return openAudioDevice (*app->audioDevice, interactive, [] (const juce::String& title, const juce::String& message) {
+        return AppDialogs::askTwoButtons (title, message, "Retry", "Go to Settings panel");
+    });
+}
+
+bool PlaylistEditorApplication::openAudioDevice (AudioDeviceHolder& holder,
+                                                 bool interactive,
+                                                 const std::function<int (const juce::String&, const juce::String&)>& ask)
+{
+    for (;;)
+    {
+        juce::String title, message;
+        if (holder.tryOpen (title, message))
+            return true;
+        if (! interactive)
+            return false;
+        if (ask (title, message) == 1)
+        {
+            MainContentComponent::goToSettingsPanel();
+            return false;
+        }
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+#include "AppDialogs.h"
+#include "AudioDeviceHolder.h"
+#include "MainWindow.h"
+
+/** The application object: owns the settings holder, the look and feel, the main window and the
+    audio device manager. Message thread only. */
+class PlaylistEditorApplication final : public juce::JUCEApplication
+{
+public:
+    PlaylistEditorApplication() = default;
+
+    const juce::String getApplicationName() override { return PLEXA2_PRODUCT_NAME; }
+    const juce::String getApplicationVersion() override { return PLEXA2_VERSION_TEXT; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+
+    /** The application's device manager, created on first call. */
+    static juce::AudioDeviceManager& getAudioDeviceManager();
+
+    /** Opens the output device. Interactive: on failure asks "Retry" or "Go to Settings panel"
+        until the device opens or the user goes to the settings. */
+    static bool openAudioDevice (bool interactive);
+
+    /** The device-opening loop with its question given, for callers that ask differently. The
+        question returns 1 for "Go to Settings panel" and anything else to retry. */
+    static bool openAudioDevice (AudioDeviceHolder& holder,
+                                 bool interactive,
+                                 const std::function<int (const juce::String&, const juce::String&)>& ask);
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<juce::ApplicationProperties> properties;
+    juce::LookAndFeel_V4 lookAndFeel { juce::LookAndFeel_V4::getDarkColourScheme() };
+    std::unique_ptr<AudioDeviceHolder> audioDevice;
+    AppDialogs::WindowPrompts prompts;
+};

@@ -1,0 +1,358 @@
+#include "Settings.h"
+#include "GlobalNotifier.h"
+
+namespace
+{
+    juce::ApplicationProperties* propertiesHolder = nullptr;
+    std::atomic<bool> projectTokensSuspended { false };
+
+    juce::CriticalSection overrideLock;
+    juce::String audioLibraryOverride;
+
+    const char* const keySetVersion = "SetVersion";
+    const char* const keyProjectLibrary = "ProjectLibraryPath2";
+    const char* const keyAudioLibrary = "AudioFileLibraryPath";
+    const char* const keyDeviceEnablement = "TargetDeviceEnablement";
+    const char* const keyFixedDrive = "FixedDrive#";
+    const char* const keyFixedDriveListDefined = "FixedDriveListDefined";
+    const char* const keyAudioSettings = "AudioSettings";
+    const char* const keyWindowPos = "listWindowPos";
+
+    juce::PropertiesFile& settings()
+    {
+        return Settings::getUserSettings();
+    }
+
+    juce::File myMusicVortane()
+    {
+        return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Vortane");
+    }
+
+    // Replaces every occurrence of `what`, ignoring case.
+    juce::String replaceIgnoringCase (const juce::String& text, const juce::String& what, const juce::String& with)
+    {
+        if (what.isEmpty())
+            return text;
+        juce::String result;
+        int start = 0;
+        for (int index; (index = text.indexOfIgnoreCase (start, what)) >= 0; start = index + what.length())
+            result << text.substring (start, index) << with;
+        return result + text.substring (start);
+    }
+
+    void setStringIfChanged (const char* key, const juce::String& value)
+    {
+        if (settings().getValue (key) != value)
+            settings().setValue (key, value);
+    }
+} // namespace
+
+namespace Settings
+{
+    juce::PropertiesFile::Options getStorageOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = PLEXA2_PRODUCT_NAME;
+        options.filenameSuffix = "settings";
+        options.folderName = {};
+        options.osxLibrarySubFolder = "Preferences";
+        options.commonToAllUsers = false;
+        options.ignoreCaseOfKeyNames = false;
+        options.millisecondsBeforeSaving = 3000;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return options;
+    }
+
+    juce::PropertiesFile::Options getLegacyStorageOptions()
+    {
+        auto options = getStorageOptions();
+        options.applicationName = "vortane audio Plexa";
+        return options;
+    }
+
+    juce::File setAsideUnreadableFile (const juce::File& settingsFile)
+    {
+        if (! settingsFile.existsAsFile())
+            return {};
+        if (settingsFile.getSize() > 0)
+        {
+            auto xml = juce::parseXML (settingsFile);
+            if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
+                return {};
+        }
+        auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable")
+                         .getNonexistentSibling (false);
+        return settingsFile.moveFileTo (aside) ? aside : juce::File();
+    }
+
+    void attachPropertiesHolder (juce::ApplicationProperties* holder)
+    {
+        propertiesHolder = holder;
+    }
+
+    juce::ApplicationProperties* getPropertiesHolder()
+    {
+        return propertiesHolder;
+    }
+
+    juce::PropertiesFile& getUserSettings()
+    {
+        jassert (propertiesHolder != nullptr); // attach the holder before using any setting
+        return *propertiesHolder->getUserSettings();
+    }
+
+    bool saveNow()
+    {
+        return propertiesHolder != nullptr && propertiesHolder->saveIfNeeded();
+    }
+
+    int getSetVersion()
+    {
+        return settings().getIntValue (keySetVersion, 0);
+    }
+
+    bool isLibraryUpgradeNeeded()
+    {
+        return getSetVersion() < currentSetVersion;
+    }
+
+    void markSettingsCurrent()
+    {
+        settings().setValue (keySetVersion, currentSetVersion);
+    }
+
+    juce::File getDefaultProjectLibraryPath()
+    {
+        return myMusicVortane().getChildFile ("ProjectLib");
+    }
+
+    juce::File getDefaultAudioLibraryPath()
+    {
+        return myMusicVortane().getChildFile ("AudioLib");
+    }
+
+    juce::String getProjectLibraryPath()
+    {
+        return settings().getValue (keyProjectLibrary, getDefaultProjectLibraryPath().getFullPathName());
+    }
+
+    bool setProjectLibraryPath (const juce::String& path)
+    {
+        if (path.isEmpty() || settings().getValue (keyProjectLibrary) == path)
+            return false;
+        settings().setValue (keyProjectLibrary, path);
+        GlobalNotifier::sendSettingsPathChanged();
+        return true;
+    }
+
+    bool isProjectLibraryPathValid()
+    {
+        auto stored = settings().getValue (keyProjectLibrary);
+        return stored.isNotEmpty() && juce::File::isAbsolutePath (stored)
+               && juce::File (stored).isDirectory();
+    }
+
+    juce::String getAudioLibraryPath()
+    {
+        return settings().getValue (keyAudioLibrary, getDefaultAudioLibraryPath().getFullPathName());
+    }
+
+    bool setAudioLibraryPath (const juce::String& path)
+    {
+        if (path.isEmpty() || settings().getValue (keyAudioLibrary) == path)
+            return false;
+        settings().setValue (keyAudioLibrary, path);
+        GlobalNotifier::sendSettingsPathChanged();
+        return true;
+    }
+
+    juce::String getEffectiveAudioLibraryPath()
+    {
+        {
+            const juce::ScopedLock sl (overrideLock);
+            if (audioLibraryOverride.isNotEmpty())
+                return audioLibraryOverride;
+        }
+        return getAudioLibraryPath();
+    }
+
+    void setAudioLibraryOverride (const juce::String& path)
+    {
+        const juce::ScopedLock sl (overrideLock);
+        audioLibraryOverride = path;
+    }
+
+    bool isDeviceEnabled (int model)
+    {
+        return settings().getBoolValue (keyDeviceEnablement + juce::String (model), false);
+    }
+
+    void setDeviceEnabled (bool enabled, int model)
+    {
+        auto key = keyDeviceEnablement + juce::String (model);
+        if (settings().getBoolValue (key, false) == enabled)
+            return;
+        settings().setValue (key, enabled);
+        GlobalNotifier::sendEnabledDeviceListChanged();
+    }
+
+    bool isFixedDrive (const juce::String& driveRoot)
+    {
+        return settings().getBoolValue (keyFixedDrive + driveRoot, false);
+    }
+
+    void setFixedDrive (const juce::String& driveRoot, bool isFixed)
+    {
+        auto key = keyFixedDrive + driveRoot;
+        if (! isFixedDriveListDefined() || settings().getBoolValue (key, false) != isFixed)
+            settings().setValue (key, isFixed);
+        settings().setValue (keyFixedDriveListDefined, true);
+        GlobalNotifier::sendFixedHardDriveListChanged();
+    }
+
+    bool isFixedDriveListDefined()
+    {
+        return settings().getBoolValue (keyFixedDriveListDefined, false);
+    }
+
+    std::unique_ptr<juce::XmlElement> getAudioSettingsXml()
+    {
+        return settings().getXmlValue (keyAudioSettings);
+    }
+
+    void setAudioSettingsXml (const juce::XmlElement* state)
+    {
+        settings().setValue (keyAudioSettings, state);
+    }
+
+    juce::String getWindowPosition()
+    {
+        return settings().getValue (keyWindowPos);
+    }
+
+    void setWindowPosition (const juce::String& state)
+    {
+        setStringIfChanged (keyWindowPos, state);
+    }
+
+    bool getHideAutoPlaylistWarningMessage()
+    {
+        return settings().getBoolValue ("HideAutoPlaylistWarningMessage", false);
+    }
+
+    void setHideAutoPlaylistWarningMessage()
+    {
+        settings().setValue ("HideAutoPlaylistWarningMessage", true);
+    }
+
+    juce::String getImportPanelSelectedSource()
+    {
+        return settings().getValue ("ImportPanelSelectedSource");
+    }
+
+    void setImportPanelSelectedSource (const juce::String& source)
+    {
+        setStringIfChanged ("ImportPanelSelectedSource", source);
+    }
+
+    juce::String getInSituPanelSelectedTargetLocation()
+    {
+        return settings().getValue ("InSituPanelSelectedTargetLocation");
+    }
+
+    void setInSituPanelSelectedTargetLocation (const juce::String& location)
+    {
+        setStringIfChanged ("InSituPanelSelectedTargetLocation", location);
+    }
+
+    juce::String getExportPanelSelectedTargetLocation()
+    {
+        return settings().getValue ("ExportPanelSelectedTargetLocation");
+    }
+
+    void setExportPanelSelectedTargetLocation (const juce::String& location)
+    {
+        setStringIfChanged ("ExportPanelSelectedTargetLocation", location);
+    }
+
+    int getExportPanelSelectedDeviceType()
+    {
+        return settings().getIntValue ("ExportPanelSelectedDeviceType", 0);
+    }
+
+    void setExportPanelSelectedDeviceType (int model)
+    {
+        if (getExportPanelSelectedDeviceType() != model)
+            settings().setValue ("ExportPanelSelectedDeviceType", model);
+    }
+
+    bool getImportSplitAtMarkers()
+    {
+        return settings().getBoolValue ("ImportSplitAtMarkers", false);
+    }
+
+    void setImportSplitAtMarkers (bool split)
+    {
+        settings().setValue ("ImportSplitAtMarkers", split);
+    }
+
+    int getImportFileSplitSize()
+    {
+        return settings().getIntValue ("ImportFileSplitSize", 1);
+    }
+
+    void setImportFileSplitSize (int sizeCode)
+    {
+        settings().setValue ("ImportFileSplitSize", sizeCode);
+    }
+
+    juce::String getPerfReportFile()
+    {
+        if (propertiesHolder == nullptr)
+            return {};
+        return settings().getValue ("PerfReportFile");
+    }
+
+    void resetSettings()
+    {
+        for (auto* key : { "SetVersion",
+                           "TargetDeviceConfiguration",
+                           "AudioFileLibraryPath",
+                           "ProjectLibraryPath2",
+                           "ImportFileSplitSize",
+                           "ImportSplitAtMarkers",
+                           "FixedDriveListDefined",
+                           "AudioSettings",
+                           "ShowOnlyTakes" })
+            settings().removeValue (key);
+    }
+
+    juce::String encodeProjectPath (const juce::String& path)
+    {
+        if (projectTokensSuspended)
+            return path;
+        return replaceIgnoringCase (path, getProjectLibraryPath(), projectLibToken);
+    }
+
+    juce::File decodeProjectPath (const juce::String& path)
+    {
+        if (projectTokensSuspended)
+            return juce::File (path);
+        return juce::File (replaceIgnoringCase (path, projectLibToken, getProjectLibraryPath()));
+    }
+
+    juce::String encodeAudioPath (const juce::String& path)
+    {
+        return replaceIgnoringCase (path, getAudioLibraryPath(), audioLibToken);
+    }
+
+    juce::File decodeAudioPath (const juce::String& path)
+    {
+        return juce::File (replaceIgnoringCase (path, audioLibToken, getAudioLibraryPath()));
+    }
+
+    void setProjectPathTokensSuspended (bool suspended)
+    {
+        projectTokensSuspended = suspended;
+    }
+} // namespace Settings

@@ -1,0 +1,6 @@
+#include "CliCommands.h"
+
+juce::Array<CliCommand> getCliCommands()
+{
+    return {};
+}

@@ -1,0 +1,70 @@
+#include "CliCommands.h"
+
+namespace
+{
+    void printHelp()
+    {
+        CliContext::out (juce::String (PLEXA2_PRODUCT_NAME) + " " + PLEXA2_VERSION_TEXT + " - command-line companion");
+        CliContext::out ("usage: plexa2-cli [--settings FILE] [--json] COMMAND [ARGS...]");
+        CliContext::out ("       plexa2-cli --help | --version");
+        CliContext::out ("");
+        CliContext::out ("commands:");
+        for (auto& command : getCliCommands())
+            CliContext::out (juce::String ("  ") + command.usage);
+        CliContext::out ("");
+        CliContext::out ("--settings FILE  use this settings file instead of the user's");
+        CliContext::out ("--json           print the result as JSON");
+    }
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    if (args.isEmpty() || args.contains ("--help") || args.contains ("-h"))
+    {
+        printHelp();
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (args.contains ("--version"))
+    {
+        CliContext::out (juce::String ("plexa2-cli ") + PLEXA2_VERSION_TEXT);
+        return 0;
+    }
+
+    // The command is the first argument that is not an option or an option's value.
+    int commandIndex = -1;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--settings")
+        {
+            ++i;
+            continue;
+        }
+        if (! args[i].startsWith ("--"))
+        {
+            commandIndex = i;
+            break;
+        }
+    }
+    if (commandIndex < 0)
+    {
+        CliContext::err ("plexa2-cli: no command given (see --help)");
+        return 2;
+    }
+
+    auto name = args[commandIndex];
+    args.remove (commandIndex);
+    for (auto& command : getCliCommands())
+    {
+        if (name == command.name)
+        {
+            CliContext context (args);
+            return command.run (context);
+        }
+    }
+    CliContext::err ("plexa2-cli: unknown command '" + name + "' (see --help)");
+    return 2;
+}
