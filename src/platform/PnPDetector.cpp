@@ -123,14 +123,19 @@ public:
 
     void run() override
     {
-        auto fd = ::open (mountTable.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so a table that is not the kernel's (a pipe, say) cannot hold us in open.
+        auto fd =
+            ::open (mountTable.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return; // nothing to watch: refreshes still work when asked for
         while (! threadShouldExit())
         {
             pollfd request { fd, POLLPRI, 0 };
-            if (::poll (&request, 1, pollTimeoutMs) > 0
-                && (request.revents & (POLLPRI | POLLERR)) != 0)
+            if (::poll (&request, 1, pollTimeoutMs) <= 0)
+                continue;
+            if ((request.revents & (POLLHUP | POLLNVAL)) != 0)
+                break; // this file will never tell a change
+            if ((request.revents & (POLLPRI | POLLERR)) != 0)
                 owner.mountTableChanged();
         }
         ::close (fd);
@@ -183,8 +188,9 @@ void PnPDetector::refresh (bool deferred)
     JUCE_ASSERT_MESSAGE_THREAD
     if (deferred)
     {
-        // Stop first: restarting a running juce::Timer with the same interval keeps its old
-        // countdown, and the rescan must come 500 ms after the last change.
+        // A juce::Timer may fire up to a tick early, and restarting a running one with the same
+        // interval keeps its old countdown; the deadline is kept here and checked when it fires.
+        refreshDueAt = juce::Time::getMillisecondCounter() + (juce::uint32) refreshDelayMs;
         stopTimer();
         startTimer (refreshDelayMs);
         return;
@@ -205,7 +211,13 @@ bool PnPDetector::isCandidateTarget (const DriveEntry& entry)
 
 void PnPDetector::timerCallback()
 {
+    auto remaining = (juce::int32) (refreshDueAt - juce::Time::getMillisecondCounter());
     stopTimer();
+    if (remaining > 0)
+    {
+        startTimer (remaining);
+        return;
+    }
     scanner->request();
 }
 

@@ -76,6 +76,7 @@ private:
     juce::OwnedArray<DriveEntry> drives;
     bool paused = false; // reserved: nothing pauses the notifications yet
     bool changePending = false;
+    juce::uint32 refreshDueAt = 0; // millisecond counter of the deferred rescan
 
     std::atomic<bool> mountTableChangeSeen { false };
     std::unique_ptr<DriveScanner> scanner;
