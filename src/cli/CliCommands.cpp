@@ -2,5 +2,7 @@
 
 juce::Array<CliCommand> getCliCommands()
 {
-    return {};
+    return {
+        { "drives", "drives [--json]     list the drives and whether each may be offered as a target", runDrives },
+    };
 }
