@@ -87,9 +87,9 @@ PreviewGraph::makeTrack (const TrackSource& source,
 
 void PreviewGraph::clear()
 {
+    // Once detached nothing renders the transports any more, so stopping them one by one would
+    // wait about a second each for a fade that never comes; releasing their sources stops them.
     detach();
-    for (auto& track : tracks)
-        track->transport->stop();
     mixer.removeAllInputs();
     for (auto& track : tracks)
     {

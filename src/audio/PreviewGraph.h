@@ -66,6 +66,7 @@ public:
     bool isAttached() const noexcept { return attachedTo != nullptr; }
 
     void start();
+    /** Each transport fades out on the next device block; call it while attached. */
     void stop();
     bool isPlaying() const;
     /** Every transport to the same position, in seconds. */
