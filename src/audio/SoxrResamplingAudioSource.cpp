@@ -23,11 +23,11 @@ soxr_quality_spec_t SoxrResamplingAudioSource::makeQualitySpec()
     // 29 bits of precision gives the stop-band rejection (above 180 dB); the default pass band
     // (91.3 %) would leave a far wider transition than 2 %, so the pass band is pushed to 98 %
     // with the stop band still starting at the Nyquist frequency: nothing aliases.
-    auto spec = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
-    spec.precision = 29.0;
-    spec.passband_end = 0.98;
-    spec.stopband_begin = 1.0;
-    return spec;
+    auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
+    quality.precision = 29.0;
+    quality.passband_end = 0.98;
+    quality.stopband_begin = 1.0;
+    return quality;
 }
 
 bool SoxrResamplingAudioSource::createConverters()

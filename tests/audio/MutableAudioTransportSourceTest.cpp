@@ -1,37 +1,37 @@
-#include "AudioTestHelpers.h"
 #include "audio/MutableAudioTransportSource.h"
+#include "AudioTestHelpers.h"
 
 #include <thread>
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr int blockSize = 1024;
+constexpr double rate = 44100.0;
+constexpr int blockSize = 1024;
 
-    // Channel c of the six-channel file holds the constant (c + 1) / 10.
-    float sixChannelValue (int channel) { return (float) (channel + 1) / 10.0f; }
+// Channel c of the six-channel file holds the constant (c + 1) / 10.
+float sixChannelValue (int channel) { return (float) (channel + 1) / 10.0f; }
 
-    struct PickCase
-    {
-        const char* name;
-        int channelToPlay;
-        std::vector<float> expectedOutputs; // four outputs
-    };
-    void PrintTo (const PickCase& c, std::ostream* os) { *os << c.name; }
+struct PickCase
+{
+    const char* name;
+    int channelToPlay;
+    std::vector<float> expectedOutputs; // four outputs
+};
+void PrintTo (const PickCase& c, std::ostream* os) { *os << c.name; }
 
-    const PickCase pickCases[] = {
-        { "AllChannels", -1, { 0.1f, 0.2f, 0.3f, 0.4f } },
-        { "ThirdChannel", 2, { 0.3f, 0.3f, 0.0f, 0.0f } },
-        { "LastChannel", 5, { 0.6f, 0.6f, 0.0f, 0.0f } },
-        { "ChannelBeyondFile", 7, { 0.0f, 0.0f, 0.0f, 0.0f } },
-    };
+const PickCase pickCases[] = {
+    { "AllChannels", -1, { 0.1f, 0.2f, 0.3f, 0.4f } },
+    { "ThirdChannel", 2, { 0.3f, 0.3f, 0.0f, 0.0f } },
+    { "LastChannel", 5, { 0.6f, 0.6f, 0.0f, 0.0f } },
+    { "ChannelBeyondFile", 7, { 0.0f, 0.0f, 0.0f, 0.0f } },
+};
 
-    struct ChangeCounter final : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-        int calls = 0;
-    };
-}
+struct ChangeCounter final : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
+    int calls = 0;
+};
+} // namespace
 
 class MutableAudioTransportSourceTest : public ::testing::Test
 {
@@ -46,7 +46,8 @@ protected:
 
     void open (const juce::File& file, int maxChannels)
     {
-        readerSource = std::make_unique<juce::AudioFormatReaderSource> (formats.createReaderFor (file), true);
+        readerSource =
+            std::make_unique<juce::AudioFormatReaderSource> (formats.createReaderFor (file), true);
         transport.setSource (readerSource.get(), 0, nullptr, 0.0, maxChannels);
         transport.prepareToPlay (blockSize, rate);
     }
@@ -67,13 +68,13 @@ protected:
 
 class MutableTransportPickTest : public MutableAudioTransportSourceTest,
                                  public ::testing::WithParamInterface<PickCase>
-{
-};
+{};
 
 TEST_P (MutableTransportPickTest, ChannelPickOnSixChannelFile)
 {
     const auto file = temp.dir.getChildFile ("six.wav");
-    ASSERT_TRUE (audiotest::writeWav (file, rate, 6, 20000, [] (int c, juce::int64) { return sixChannelValue (c); }));
+    ASSERT_TRUE (audiotest::writeWav (
+        file, rate, 6, 20000, [] (int c, juce::int64) { return sixChannelValue (c); }));
     open (file, 6);
     transport.setChannelToPlay (GetParam().channelToPlay);
     transport.start();
@@ -81,20 +82,26 @@ TEST_P (MutableTransportPickTest, ChannelPickOnSixChannelFile)
     const auto out = render (4);
     for (int ch = 0; ch < 4; ++ch)
     {
-        EXPECT_FLOAT_EQ (out.getSample (ch, 0), GetParam().expectedOutputs[(size_t) ch]) << "output " << ch;
-        EXPECT_FLOAT_EQ (out.getSample (ch, blockSize - 1), GetParam().expectedOutputs[(size_t) ch]) << "output " << ch;
+        EXPECT_FLOAT_EQ (out.getSample (ch, 0), GetParam().expectedOutputs[(size_t) ch])
+            << "output " << ch;
+        EXPECT_FLOAT_EQ (out.getSample (ch, blockSize - 1), GetParam().expectedOutputs[(size_t) ch])
+            << "output " << ch;
     }
     EXPECT_EQ (transport.getNextReadPosition(), blockSize);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, MutableTransportPickTest, ::testing::ValuesIn (pickCases), [] (const auto& paramInfo) {
-    return std::string (paramInfo.param.name);
-});
+INSTANTIATE_TEST_SUITE_P (Table,
+                          MutableTransportPickTest,
+                          ::testing::ValuesIn (pickCases),
+                          [] (const auto& paramInfo) {
+                              return std::string (paramInfo.param.name);
+                          });
 
 TEST_F (MutableAudioTransportSourceTest, StopFadesTheNextBlockOutThenPlaysSilence)
 {
     const auto file = temp.dir.getChildFile ("dc.wav");
-    ASSERT_TRUE (audiotest::writeWav (file, rate, 2, 100000, [] (int, juce::int64) { return 0.5f; }));
+    ASSERT_TRUE (
+        audiotest::writeWav (file, rate, 2, 100000, [] (int, juce::int64) { return 0.5f; }));
     open (file, 2);
     transport.setChannelToPlay (0);
     transport.start();
@@ -118,7 +125,8 @@ TEST_F (MutableAudioTransportSourceTest, StopFadesTheNextBlockOutThenPlaysSilenc
 TEST_F (MutableAudioTransportSourceTest, EndOfStreamStopsPlayingAndTellsListeners)
 {
     const auto file = temp.dir.getChildFile ("short.wav");
-    ASSERT_TRUE (audiotest::writeWav (file, rate, 1, 2500, [] (int, juce::int64) { return 0.25f; }));
+    ASSERT_TRUE (
+        audiotest::writeWav (file, rate, 1, 2500, [] (int, juce::int64) { return 0.25f; }));
     open (file, 1);
     ChangeCounter counter;
     transport.addChangeListener (&counter);
@@ -150,7 +158,8 @@ TEST_F (MutableAudioTransportSourceTest, EndOfStreamStopsPlayingAndTellsListener
 TEST_F (MutableAudioTransportSourceTest, GainChangeIsRampedOverOneBlock)
 {
     const auto file = temp.dir.getChildFile ("dc.wav");
-    ASSERT_TRUE (audiotest::writeWav (file, rate, 1, 10000, [] (int, juce::int64) { return 0.5f; }));
+    ASSERT_TRUE (
+        audiotest::writeWav (file, rate, 1, 10000, [] (int, juce::int64) { return 0.5f; }));
     open (file, 1);
     transport.start();
     render();
@@ -164,8 +173,10 @@ TEST_F (MutableAudioTransportSourceTest, GainChangeIsRampedOverOneBlock)
 TEST_F (MutableAudioTransportSourceTest, PositionsAreInOutputRateWhenTheSourceRateDiffers)
 {
     const auto file = temp.dir.getChildFile ("48k.wav");
-    ASSERT_TRUE (audiotest::writeWav (file, 48000.0, 1, 48000, audiotest::sine (1000.0, 48000.0, 0.5f)));
-    readerSource = std::make_unique<juce::AudioFormatReaderSource> (formats.createReaderFor (file), true);
+    ASSERT_TRUE (
+        audiotest::writeWav (file, 48000.0, 1, 48000, audiotest::sine (1000.0, 48000.0, 0.5f)));
+    readerSource =
+        std::make_unique<juce::AudioFormatReaderSource> (formats.createReaderFor (file), true);
     transport.setSource (readerSource.get(), 0, nullptr, 48000.0, 1);
     transport.prepareToPlay (blockSize, rate);
 
@@ -179,10 +190,12 @@ TEST_F (MutableAudioTransportSourceTest, PositionsAreInOutputRateWhenTheSourceRa
 TEST_F (MutableAudioTransportSourceTest, ReadAheadOnABackgroundThreadPlaysTheFile)
 {
     const auto file = temp.dir.getChildFile ("six.wav");
-    ASSERT_TRUE (audiotest::writeWav (file, rate, 6, 200000, [] (int c, juce::int64) { return sixChannelValue (c); }));
+    ASSERT_TRUE (audiotest::writeWav (
+        file, rate, 6, 200000, [] (int c, juce::int64) { return sixChannelValue (c); }));
     juce::TimeSliceThread thread ("BackgroundThread");
     thread.startThread();
-    readerSource = std::make_unique<juce::AudioFormatReaderSource> (formats.createReaderFor (file), true);
+    readerSource =
+        std::make_unique<juce::AudioFormatReaderSource> (formats.createReaderFor (file), true);
     transport.setSource (readerSource.get(), 65536, &thread, 0.0, 6);
     transport.setChannelToPlay (4);
     transport.prepareToPlay (blockSize, rate);
@@ -193,7 +206,8 @@ TEST_F (MutableAudioTransportSourceTest, ReadAheadOnABackgroundThreadPlaysTheFil
     for (int i = 0; i < 200 && ! heard; ++i)
     {
         const auto out = render (2);
-        heard = out.getSample (0, blockSize - 1) == 0.5f && out.getSample (1, blockSize - 1) == 0.5f;
+        heard =
+            out.getSample (0, blockSize - 1) == 0.5f && out.getSample (1, blockSize - 1) == 0.5f;
         if (! heard)
             juce::Thread::sleep (10);
     }

@@ -1,36 +1,33 @@
-#include "AudioTestHelpers.h"
 #include "audio/MyMixerAudioSource.h"
+#include "AudioTestHelpers.h"
 
 using audiotest::ConstantSource;
 
 namespace
 {
-    constexpr int blockSize = 512;
+constexpr int blockSize = 512;
 
-    struct PanCase
-    {
-        const char* name;
-        float pan;
-        float left;
-        float right;
-    };
-    void PrintTo (const PanCase& c, std::ostream* os) { *os << c.name; }
+struct PanCase
+{
+    const char* name;
+    float pan;
+    float left;
+    float right;
+};
+void PrintTo (const PanCase& c, std::ostream* os) { *os << c.name; }
 
-    const PanCase panCases[] = {
-        { "HardLeft", -1.0f, 1.0f, 0.0f },
-        { "HalfRight", 0.5f, 0.25f, 1.0f },
-        { "Centre", 0.0f, 1.0f, 1.0f },
-        { "HardRight", 1.0f, 0.0f, 1.0f },
-        { "HalfLeft", -0.5f, 1.0f, 0.25f },
-        { "JustOffCentre", 0.001f, 0.4995f, 1.0f },
-    };
+const PanCase panCases[] = {
+    { "HardLeft", -1.0f, 1.0f, 0.0f },  { "HalfRight", 0.5f, 0.25f, 1.0f },
+    { "Centre", 0.0f, 1.0f, 1.0f },     { "HardRight", 1.0f, 0.0f, 1.0f },
+    { "HalfLeft", -0.5f, 1.0f, 0.25f }, { "JustOffCentre", 0.001f, 0.4995f, 1.0f },
+};
 
-    struct LevelCounter final : MyMixerAudioSource::Listener
-    {
-        void mixerLevelsChanged() override { ++calls; }
-        int calls = 0;
-    };
-}
+struct LevelCounter final : MyMixerAudioSource::Listener
+{
+    void mixerLevelsChanged() override { ++calls; }
+    int calls = 0;
+};
+} // namespace
 
 class MyMixerAudioSourceTest : public ::testing::Test
 {
@@ -59,8 +56,7 @@ protected:
 };
 
 class MyMixerPanTest : public MyMixerAudioSourceTest, public ::testing::WithParamInterface<PanCase>
-{
-};
+{};
 
 TEST_P (MyMixerPanTest, PanLawOnEvenAndOddOutputs)
 {
@@ -82,13 +78,15 @@ TEST_P (MyMixerPanTest, PanLawOnEvenAndOddOutputs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, MyMixerPanTest, ::testing::ValuesIn (panCases), [] (const auto& paramInfo) {
-    return std::string (paramInfo.param.name);
-});
+INSTANTIATE_TEST_SUITE_P (Table,
+                          MyMixerPanTest,
+                          ::testing::ValuesIn (panCases),
+                          [] (const auto& paramInfo) {
+                              return std::string (paramInfo.param.name);
+                          });
 
 class MyMixerMeterTest : public MyMixerAudioSourceTest, public ::testing::WithParamInterface<bool>
-{
-};
+{};
 
 TEST_P (MyMixerMeterTest, MutedChannelIsSilentAndMetersFollowPrePost)
 {
@@ -118,9 +116,12 @@ TEST_P (MyMixerMeterTest, MutedChannelIsSilentAndMetersFollowPrePost)
     EXPECT_FLOAT_EQ (mixer.getEffectiveGain (9), 0.0f); // never added
 }
 
-INSTANTIATE_TEST_SUITE_P (PrePost, MyMixerMeterTest, ::testing::Values (true, false), [] (const auto& paramInfo) {
-    return std::string (paramInfo.param ? "Pre" : "Post");
-});
+INSTANTIATE_TEST_SUITE_P (PrePost,
+                          MyMixerMeterTest,
+                          ::testing::Values (true, false),
+                          [] (const auto& paramInfo) {
+                              return std::string (paramInfo.param ? "Pre" : "Post");
+                          });
 
 TEST_F (MyMixerAudioSourceTest, MultichannelSourceContributesItsFirstChannel)
 {

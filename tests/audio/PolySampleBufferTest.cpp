@@ -3,38 +3,40 @@
 
 namespace
 {
-    struct ConversionCase
-    {
-        const char* name;
-        float value;
-        int expected;
-    };
-    void PrintTo (const ConversionCase& c, std::ostream* os) { *os << c.name; }
+struct ConversionCase
+{
+    const char* name;
+    float value;
+    int expected;
+};
+void PrintTo (const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
-    const ConversionCase conversionCases[] = {
-        { "Silence", 0.0f, 0 },
-        { "FullScale", 1.0f, 2147483392 },
-        { "NegativeFullScale", -1.0f, -2147483392 },
-        { "ClampedAbove", 3.5f, 2147483392 },
-        { "ClampedBelow", -7.0f, -2147483392 },
-        { "HalfTruncated", 0.5f, 1073741696 },
-        { "NotANumberIsSilence", std::numeric_limits<float>::quiet_NaN(), 0 },
-        { "InfinityClamped", std::numeric_limits<float>::infinity(), 2147483392 },
-    };
-}
+const ConversionCase conversionCases[] = {
+    { "Silence", 0.0f, 0 },
+    { "FullScale", 1.0f, 2147483392 },
+    { "NegativeFullScale", -1.0f, -2147483392 },
+    { "ClampedAbove", 3.5f, 2147483392 },
+    { "ClampedBelow", -7.0f, -2147483392 },
+    { "HalfTruncated", 0.5f, 1073741696 },
+    { "NotANumberIsSilence", std::numeric_limits<float>::quiet_NaN(), 0 },
+    { "InfinityClamped", std::numeric_limits<float>::infinity(), 2147483392 },
+};
+} // namespace
 
 class PolySampleBufferConversionTest : public ::testing::TestWithParam<ConversionCase>
-{
-};
+{};
 
 TEST_P (PolySampleBufferConversionTest, FloatToSample)
 {
     EXPECT_EQ (PolySampleBuffer::floatToSample (GetParam().value), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, PolySampleBufferConversionTest, ::testing::ValuesIn (conversionCases), [] (const auto& paramInfo) {
-    return std::string (paramInfo.param.name);
-});
+INSTANTIATE_TEST_SUITE_P (Table,
+                          PolySampleBufferConversionTest,
+                          ::testing::ValuesIn (conversionCases),
+                          [] (const auto& paramInfo) {
+                              return std::string (paramInfo.param.name);
+                          });
 
 TEST (PolySampleBufferTest, StartsSilentAndKeepsChannelsApart)
 {

@@ -1,53 +1,54 @@
+#include "audio/PreviewGraph.h"
 #include "AudioTestHelpers.h"
 #include "app/AudioDeviceHolder.h"
 #include "app/SettingsFixture.h"
-#include "audio/PreviewGraph.h"
 
 namespace
 {
-    constexpr double deviceRate = 44100.0;
-    constexpr int blockSize = 512;
+constexpr double deviceRate = 44100.0;
+constexpr int blockSize = 512;
 
-    /** Keeps the last levels and how often the mixer reported them. */
-    struct LevelWatcher final : MyMixerAudioSource::Listener
+/** Keeps the last levels and how often the mixer reported them. */
+struct LevelWatcher final : MyMixerAudioSource::Listener
+{
+    explicit LevelWatcher (MyMixerAudioSource& m) : mixer (m) { mixer.setListener (this); }
+    ~LevelWatcher() override { mixer.setListener (nullptr); }
+    void mixerLevelsChanged() override
     {
-        explicit LevelWatcher (MyMixerAudioSource& m) : mixer (m) { mixer.setListener (this); }
-        ~LevelWatcher() override { mixer.setListener (nullptr); }
-        void mixerLevelsChanged() override
-        {
-            ++calls;
-            juce::Array<float> levels;
-            mixer.getLevels (levels);
-            for (auto l : levels)
-                loudest = juce::jmax (loudest, l);
-        }
-        MyMixerAudioSource& mixer;
-        int calls = 0;
-        float loudest = 0.0f;
-    };
-
-    /** A song of three usable tracks, one missing file and one track without a strip. */
-    juce::Array<PreviewGraph::TrackSource> writeSong (const juce::File& dir)
-    {
-        const auto a = dir.getChildFile ("Guitar.wav");
-        const auto b = dir.getChildFile ("Bass.wav");
-        const auto c = dir.getChildFile ("Keys.wav");
-        const auto e = dir.getChildFile ("Voice.wav");
-        audiotest::writeWav (a, 44100.0, 1, 88200, audiotest::sine (1000.0, 44100.0, 0.5f), 24);
-        audiotest::writeWav (b, 48000.0, 1, 96000, audiotest::sine (1000.0, 48000.0, 0.4f), 24);
-        audiotest::writeWav (c, 44100.0, 2, 88200, [] (int ch, juce::int64) { return ch == 0 ? 0.2f : 0.7f; });
-        audiotest::writeWav (e, 44100.0, 1, 88200, audiotest::sine (500.0, 44100.0, 0.9f));
-        juce::Array<PreviewGraph::TrackSource> song;
-        song.add ({ 0, "Guitar", a });
-        song.add ({ 1, "Bass", b });
-        song.add ({ 2, "Keys", c });
-        song.add ({ 3, "Drums", dir.getChildFile ("missing.wav") });
-        song.add ({ 5, "Voice", e });
-        return song;
+        ++calls;
+        juce::Array<float> levels;
+        mixer.getLevels (levels);
+        for (auto l : levels)
+            loudest = juce::jmax (loudest, l);
     }
+    MyMixerAudioSource& mixer;
+    int calls = 0;
+    float loudest = 0.0f;
+};
 
-    bool hasStrip (int channel) { return channel != 5; }
+/** A song of three usable tracks, one missing file and one track without a strip. */
+juce::Array<PreviewGraph::TrackSource> writeSong (const juce::File& dir)
+{
+    const auto a = dir.getChildFile ("Guitar.wav");
+    const auto b = dir.getChildFile ("Bass.wav");
+    const auto c = dir.getChildFile ("Keys.wav");
+    const auto e = dir.getChildFile ("Voice.wav");
+    audiotest::writeWav (a, 44100.0, 1, 88200, audiotest::sine (1000.0, 44100.0, 0.5f), 24);
+    audiotest::writeWav (b, 48000.0, 1, 96000, audiotest::sine (1000.0, 48000.0, 0.4f), 24);
+    audiotest::writeWav (
+        c, 44100.0, 2, 88200, [] (int ch, juce::int64) { return ch == 0 ? 0.2f : 0.7f; });
+    audiotest::writeWav (e, 44100.0, 1, 88200, audiotest::sine (500.0, 44100.0, 0.9f));
+    juce::Array<PreviewGraph::TrackSource> song;
+    song.add ({ 0, "Guitar", a });
+    song.add ({ 1, "Bass", b });
+    song.add ({ 2, "Keys", c });
+    song.add ({ 3, "Drums", dir.getChildFile ("missing.wav") });
+    song.add ({ 5, "Voice", e });
+    return song;
 }
+
+bool hasStrip (int channel) { return channel != 5; }
+} // namespace
 
 class PreviewGraphTest : public ::testing::Test
 {
@@ -77,7 +78,8 @@ protected:
 
 TEST_F (PreviewGraphTest, BuildsOneTransportPerPlayableTrackInOrder)
 {
-    ASSERT_EQ (graph.buildForRate (deviceRate, writeSong (temp.dir), hasStrip, readAhead, nullptr), 3);
+    ASSERT_EQ (graph.buildForRate (deviceRate, writeSong (temp.dir), hasStrip, readAhead, nullptr),
+               3);
     EXPECT_EQ (graph.getTrack (0).name, "Guitar");
     EXPECT_EQ (graph.getTrack (1).channel, 1);
     EXPECT_EQ (graph.getTrack (2).name, "Keys");
@@ -144,7 +146,12 @@ TEST_F (PreviewGraphTest, PositionAndLengthFollowTheFirstTrack)
 TEST_F (PreviewGraphTest, RebuildingReplacesTheTracks)
 {
     graph.buildForRate (deviceRate, writeSong (temp.dir), hasStrip, readAhead, nullptr);
-    graph.buildForRate (deviceRate, writeSong (temp.dir), [] (int channel) { return channel == 1; }, readAhead, nullptr);
+    graph.buildForRate (
+        deviceRate,
+        writeSong (temp.dir),
+        [] (int channel) { return channel == 1; },
+        readAhead,
+        nullptr);
     ASSERT_EQ (graph.getNumTracks(), 1);
     graph.getMixer().prepareToPlay (blockSize, deviceRate);
     letReadAheadFill();
@@ -159,8 +166,7 @@ TEST_F (PreviewGraphTest, RebuildingReplacesTheTracks)
 
 // Plays a song through the application's device manager on a real (JACK) output device.
 class PreviewGraphDeviceTest : public SettingsFixture
-{
-};
+{};
 
 TEST_F (PreviewGraphDeviceTest, PlaysASongOnTheJackOutputForOneSecond)
 {
@@ -174,7 +180,8 @@ TEST_F (PreviewGraphDeviceTest, PlaysASongOnTheJackOutputForOneSecond)
     jack->scanForDevices();
     const auto outputs = jack->getDeviceNames (false);
     if (outputs.isEmpty())
-        GTEST_SKIP() << "No JACK server reachable: start one with 'jackd --no-realtime -d dummy' (./test does)";
+        GTEST_SKIP()
+            << "No JACK server reachable: start one with 'jackd --no-realtime -d dummy' (./test does)";
 
     // The saved audio state selects the JACK device, as the settings panel would have stored it.
     juce::XmlElement state ("DEVICESETUP");

@@ -1,5 +1,5 @@
-#include "AudioTestHelpers.h"
 #include "audio/SoxrResamplingAudioSource.h"
+#include "AudioTestHelpers.h"
 
 #include <soxr.h>
 
@@ -8,41 +8,45 @@ using audiotest::toDb;
 
 namespace
 {
-    struct RateCase
+struct RateCase
+{
+    const char* name;
+    double inRate;
+    double outRate;
+    double stopBandTone; // a tone in the stop band of the converter's filter
+    double alias;        // where it lands in the output if not rejected
+};
+void PrintTo (const RateCase& c, std::ostream* os) { *os << c.name; }
+
+// Downsampling folds what lies above the output's Nyquist frequency back into the band;
+// upsampling mirrors the input band around the input's Nyquist frequency.
+const RateCase rateCases[] = {
+    { "Down48000To44100", 48000.0, 44100.0, 23500.0, 44100.0 - 23500.0 },
+    { "Up44100To96000", 44100.0, 96000.0, 21000.0, 44100.0 - 21000.0 },
+};
+
+constexpr juce::int64 fileFrames = 3 * 48000 + 17; // not a whole number of blocks
+
+/** Pulls the whole output of the source, asking for the given block sizes in turn. */
+std::vector<float> renderAll (SoxrResamplingAudioSource& source,
+                              int channel,
+                              const std::vector<int>& blockSizes,
+                              int numChannels = 1)
+{
+    std::vector<float> result;
+    const auto total = source.getTotalLength();
+    juce::AudioBuffer<float> block (numChannels, 1 << 16);
+    for (size_t i = 0; source.getNextReadPosition() < total; ++i)
     {
-        const char* name;
-        double inRate;
-        double outRate;
-        double stopBandTone; // a tone in the stop band of the converter's filter
-        double alias;        // where it lands in the output if not rejected
-    };
-    void PrintTo (const RateCase& c, std::ostream* os) { *os << c.name; }
-
-    // Downsampling folds what lies above the output's Nyquist frequency back into the band;
-    // upsampling mirrors the input band around the input's Nyquist frequency.
-    const RateCase rateCases[] = {
-        { "Down48000To44100", 48000.0, 44100.0, 23500.0, 44100.0 - 23500.0 },
-        { "Up44100To96000", 44100.0, 96000.0, 21000.0, 44100.0 - 21000.0 },
-    };
-
-    constexpr juce::int64 fileFrames = 3 * 48000 + 17; // not a whole number of blocks
-
-    /** Pulls the whole output of the source, asking for the given block sizes in turn. */
-    std::vector<float> renderAll (SoxrResamplingAudioSource& source, int channel, const std::vector<int>& blockSizes, int numChannels = 1)
-    {
-        std::vector<float> result;
-        const auto total = source.getTotalLength();
-        juce::AudioBuffer<float> block (numChannels, 1 << 16);
-        for (size_t i = 0; source.getNextReadPosition() < total; ++i)
-        {
-            const int n = blockSizes[i % blockSizes.size()];
-            block.clear();
-            source.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, n));
-            result.insert (result.end(), block.getReadPointer (channel), block.getReadPointer (channel) + n);
-        }
-        return result;
+        const int n = blockSizes[i % blockSizes.size()];
+        block.clear();
+        source.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, n));
+        result.insert (
+            result.end(), block.getReadPointer (channel), block.getReadPointer (channel) + n);
     }
+    return result;
 }
+} // namespace
 
 class SoxrResamplingAudioSourceTest : public ::testing::TestWithParam<RateCase>
 {
@@ -51,7 +55,8 @@ protected:
 
     /** A wav file at the case's input rate: channel 0 a 1 kHz sine at half scale, channel 1 the
         stop-band tone at half scale. */
-    std::unique_ptr<SoxrResamplingAudioSource> openFile (int blockSize, juce::int64 frames = fileFrames)
+    std::unique_ptr<SoxrResamplingAudioSource> openFile (int blockSize,
+                                                         juce::int64 frames = fileFrames)
     {
         const auto& c = GetParam();
         const auto file = temp.dir.getChildFile ("in.wav");
@@ -62,7 +67,8 @@ protected:
         }));
         auto* reader = formats.createReaderFor (file);
         EXPECT_NE (reader, nullptr);
-        auto source = std::make_unique<SoxrResamplingAudioSource> (new juce::AudioFormatReaderSource (reader, true), 2, true);
+        auto source = std::make_unique<SoxrResamplingAudioSource> (
+            new juce::AudioFormatReaderSource (reader, true), 2, true);
         source->setResamplingRatio (c.inRate / c.outRate);
         source->prepareToPlay (blockSize, c.outRate);
         EXPECT_TRUE (source->getLastError().isEmpty()) << source->getLastError();
@@ -77,7 +83,8 @@ TEST_P (SoxrResamplingAudioSourceTest, WholeFileGivesExactLengthInTimeWithTheInp
 {
     const auto& c = GetParam();
     auto source = openFile (4096);
-    const auto expectedLength = (juce::int64) std::llround ((double) fileFrames * c.outRate / c.inRate);
+    const auto expectedLength =
+        (juce::int64) std::llround ((double) fileFrames * c.outRate / c.inRate);
     ASSERT_EQ (source->getTotalLength(), expectedLength);
 
     const auto out = renderAll (*source, 0, { 4096 });
@@ -88,7 +95,8 @@ TEST_P (SoxrResamplingAudioSourceTest, WholeFileGivesExactLengthInTimeWithTheInp
     double worst = 0.0;
     for (juce::int64 n = 2000; n < expectedLength - 2000; ++n)
     {
-        const double ideal = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / c.outRate);
+        const double ideal =
+            0.5 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / c.outRate);
         worst = juce::jmax (worst, std::abs ((double) out[(size_t) n] - ideal));
     }
     EXPECT_LT (worst, 1.0e-5);
@@ -114,14 +122,16 @@ TEST_P (SoxrResamplingAudioSourceTest, ToneKeepsLevelAndFrequencyAndStopBandIsRe
     // A long window in the middle, in double precision.
     const size_t n = 1 << 16, start = 8000;
     ASSERT_GE (tone.size(), start + n);
-    const Spectrum toneSpectrum = Spectrum::of (std::vector<double> (tone.begin() + start, tone.begin() + start + n), c.outRate);
+    const Spectrum toneSpectrum = Spectrum::of (
+        std::vector<double> (tone.begin() + start, tone.begin() + start + n), c.outRate);
     size_t peakBin = 0;
     const double toneLevel = toneSpectrum.peakBetween (0.0, c.outRate / 2, &peakBin);
     juce::ignoreUnused (toneLevel);
     EXPECT_NEAR (toDb (toneSpectrum.levelOf (1000.0)), toDb (0.5), 0.01);
     EXPECT_NEAR ((double) peakBin * toneSpectrum.binHz, 1000.0, toneSpectrum.binHz);
 
-    const Spectrum highSpectrum = Spectrum::of (std::vector<double> (high.begin() + start, high.begin() + start + n), c.outRate);
+    const Spectrum highSpectrum = Spectrum::of (
+        std::vector<double> (high.begin() + start, high.begin() + start + n), c.outRate);
     // Downsampling: the whole output band is unwanted. Upsampling: the tone itself is wanted,
     // only its images above the input's Nyquist frequency are not.
     const double unwantedFrom = c.outRate < c.inRate ? 0.0 : c.inRate / 2.0;
@@ -133,7 +143,9 @@ TEST_P (SoxrResamplingAudioSourceTest, ToneKeepsLevelAndFrequencyAndStopBandIsRe
 
 TEST_P (SoxrResamplingAudioSourceTest, OutputDoesNotDependOnBlockSizes)
 {
-    const std::vector<std::vector<int>> blockPatterns = { { 1 }, { 17, 4096, 333 }, { 65536 }, { 4095, 1, 2 } };
+    const std::vector<std::vector<int>> blockPatterns = {
+        { 1 }, { 17, 4096, 333 }, { 65536 }, { 4095, 1, 2 }
+    };
     auto reference = openFile (4096, 48000);
     const auto expected = renderAll (*reference, 0, { 4096 });
 
@@ -161,15 +173,20 @@ TEST_P (SoxrResamplingAudioSourceTest, RepositioningRestartsInTime)
     double worst = 0.0;
     for (int i = 4000; i < 8192; ++i) // past the restart's ringing
     {
-        const double ideal = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (jumpTo + i) / c.outRate);
+        const double ideal = 0.5
+                             * std::sin (juce::MathConstants<double>::twoPi * 1000.0
+                                         * (double) (jumpTo + i) / c.outRate);
         worst = juce::jmax (worst, std::abs ((double) block.getSample (0, i) - ideal));
     }
     EXPECT_LT (worst, 1.0e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, SoxrResamplingAudioSourceTest, ::testing::ValuesIn (rateCases), [] (const auto& paramInfo) {
-    return std::string (paramInfo.param.name);
-});
+INSTANTIATE_TEST_SUITE_P (Rates,
+                          SoxrResamplingAudioSourceTest,
+                          ::testing::ValuesIn (rateCases),
+                          [] (const auto& paramInfo) {
+                              return std::string (paramInfo.param.name);
+                          });
 
 TEST (SoxrResamplingAudioSourceNarrowOutputTest, ChannelsWithoutRoomStayInStep)
 {
@@ -182,7 +199,8 @@ TEST (SoxrResamplingAudioSourceNarrowOutputTest, ChannelsWithoutRoomStayInStep)
         in.setSample (1, i, 0.3f * (float) std::sin (0.2 * i));
     }
     auto makeSource = [&] {
-        auto s = std::make_unique<SoxrResamplingAudioSource> (new juce::MemoryAudioSource (in, true), 2, true);
+        auto s = std::make_unique<SoxrResamplingAudioSource> (
+            new juce::MemoryAudioSource (in, true), 2, true);
         s->setResamplingRatio (44100.0 / 48000.0);
         s->prepareToPlay (1000, 48000.0);
         return s;
@@ -195,7 +213,8 @@ TEST (SoxrResamplingAudioSourceNarrowOutputTest, ChannelsWithoutRoomStayInStep)
         stereo->getNextAudioBlock (juce::AudioSourceChannelInfo (&a, 0, 3000));
         mono->getNextAudioBlock (juce::AudioSourceChannelInfo (&b, 0, 3000));
         for (int i = 0; i < 3000; ++i)
-            ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << "round " << round << " sample " << i;
+            ASSERT_EQ (a.getSample (0, i), b.getSample (0, i))
+                << "round " << round << " sample " << i;
     }
 }
 
@@ -213,15 +232,30 @@ protected:
         const size_t inFrames = (size_t) std::ceil ((double) (n + 2 * skip) * inRate / outRate);
         std::vector<double> in (inFrames), out (n + 2 * skip + 16);
         for (size_t i = 0; i < inFrames; ++i)
-            in[i] = 0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency * (double) i / inRate);
+            in[i] =
+                0.5
+                * std::sin (juce::MathConstants<double>::twoPi * frequency * (double) i / inRate);
 
         const auto quality = SoxrResamplingAudioSource::makeQualitySpec();
         const auto io = soxr_io_spec (SOXR_FLOAT64_I, SOXR_FLOAT64_I);
         size_t idone = 0, odone = 0;
-        auto error = soxr_oneshot (inRate, outRate, 1, in.data(), inFrames, &idone, out.data(), out.size(), &odone, &io, &quality, nullptr);
+        auto error = soxr_oneshot (inRate,
+                                   outRate,
+                                   1,
+                                   in.data(),
+                                   inFrames,
+                                   &idone,
+                                   out.data(),
+                                   out.size(),
+                                   &odone,
+                                   &io,
+                                   &quality,
+                                   nullptr);
         EXPECT_EQ (error, nullptr);
         EXPECT_GE (odone, n + skip);
-        return Spectrum::of (std::vector<double> (out.begin() + (long) skip, out.begin() + (long) (skip + n)), outRate);
+        return Spectrum::of (
+            std::vector<double> (out.begin() + (long) skip, out.begin() + (long) (skip + n)),
+            outRate);
     }
 };
 
@@ -259,19 +293,21 @@ TEST_P (SoxrQualityTest, WholeStopBandIsRejectedBeyond180Db)
         if (down)
             unwanted = s.peakBetween (0.0, nyquistOut);
         else
-            unwanted = s.peakBetween (nyquistIn, nyquistOut); // above the input band only images live
+            unwanted =
+                s.peakBetween (nyquistIn, nyquistOut); // above the input band only images live
         EXPECT_LT (toDb (unwanted) - toDb (0.5), -180.15) << f << " Hz";
     }
 }
 
 const RateCase qualityCases[] = {
-    { "Down48000To44100", 48000.0, 44100.0, 0, 0 },
-    { "Up44100To96000", 44100.0, 96000.0, 0, 0 },
-    { "Up44100To48000", 44100.0, 48000.0, 0, 0 },
-    { "Down96000To44100", 96000.0, 44100.0, 0, 0 },
+    { "Down48000To44100", 48000.0, 44100.0, 0, 0 }, { "Up44100To96000", 44100.0, 96000.0, 0, 0 },
+    { "Up44100To48000", 44100.0, 48000.0, 0, 0 },   { "Down96000To44100", 96000.0, 44100.0, 0, 0 },
     { "Down88200To48000", 88200.0, 48000.0, 0, 0 },
 };
 
-INSTANTIATE_TEST_SUITE_P (Rates, SoxrQualityTest, ::testing::ValuesIn (qualityCases), [] (const auto& paramInfo) {
-    return std::string (paramInfo.param.name);
-});
+INSTANTIATE_TEST_SUITE_P (Rates,
+                          SoxrQualityTest,
+                          ::testing::ValuesIn (qualityCases),
+                          [] (const auto& paramInfo) {
+                              return std::string (paramInfo.param.name);
+                          });
