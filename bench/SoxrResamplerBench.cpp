@@ -5,6 +5,7 @@
 //
 // Usage: bench_soxr_resampler [seconds per track, default 120] [tracks, default 24]
 
+#include "audio/ParallelSourceRenderer.h"
 #include "audio/SoxrResamplingAudioSource.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -98,6 +99,49 @@ double runOurs (const juce::Array<juce::File>& inputs, const juce::File& outDir,
     return ok ? seconds : -1.0;
 }
 
+/** As an export pulls them: every track's next block in step, spread over the cores. */
+double runOursInStep (const juce::Array<juce::File>& inputs, const juce::File& outDir, int threads)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::WavAudioFormat wav;
+    std::vector<std::unique_ptr<SoxrResamplingAudioSource>> sources;
+    std::vector<std::unique_ptr<juce::AudioFormatWriter>> writers;
+    std::vector<juce::AudioBuffer<float>> buffers;
+    for (int i = 0; i < inputs.size(); ++i)
+    {
+        auto* reader = wav.createReaderFor (inputs[i].createInputStream().release(), true);
+        if (reader == nullptr)
+            return -1.0;
+        sources.push_back (std::make_unique<SoxrResamplingAudioSource> (
+            new juce::AudioFormatReaderSource (reader, true), 1, true));
+        sources.back()->setResamplingRatio (inRate / outRate);
+        sources.back()->prepareToPlay (blockFrames, outRate);
+        auto out = outDir.getChildFile ("step" + juce::String (i) + ".wav");
+        out.deleteFile();
+        std::unique_ptr<juce::OutputStream> stream (out.createOutputStream().release());
+        writers.emplace_back (wav.createWriterFor (stream.get(), outRate, 1, 24, {}, 0));
+        if (writers.back() == nullptr)
+            return -1.0;
+        stream.release();
+        buffers.emplace_back (1, blockFrames);
+    }
+
+    ParallelSourceRenderer renderer (threads);
+    const auto total = sources.front()->getTotalLength();
+    std::vector<ParallelSourceRenderer::Block> blocks (sources.size());
+    for (juce::int64 pos = 0; pos < total; pos += blockFrames)
+    {
+        const int n = (int) juce::jmin ((juce::int64) blockFrames, total - pos);
+        for (size_t i = 0; i < sources.size(); ++i)
+            blocks[i] = { sources[i].get(), &buffers[i], 0, n };
+        renderer.render (blocks);
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (! writers[i]->writeFromAudioSampleBuffer (buffers[i], 0, n))
+                return -1.0;
+    }
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
+
 double runCommand (const juce::StringArray& command)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -176,8 +220,11 @@ int main (int argc, char** argv)
     }
 
     const double ours = runOurs (inputs, dir, cores);
-    std::cout << "SoxrResamplingAudioSource, " << cores << " threads: " << ours << " s"
-              << std::endl;
+    std::cout << "SoxrResamplingAudioSource, one file per thread, " << cores << " threads: " << ours
+              << " s" << std::endl;
+    const double inStep = runOursInStep (inputs, dir, cores);
+    std::cout << "SoxrResamplingAudioSource, all tracks in step (as an export), " << cores
+              << " threads: " << inStep << " s" << std::endl;
 
     double ffmpeg = -1.0;
     if (hasTool ("ffmpeg"))
@@ -221,8 +268,8 @@ int main (int argc, char** argv)
 
     if (ffmpeg > 0.0)
         std::cout << "Target: ours at most 0.75 x ffmpeg: "
-                  << (ours <= 0.75 * ffmpeg ? "met" : "NOT met") << "\n";
+                  << (juce::jmax (ours, inStep) <= 0.75 * ffmpeg ? "met" : "NOT met") << "\n";
 
     dir.deleteRecursively();
-    return ours < 0.0 ? 1 : 0;
+    return ours < 0.0 || inStep < 0.0 ? 1 : 0;
 }
