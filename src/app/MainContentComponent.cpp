@@ -121,9 +121,9 @@ void MainContentComponent::paint (juce::Graphics& g)
     g.setColour (MyLookAndFeel::colourText);
     g.setFont (MyLookAndFeel::getDisplayFont (18.0f));
     g.drawText ("V" + juce::String (PLEXA2_VERSION_TEXT),
-                getWidth() - 70 - 40,
+                getWidth() - 160,
                 0,
-                70,
+                120,
                 32,
                 juce::Justification::centredRight);
 }

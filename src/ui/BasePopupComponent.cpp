@@ -134,16 +134,23 @@ void BasePopupComponent::paint (juce::Graphics& g)
     g.fillRoundedRectangle (frameF, 6.0f);
 
     auto strip = frameF.withHeight ((float) titleHeight);
-    g.setGradientFill (juce::ColourGradient (MyLookAndFeel::colourAccent.withAlpha (0.35f),
-                                             strip.getX(),
-                                             strip.getY(),
-                                             MyLookAndFeel::colourAccent.withAlpha (0.0f),
-                                             strip.getRight(),
-                                             strip.getY(),
-                                             false));
-    g.fillRect (strip.reduced (6.0f, 0.0f).withTrimmedTop (1.0f));
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path frameShape;
+        frameShape.addRoundedRectangle (frameF, 6.0f);
+        g.reduceClipRegion (frameShape);
+        g.setGradientFill (juce::ColourGradient (MyLookAndFeel::colourAccent.withAlpha (0.45f),
+                                                 strip.getX(),
+                                                 strip.getY(),
+                                                 MyLookAndFeel::colourAccent.withAlpha (0.0f),
+                                                 strip.getRight(),
+                                                 strip.getY(),
+                                                 false));
+        g.fillRect (strip);
+        g.setColour (MyLookAndFeel::colourAccent);
+        g.fillRect (strip.withTop (strip.getBottom() - 2.0f));
+    }
     g.setColour (MyLookAndFeel::colourAccent);
-    g.fillRect (strip.getX() + 6.0f, strip.getBottom() - 2.0f, strip.getWidth() - 12.0f, 2.0f);
     g.drawRoundedRectangle (frameF.reduced (0.75f), 6.0f, 1.5f);
 
     g.setColour (MyLookAndFeel::colourText);

@@ -155,7 +155,8 @@ int BasePopupDialog::runMessagePopup (BasePopupDialog& popup, const juce::String
     if (manager == nullptr)
     {
         juce::Logger::writeToLog (title + ": " + popup.getMessage().getText());
-        return popup.getButtonBar().getEscapeId();
+        popup.setChosenId (popup.getButtonBar().getEscapeId());
+        return popup.getChosenId();
     }
     manager->show (title, popup, 0.5f);
     return popup.runModal();
