@@ -125,10 +125,12 @@ void BasePopupComponent::paint (juce::Graphics& g)
     auto frameF = frame.toFloat();
 
     // The surround is dimmed so the popup reads as modal while the window stays visible behind.
-    g.saveState();
-    g.excludeClipRegion (frame);
-    g.fillAll (juce::Colours::black.withAlpha (0.6f));
-    g.restoreState();
+    juce::Path surround;
+    surround.addRectangle (getLocalBounds().toFloat());
+    surround.addRoundedRectangle (frameF, 6.0f);
+    surround.setUsingNonZeroWinding (false);
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.fillPath (surround);
 
     g.setColour (MyLookAndFeel::colourBackground.brighter (0.1f));
     g.fillRoundedRectangle (frameF, 6.0f);
