@@ -72,4 +72,5 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePopupComponent)
 };
 
+// Callers of getButtonBar() need the nested class complete; it lives in its own pair of files.
 #include "DlgButtonBar.h"
