@@ -10,7 +10,7 @@ PLEXA2_PACKAGES=(
     libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev
     libgtest-dev googletest
     xvfb xauth x11-utils imagemagick
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-open-sans fonts-league-spartan
     clang sox
 )
 

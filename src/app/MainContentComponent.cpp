@@ -1,26 +1,30 @@
 #include "MainContentComponent.h"
-#include "AppDialogs.h"
 #include "FileFunctions.h"
 #include "Settings.h"
+#include "ui/MyLookAndFeel.h"
+#include "ui/PopupDialog1Btn.h"
+#include "ui/PopupDialog2Btn.h"
 
 namespace
 {
-    MainContentComponent* mainContent = nullptr;
+MainContentComponent* mainContent = nullptr;
 
-    juce::Image makeLogo()
-    {
-        juce::Image image (juce::Image::ARGB, 32, 32, true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colour (0xffe8a33d));
-        g.fillEllipse (2.0f, 2.0f, 28.0f, 28.0f);
-        g.setColour (juce::Colour (0xff1e1f22));
-        juce::Path v;
-        v.startNewSubPath (9.0f, 9.0f);
-        v.lineTo (16.0f, 24.0f);
-        v.lineTo (23.0f, 9.0f);
-        g.strokePath (v, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        return image;
-    }
+juce::Image makeLogo()
+{
+    juce::Image image (juce::Image::ARGB, 32, 32, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colour (0xffe8a33d));
+    g.fillEllipse (2.0f, 2.0f, 28.0f, 28.0f);
+    g.setColour (juce::Colour (0xff1e1f22));
+    juce::Path v;
+    v.startNewSubPath (9.0f, 9.0f);
+    v.lineTo (16.0f, 24.0f);
+    v.lineTo (23.0f, 9.0f);
+    g.strokePath (
+        v,
+        juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    return image;
+}
 } // namespace
 
 MainContentComponent::MainContentComponent()
@@ -61,6 +65,7 @@ MainContentComponent::MainContentComponent()
 
 MainContentComponent::~MainContentComponent()
 {
+    popupManager.closeAll();
     stopTimer();
     backgroundThread.stopThread (10000);
     setBackgroundThread (nullptr);
@@ -72,10 +77,7 @@ MainContentComponent::~MainContentComponent()
     mainContent = nullptr;
 }
 
-MainContentComponent* MainContentComponent::getInstance()
-{
-    return mainContent;
-}
+MainContentComponent* MainContentComponent::getInstance() { return mainContent; }
 
 juce::StringArray MainContentComponent::getHeadButtonTexts()
 {
@@ -103,17 +105,29 @@ bool MainContentComponent::isInResetArea (juce::Point<int> position) const
 
 void MainContentComponent::paint (juce::Graphics& g)
 {
-    auto& lf = getLookAndFeel();
-    g.fillAll (lf.findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillAll (MyLookAndFeel::colourBackground);
 
-    auto head = lf.findColour (juce::TextButton::buttonColourId).darker (0.3f);
-    g.setColour (Settings::getPropertiesHolder() != nullptr && Settings::isLibraryUpgradeNeeded() ? head.withAlpha (0.4f) : head);
+    // The band is dimmed until the first-run setup has been done.
+    auto head = MyLookAndFeel::colourAccent;
+    auto alpha = Settings::getPropertiesHolder() != nullptr && Settings::isLibraryUpgradeNeeded()
+                     ? 0.4f
+                     : 1.0f;
+    g.setGradientFill (
+        juce::ColourGradient::vertical (head.withMultipliedAlpha (alpha),
+                                        0.0f,
+                                        head.darker (0.45f).withMultipliedAlpha (alpha),
+                                        36.0f));
     g.fillRect (0, 0, getWidth(), 36);
 
     g.drawImageAt (logo, getWidth() - 32, 0);
-    g.setColour (lf.findColour (juce::Label::textColourId));
-    g.setFont (18.0f);
-    g.drawText ("V" + juce::String (PLEXA2_VERSION_TEXT), getWidth() - 70 - 40, 0, 70, 32, juce::Justification::centredRight);
+    g.setColour (MyLookAndFeel::colourText);
+    g.setFont (MyLookAndFeel::getDisplayFont (18.0f));
+    g.drawText ("V" + juce::String (PLEXA2_VERSION_TEXT),
+                getWidth() - 160,
+                0,
+                120,
+                32,
+                juce::Justification::centredRight);
 }
 
 void MainContentComponent::resized()
@@ -133,10 +147,20 @@ void MainContentComponent::mouseDown (const juce::MouseEvent& e)
 
 void MainContentComponent::askForSettingsReset()
 {
-    if (! AppDialogs::askYesNo ("Reset Settings", "Are you sure you want to reset the application settings to default values?"))
+    // Escape answers "No": a reset is never the accidental choice.
+    if (PopupDialog2Btn::showMessage2 (
+            "Reset Settings",
+            "Are you sure you want to reset the application settings to default values?",
+            "Yes",
+            "No",
+            1)
+        != 0)
         return;
     Settings::resetSettings();
-    AppDialogs::showInfo ("Reset Settings", "The settings are set to default values. Please restart the application to see the Startup Wizard window.");
+    PopupDialog1Btn::showMessage1 (
+        "Reset Settings",
+        "The settings are set to default values. Please restart the application to see the Startup Wizard window.",
+        "OK");
 }
 
 void MainContentComponent::buttonClicked (juce::Button*)
