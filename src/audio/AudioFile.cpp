@@ -26,13 +26,16 @@ bool isUsableReader (const juce::AudioFormatReader& reader)
 
 // Opens the file and checks its header before any reader sees it. The same stream is then
 // given to the reader, so what was checked is what gets read.
-std::unique_ptr<juce::FileInputStream> openCheckedStream (const juce::File& file)
+std::unique_ptr<juce::FileInputStream> openCheckedStream (const juce::File& file,
+                                                          WavHeaderScan::Result& scan)
 {
     if (! AudioFile::CanLoad (file))
         return {};
     auto stream = file.createInputStream();
-    if (stream == nullptr || ! WavHeaderScan::scan (*stream).safeForReader
-        || ! stream->setPosition (0))
+    if (stream == nullptr)
+        return {};
+    scan = WavHeaderScan::scan (*stream);
+    if (! scan.safeForReader || ! stream->setPosition (0))
         return {};
     return stream;
 }
@@ -47,6 +50,29 @@ bool claimsMoreThanFile (juce::int64 frames, int bits, int channels, juce::int64
         || __builtin_mul_overflow (bitsTotal / 8, (juce::int64) channels, &expectedBytes))
         return true;
     return expectedBytes > totalLength;
+}
+
+// The whole frames after the data chunk's header that the file really holds.
+juce::int64
+framesInFile (const WavHeaderScan::Result& scan, juce::int64 totalLength, juce::int64 bytesPerFrame)
+{
+    if (scan.dataStart < 0 || scan.dataStart > totalLength || bytesPerFrame <= 0)
+        return 0;
+    return (totalLength - scan.dataStart) / bytesPerFrame;
+}
+
+// A reader of an interrupted recording would otherwise promise (and deliver as silence) all the
+// audio its header claims, and a negative claim would confuse every caller.
+void limitToFile (juce::AudioFormatReader& reader,
+                  const WavHeaderScan::Result& scan,
+                  juce::int64 totalLength)
+{
+    if (claimsMoreThanFile (reader.lengthInSamples,
+                            (int) reader.bitsPerSample,
+                            (int) reader.numChannels,
+                            totalLength))
+        reader.lengthInSamples = framesInFile (
+            scan, totalLength, (juce::int64) (reader.bitsPerSample / 8) * reader.numChannels);
 }
 
 /** Times one step under a label of the performance tracker. */
@@ -78,26 +104,32 @@ bool AudioFile::CanLoad (const juce::File& f)
 
 juce::AudioFormatReader* AudioFile::CreateReader (const juce::File& f)
 {
-    auto stream = openCheckedStream (f);
+    WavHeaderScan::Result scan;
+    auto stream = openCheckedStream (f, scan);
     if (stream == nullptr)
         return nullptr;
+    const auto totalLength = stream->getTotalLength();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr || ! isUsableReader (*reader))
         return nullptr;
+    limitToFile (*reader, scan, totalLength);
     return reader.release();
 }
 
 juce::MemoryMappedAudioFormatReader* AudioFile::CreateMemoryMappedReader (const juce::File& f)
 {
-    auto stream = openCheckedStream (f);
+    WavHeaderScan::Result scan;
+    auto stream = openCheckedStream (f, scan);
     if (stream == nullptr)
         return nullptr;
+    const auto totalLength = stream->getTotalLength();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (
         wav.createMemoryMappedReader (stream.release()));
     if (reader == nullptr || ! isUsableReader (*reader))
         return nullptr;
+    limitToFile (*reader, scan, totalLength);
     return reader.release();
 }
 
@@ -134,14 +166,11 @@ bool AudioFile::_ReadFromFile()
         ScopedPerf perf ("AudioFile::Load - 3", this);
         if (claimsMoreThanFile (lengthInSamples, bitsPerSample, numChannels, totalLength))
         {
-            // The audio runs to the end of the file: count the whole frames after the data
-            // chunk's header. The chunk is found by walking the chunk list, like the reader does,
-            // so a header whose data chunk does not start on a 4-byte boundary is repaired too.
-            lengthInSamples = 0;
-            const juce::int64 bytesPerFrame = (bitsPerSample / 8) * numChannels;
-            const auto dataStart = WavHeaderScan::scan (*stream).dataStart;
-            if (dataStart >= 0 && dataStart <= totalLength && bytesPerFrame > 0)
-                lengthInSamples = (totalLength - dataStart) / bytesPerFrame;
+            // The reader's length is already limited to the file it opened; this catches a file
+            // cut short between the two opens. The data chunk is found by walking the chunk list
+            // like the reader does, so a data header off the 4-byte grid is found too.
+            lengthInSamples = framesInFile (
+                WavHeaderScan::scan (*stream), totalLength, (bitsPerSample / 8) * numChannels);
         }
     }
 
