@@ -1,6 +1,7 @@
 #include "MainContentComponent.h"
 #include "FileFunctions.h"
 #include "Settings.h"
+#include "audio/BackgroundThreadOwner.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
@@ -67,7 +68,8 @@ MainContentComponent::~MainContentComponent()
 {
     popupManager.closeAll();
     stopTimer();
-    backgroundThread.stopThread (10000);
+    // Also releases the wave images still being computed, which keep their files alive.
+    BackgroundThreadOwner::stopAndRelease (backgroundThread);
     setBackgroundThread (nullptr);
     GlobalProgressThread::stopAllJobs();
     for (int i = headButtons.size(); --i >= 0;)
