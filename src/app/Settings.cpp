@@ -334,11 +334,21 @@ namespace Settings
         return replaceIgnoringCase (path, getProjectLibraryPath(), projectLibToken);
     }
 
-    juce::File decodeProjectPath (const juce::String& path)
+    juce::String expandProjectPathText (const juce::String& path)
     {
         if (projectTokensSuspended)
-            return juce::File (path);
-        return juce::File (replaceIgnoringCase (path, projectLibToken, getProjectLibraryPath()));
+            return path;
+        return replaceIgnoringCase (path, projectLibToken, getProjectLibraryPath());
+    }
+
+    juce::String expandAudioPathText (const juce::String& path)
+    {
+        return replaceIgnoringCase (path, audioLibToken, getAudioLibraryPath());
+    }
+
+    juce::File decodeProjectPath (const juce::String& path)
+    {
+        return juce::File (expandProjectPathText (path));
     }
 
     juce::String encodeAudioPath (const juce::String& path)
@@ -348,7 +358,7 @@ namespace Settings
 
     juce::File decodeAudioPath (const juce::String& path)
     {
-        return juce::File (replaceIgnoringCase (path, audioLibToken, getAudioLibraryPath()));
+        return juce::File (expandAudioPathText (path));
     }
 
     void setProjectPathTokensSuspended (bool suspended)

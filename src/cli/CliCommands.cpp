@@ -2,5 +2,7 @@
 
 juce::Array<CliCommand> getCliCommands()
 {
-    return {};
+    return {
+        { "scan-library", "scan-library            list the songs and playlists of the Project Library with their checks", runScanLibrary },
+    };
 }

@@ -4,3 +4,5 @@
 
 /** Every command of plexa2-cli, in the order --help lists them. */
 juce::Array<CliCommand> getCliCommands();
+
+int runScanLibrary (CliContext&);
