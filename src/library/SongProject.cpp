@@ -4,7 +4,7 @@
 #include "app/FileFunctions.h"
 #include "app/Settings.h"
 #include "app/Vocabulary.h"
-#include "diagnostics/PerfTracker.h"
+#include "diagnostics/PerfScope.h"
 
 namespace
 {
@@ -158,7 +158,7 @@ SongProject::~SongProject()
 
 int SongProject::_Load()
 {
-    PerfScope perf ("SongProject::_Load");
+    PerfScope perf ("SongProject::_Load", this);
 
     if (! projectFile.existsAsFile())
         return FileResult::FileNotFound;
