@@ -6,3 +6,4 @@
 juce::Array<CliCommand> getCliCommands();
 
 int runDrives (CliContext&);
+int runScanLibrary (CliContext&);
