@@ -68,6 +68,7 @@ MainContentComponent::~MainContentComponent()
 {
     popupManager.closeAll();
     stopTimer();
+    projectCollection.shutdown();
     // Also releases the wave images still being computed, which keep their files alive.
     BackgroundThreadOwner::stopAndRelease (backgroundThread);
     setBackgroundThread (nullptr);
@@ -208,5 +209,5 @@ void MainContentComponent::showWelcomeWizard()
 
 void MainContentComponent::restartLibraryScans()
 {
-    // The library collection's rescans of the song and playlist libraries start here.
+    projectCollection.restartScanning();
 }

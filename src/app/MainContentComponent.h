@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BusyIndicator.h"
+#include "library/AllProjectCollection.h"
 #include "FocustHighlighter.h"
 #include "GlobalProgressThread.h"
 #include "HeadButton.h"
@@ -43,6 +44,7 @@ public:
     static void goToSettingsPanel();
 
     juce::TimeSliceThread& getSharedBackgroundThread() { return backgroundThread; }
+    AllProjectCollection& getProjectCollection() { return projectCollection; }
     PopupManager& getPopupManager() { return popupManager; }
 
     /** True where a Ctrl-click asks for the settings reset: the top right of the head band. */
@@ -66,6 +68,7 @@ private:
     PopupManager popupManager { *this }; // first: the popups cover everything made after it
     GlobalProgressThread globalProgressThread;
     BusyIndicator busyIndicator { globalProgressThread };
+    AllProjectCollection projectCollection;
     juce::TimeSliceThread backgroundThread { "BackgroundThread" };
     juce::Image logo;
     juce::OwnedArray<HeadButton> headButtons;

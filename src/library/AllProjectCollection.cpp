@@ -63,6 +63,13 @@ void AllProjectCollection::timerCallback()
     playlistLibrary.startScan();
 }
 
+void AllProjectCollection::restartScanning()
+{
+    stopTimer();
+    songLibrary.startScan();
+    playlistLibrary.startScan();
+}
+
 void AllProjectCollection::scanNow()
 {
     songLibrary.scanNow();

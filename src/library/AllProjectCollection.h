@@ -22,6 +22,10 @@ public:
     /** Rescans both libraries 200 ms after the last of a burst of calls. */
     static void refreshAll();
 
+    /** Start-up: drops a pending refresh and scans the song library, then the playlist library,
+        on the job pool. */
+    void restartScanning();
+
     /** Scans both libraries on this thread and refreshes the views (no job pool needed). */
     void scanNow();
     /** Cancels the scans and waits for them (shutdown). */
