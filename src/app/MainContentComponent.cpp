@@ -30,6 +30,7 @@ MainContentComponent::MainContentComponent()
     mainContent = this;
     setBackgroundThread (&backgroundThread);
     logo = makeLogo();
+    addChildComponent (busyIndicator);
 
     auto texts = getHeadButtonTexts();
     for (int i = 0; i < numPanels; ++i)
@@ -63,6 +64,7 @@ MainContentComponent::~MainContentComponent()
     stopTimer();
     backgroundThread.stopThread (10000);
     setBackgroundThread (nullptr);
+    GlobalProgressThread::stopAllJobs();
     for (int i = headButtons.size(); --i >= 0;)
         headButtons.remove (i);
     for (int i = panels.size(); --i >= 0;)
@@ -116,6 +118,7 @@ void MainContentComponent::paint (juce::Graphics& g)
 
 void MainContentComponent::resized()
 {
+    busyIndicator.setBounds (getWidth() - 460, 0, 40, 40);
     for (int i = 0; i < headButtons.size(); ++i)
         headButtons[i]->setBounds (i * 80, 0, 80, 32);
     for (auto* panel : panels)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_gui_extra/juce_gui_extra.h>
+#include "BusyIndicator.h"
 #include "FocustHighlighter.h"
+#include "GlobalProgressThread.h"
 #include "HeadButton.h"
 #include "panels/HeadPanel.h"
 
@@ -57,6 +59,8 @@ private:
     void showWelcomeWizard();
     void restartLibraryScans();
 
+    GlobalProgressThread globalProgressThread;
+    BusyIndicator busyIndicator { globalProgressThread };
     juce::TimeSliceThread backgroundThread { "BackgroundThread" };
     juce::Image logo;
     juce::OwnedArray<HeadButton> headButtons;
