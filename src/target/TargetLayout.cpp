@@ -81,6 +81,16 @@ bool isPlainFileName (const juce::String& name)
     return name.isNotEmpty() && LibraryPaths::toSafeFileName (name) == name;
 }
 
+std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce::int64 maxBytes)
+{
+    if (file.getSize() > maxBytes)
+        return nullptr;
+    auto text = file.loadFileAsString();
+    if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+    return juce::parseXML (text);
+}
+
 bool isInsideFolder (const juce::File& file, const juce::File& folder)
 {
     if (! file.isAChildOf (folder))

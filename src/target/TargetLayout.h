@@ -23,6 +23,11 @@ juce::String getSetFileName (int model, const juce::String& songName);
     separator, no control character, not "." or "..". */
 bool isPlainFileName (const juce::String& name);
 
+/** The document element of an XML file read from a device disk, or null when the file is larger
+    than `maxBytes`, cannot be parsed or was cut short (a file cut inside a closing tag would
+    otherwise parse as complete). */
+std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce::int64 maxBytes);
+
 /** True when the file lies inside the folder, also after symbolic links of the existing part
     of its path are followed. */
 bool isInsideFolder (const juce::File& file, const juce::File& folder);

@@ -208,9 +208,7 @@ TargetMTSong::Ptr TargetMTSong::load (const juce::File& file, juce::StringArray&
     song->setFile = file;
     song->timestamp = file.getLastModificationTime();
 
-    std::unique_ptr<juce::XmlElement> xml;
-    if (file.getSize() <= maxSetFileSize)
-        xml = juce::parseXML (file);
+    auto xml = TargetLayout::parseDeviceFile (file, maxSetFileSize);
     if (xml == nullptr || ! xml->hasTagName ("song_settings"))
     {
         messages.add ("Bad " + file.getFileName() + " file format.");

@@ -52,9 +52,7 @@ TargetPlaylist::Ptr TargetPlaylist::load (const juce::File& file, const juce::Fi
     playlist->rootFolder = root;
     playlist->timestamp = file.getLastModificationTime();
 
-    std::unique_ptr<juce::XmlElement> xml;
-    if (file.getSize() <= maxPlayFileSize)
-        xml = juce::parseXML (file);
+    auto xml = TargetLayout::parseDeviceFile (file, maxPlayFileSize);
     if (xml == nullptr || ! xml->hasTagName ("playlist"))
     {
         playlist->errors.add ("Bad " + file.getFileName() + " file format.");
@@ -187,6 +185,7 @@ juce::StringArray TargetPlaylist::_SplitLocation (const TargetPlaylistEntry& ent
                                                   bool& valid) const
 {
     auto parts = juce::StringArray::fromTokens (entry.location, "/\\", {});
+    parts.removeEmptyStrings();
     valid = ! looksAbsolute (entry.location) && ! parts.contains ("..")
             && ! entry.name.containsAnyOf ("/\\") && entry.name != "..";
     return parts;
