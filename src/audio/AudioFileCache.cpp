@@ -1,0 +1,46 @@
+#include "AudioFileCache.h"
+#include "diagnostics/PerfTracker.h"
+
+JUCE_IMPLEMENT_SINGLETON (AudioFileCache)
+
+AudioFileCache::AudioFileCache() = default;
+
+AudioFileCache::~AudioFileCache() { clearSingletonInstance(); }
+
+AudioFile::Ptr AudioFileCache::load (const juce::File& file)
+{
+    // Held to the end: loads are serialised, so two threads asking for one file parse it once.
+    const juce::ScopedLock sl (lock);
+
+    const auto hash = file.hashCode64();
+    if (entries.contains (hash))
+    {
+        // For one path both times come from the same file, so an entry serves its path for the
+        // rest of the run; the comparison only tells apart two paths that share a hash.
+        auto cached = entries[hash];
+        if (cached->getFile().getLastModificationTime() == file.getLastModificationTime())
+            return cached;
+    }
+
+    auto loaded = _LoadUncached (file);
+    return loaded;
+}
+
+AudioFile::Ptr AudioFileCache::_LoadUncached (const juce::File& file)
+{
+    AudioFile::Ptr audioFile (new AudioFile (file));
+    perfStart ("AudioFile::Load", audioFile.get());
+    const bool ok = audioFile->_ReadFromFile();
+    perfStop ("AudioFile::Load", audioFile.get());
+
+    if (! ok)
+        return new AudioFile (file); // the empty view, not cached: a later call tries again
+    entries.set (file.hashCode64(), audioFile);
+    return audioFile;
+}
+
+int AudioFileCache::getNumEntries() const
+{
+    const juce::ScopedLock sl (lock);
+    return entries.size();
+}

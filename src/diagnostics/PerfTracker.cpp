@@ -1,0 +1,87 @@
+#include "PerfTracker.h"
+#include "app/Settings.h"
+
+JUCE_IMPLEMENT_SINGLETON (PerfTracker)
+
+PerfTracker::PerfTracker() = default;
+
+PerfTracker::~PerfTracker()
+{
+    stopTimer();
+    clearSingletonInstance();
+}
+
+PerfTracker::Counter& PerfTracker::_FindOrCreate (const juce::String& label)
+{
+    auto& counter = counters[label];
+    if (counter == nullptr)
+    {
+        counter = std::make_unique<Counter>();
+        labels.add (label);
+    }
+    return *counter;
+}
+
+void PerfTracker::start (const juce::String& label, const void* key)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const juce::ScopedLock sl (lock);
+    auto& counter = _FindOrCreate (label);
+    ++counter.count;
+    counter.running[key] = now;
+}
+
+void PerfTracker::stop (const juce::String& label, const void* key)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    {
+        const juce::ScopedLock sl (lock);
+        auto& counter = _FindOrCreate (label);
+        const auto it = counter.running.find (key);
+        if (it != counter.running.end())
+        {
+            counter.totalMs += (juce::int64) (juce::uint32) (now - it->second); // wraps safely
+            counter.running.erase (it);
+        }
+    }
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (1000);
+}
+
+juce::String PerfTracker::createReport() const
+{
+    const juce::ScopedLock sl (lock);
+    juce::StringArray lines;
+    for (const auto& label : labels)
+    {
+        const auto& counter = *counters.at (label);
+        const auto average = counter.count > 0 ? counter.totalMs / counter.count : (juce::int64) 0;
+        lines.add (label + ": #" + juce::String (counter.count)
+                   + ", T:" + juce::String (counter.totalMs) + ", Avg:" + juce::String (average));
+    }
+    return lines.joinIntoString ("\r\n");
+}
+
+bool PerfTracker::writeReport()
+{
+    const auto path = Settings::getPerfReportFile();
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+    return juce::File (path).replaceWithText (createReport(), false, false, nullptr);
+}
+
+void PerfTracker::timerCallback()
+{
+    stopTimer();
+    writeReport(); // a report that cannot be written is not worth a message
+}
+
+void perfStart (const juce::String& label, const void* key)
+{
+    PerfTracker::getInstance()->start (label, key);
+}
+
+void perfStop (const juce::String& label, const void* key)
+{
+    PerfTracker::getInstance()->stop (label, key);
+}
