@@ -4,5 +4,6 @@ juce::Array<CliCommand> getCliCommands()
 {
     return {
         { "scan-library", "scan-library            list the songs and playlists of the Project Library with their checks", runScanLibrary },
+        { "drives", "drives [--json]     list the drives and whether each may be offered as a target", runDrives },
     };
 }

@@ -6,3 +6,4 @@
 juce::Array<CliCommand> getCliCommands();
 
 int runScanLibrary (CliContext&);
+int runDrives (CliContext&);
