@@ -4,7 +4,7 @@
 
 PLEXA2_PACKAGES=(
     build-essential cmake pkg-config ccache
-    juce-modules-source libsoxr-dev
+    juce-modules-source libsoxr-dev libexpat1-dev
     libasound2-dev libjack-jackd2-dev jackd2
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev

@@ -127,6 +127,10 @@ namespace LibraryPaths
     {
         if (! path.startsWithChar ('/') || path.containsChar (0))
             return {};
+        // Most stored paths are already clean; only those with "." or ".." parts or doubled
+        // separators are taken apart.
+        if (! path.contains ("/.") && ! path.contains ("//"))
+            return juce::File (path.length() > 1 ? path.trimCharactersAtEnd ("/") : path);
         juce::StringArray parts;
         for (auto& part : juce::StringArray::fromTokens (path, "/", {}))
         {
@@ -145,8 +149,25 @@ namespace LibraryPaths
 
     bool isRegularFile (const juce::File& file)
     {
+        return statFile (file).isRegular;
+    }
+
+    FileFacts statFile (const juce::File& file)
+    {
+        FileFacts facts;
         struct stat info;
-        return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+        if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return facts;
+        facts.exists = true;
+        facts.isRegular = S_ISREG (info.st_mode);
+        facts.modifiedMs = (juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000;
+        return facts;
+    }
+
+    juce::int64 getModificationMs (const juce::File& file)
+    {
+        auto facts = statFile (file);
+        return facts.isRegular ? facts.modifiedMs : 0;
     }
 
     juce::String toSafeFileName (const juce::String& name)

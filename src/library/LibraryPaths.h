@@ -40,6 +40,18 @@ namespace LibraryPaths
     /** True for an existing regular file (not a device, pipe or folder). */
     bool isRegularFile (const juce::File& file);
 
+    /** What one stat() tells about a file. The modification time has millisecond precision, so
+        a file rewritten within the same second is still seen to have changed. */
+    struct FileFacts
+    {
+        bool exists = false;
+        bool isRegular = false;
+        juce::int64 modifiedMs = 0;
+    };
+    FileFacts statFile (const juce::File& file);
+    /** The modification time of a regular file in milliseconds, 0 for anything else. */
+    juce::int64 getModificationMs (const juce::File& file);
+
     /** A name that stays one file name inside its folder: '/', '\\' and control characters become
         '_', and the names "." and ".." become "_". */
     juce::String toSafeFileName (const juce::String& name);

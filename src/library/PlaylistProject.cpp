@@ -149,7 +149,7 @@ void PlaylistProject::readEntry (const juce::XmlElement& element)
     {
         // A playlist must not make us read files outside the Project Library. The entry keeps its
         // reference (so nothing is lost when the playlist is saved again) and fails validation.
-        auto stub = std::make_unique<SongProject> (SampleRateCode::NotSet, ResolutionCode::NotSet, ProjectType::Undefined, DeviceModel::None);
+        auto stub = std::make_unique<SongProject> (SampleRateCode::SR48000, ResolutionCode::Bits24, ProjectType::Undefined, DeviceModel::None);
         stub->songName = name->getAllSubText();
         stub->projectFile = file;
         entries.add (new PlaylistEntry (std::move (stub), startMode, delaySeconds));

@@ -1,16 +1,17 @@
 #include "SongProject.h"
 #include "LibraryPaths.h"
 #include "NumberText.h"
+#include "SongProjectReader.h"
 #include "app/FileFunctions.h"
 #include "app/Settings.h"
 #include "app/Vocabulary.h"
-#include "diagnostics/PerfTracker.h"
+#include "diagnostics/PerfScope.h"
 
 namespace
 {
     juce::int64 modificationMs (const juce::File& file)
     {
-        return LibraryPaths::isRegularFile (file) ? file.getLastModificationTime().toMilliseconds() : 0;
+        return LibraryPaths::getModificationMs (file);
     }
 
     bool audioFileIsValid (const AudioFile::Ptr& file)
@@ -32,9 +33,13 @@ namespace
         return useLibraryTokens ? Settings::encodeAudioPath (file.getFullPathName()) : file.getFullPathName();
     }
 
-    juce::File readStoredAudioPath (const juce::String& text)
+    /** A stored audio path; `audioLibrary` is the Audio File Library path, asked for once per file. */
+    juce::File readStoredAudioPath (const juce::String& text, const juce::String& audioLibrary)
     {
-        return LibraryPaths::fileFromStoredPath (Settings::expandAudioPathText (text.trim()));
+        auto path = text.trim();
+        if (path.containsChar ('{'))
+            path = path.replace (Settings::audioLibToken, audioLibrary, true);
+        return LibraryPaths::fileFromStoredPath (path);
     }
 } // namespace
 
@@ -77,9 +82,11 @@ AudioFile::Ptr SongProjectTrack::getAudioFile()
 
 int SongProjectTrack::getSampleRateCode()
 {
-    if (audioFile == juce::File() || ! audioFile.exists())
+    auto facts = LibraryPaths::statFile (audioFile);
+    if (! facts.exists)
         return 6;
-    if (audioFileRef == nullptr && currentModificationMs() == validationTimestamp.toMilliseconds())
+    auto modified = facts.isRegular ? facts.modifiedMs : 0;
+    if (audioFileRef == nullptr && modified == validationTimestamp.toMilliseconds())
         return sampleRateCode;
     if (audioFileRef == nullptr)
         validationTimestamp = juce::Time();
@@ -89,10 +96,12 @@ int SongProjectTrack::getSampleRateCode()
 
 bool SongProjectTrack::isAudioFileValid()
 {
-    if (audioFile == juce::File() || ! audioFile.exists())
+    // One stat() per track: this is what keeps a scan of a large library cheap.
+    auto facts = LibraryPaths::statFile (audioFile);
+    if (! facts.exists)
         return false;
-    if (audioFileRef == nullptr && validationTimestamp.toMilliseconds() != 0
-        && currentModificationMs() == validationTimestamp.toMilliseconds())
+    if (audioFileRef == nullptr && facts.isRegular && validationTimestamp.toMilliseconds() != 0
+        && facts.modifiedMs == validationTimestamp.toMilliseconds())
         return true;
     if (audioFileRef == nullptr)
         validationTimestamp = juce::Time();
@@ -158,84 +167,78 @@ SongProject::~SongProject()
 
 int SongProject::_Load()
 {
-    PerfScope perf ("SongProject::_Load");
+    PerfScope perf ("SongProject::_Load", this);
 
     if (! projectFile.existsAsFile())
         return FileResult::FileNotFound;
 
-    auto xml = juce::parseXML (projectFile);
-    if (xml != nullptr && xml->getTagName() == "ns0:SongProject")
+    SongProjectReader reader;
+    if (reader.read (projectFile))
     {
+        auto audioLibrary = Settings::getAudioLibraryPath();
         bool rateRead = false;
-        for (auto* child : xml->getChildIterator())
+        for (auto& [tag, text] : reader.topLevel)
         {
-            auto tag = child->getTagName();
-            auto text = child->getAllSubText();
-
-            if (tag == "ns0:song_name")
+            if (tag == SongProjectReader::songName)
                 songName = text;
-            else if (tag == "ns0:timestamp")
+            else if (tag == SongProjectReader::timestamp)
                 timestamp = juce::Time (NumberText::toInt64 (text));
-            else if (tag == "ns0:sync_units")
+            else if (tag == SongProjectReader::syncUnits)
                 syncUnits = NumberText::toInt (text);
-            else if (tag == "ns0:sampling_rate")
+            else if (tag == SongProjectReader::samplingRate)
             {
                 samplingRate = hzToSampleRateCode (NumberText::toInt (text));
                 rateRead = true;
             }
-            else if (tag == "ns0:resolution")
+            else if (tag == SongProjectReader::resolution)
                 resolution = bitsToResolutionCode (NumberText::toInt (text));
-            else if (tag == "ns0:duration_seconds")
+            else if (tag == SongProjectReader::durationSeconds)
                 durationSeconds = NumberText::toSeconds (text);
-            else if (tag == "ns0:total_sample_count")
+            else if (tag == SongProjectReader::totalSampleCount)
             {
                 auto hz = sampleRateCodeToHz (samplingRate);
                 if (rateRead && hz > 0)
                     durationSeconds = (double) juce::jmax ((juce::int64) 0, NumberText::toInt64 (text)) / hz;
             }
-            else if (tag == "ns0:song_type")
+            else if (tag == SongProjectReader::songType)
                 songType = projectTypeFromKey (text.trim());
-            else if (tag == "ns0:midi_file")
-                midiFile = readStoredAudioPath (text);
-            else if (tag == "ns0:midi_duration")
+            else if (tag == SongProjectReader::midiFile)
+                midiFile = readStoredAudioPath (text, audioLibrary);
+            else if (tag == SongProjectReader::midiDuration)
                 midiDuration = NumberText::toSeconds (text);
-            else if (tag == "ns0:tracks")
+        }
+
+        for (auto& items : reader.tracks)
+        {
+            auto track = std::make_unique<SongProjectTrack> (*this, deviceModel);
+            track->monitorLevel = 0.0f;
+            for (auto& [itemTag, value] : items)
             {
-                for (auto* element : child->getChildIterator())
+                if (itemTag == SongProjectReader::channel)
+                    track->channel = NumberText::toInt (value);
+                else if (itemTag == SongProjectReader::audioFile)
                 {
-                    auto track = std::make_unique<SongProjectTrack> (*this, deviceModel);
-                    track->monitorLevel = 0.0f;
-                    for (auto* item : element->getChildIterator())
-                    {
-                        auto itemTag = item->getTagName();
-                        auto value = item->getAllSubText();
-                        if (itemTag == "ns0:channel")
-                            track->channel = NumberText::toInt (value);
-                        else if (itemTag == "ns0:audiofile")
-                        {
-                            track->audioFile = readStoredAudioPath (value);
-                            if (audioFolder == juce::File() && track->audioFile != juce::File())
-                                audioFolder = track->audioFile.getParentDirectory();
-                        }
-                        else if (itemTag == "ns0:audiofiletrackindex")
-                            track->audioFileTrackIndex = NumberText::toInt (value);
-                        else if (itemTag == "ns0:trackname")
-                            track->trackName = value;
-                        else if (itemTag == "ns0:monitor_level")
-                            track->monitorLevel = NumberText::toFloat (value);
-                        else if (itemTag == "ns0:monitor_pan")
-                            track->monitorPan = NumberText::toFloat (value);
-                        else if (itemTag == "ns0:monitor_mute")
-                            track->monitorMute = NumberText::toInt (value) != 0;
-                        else if (itemTag == "ns0:validationtimestamp")
-                            track->validationTimestamp = juce::Time (NumberText::toInt64 (value));
-                        else if (itemTag == "ns0:samplingrate")
-                            track->sampleRateCode = NumberText::toInt (value);
-                    }
-                    if (track->channel >= 0)
-                        tracks.add (track.release());
+                    track->audioFile = readStoredAudioPath (value, audioLibrary);
+                    if (audioFolder == juce::File() && track->audioFile != juce::File())
+                        audioFolder = track->audioFile.getParentDirectory();
                 }
+                else if (itemTag == SongProjectReader::audioFileTrackIndex)
+                    track->audioFileTrackIndex = NumberText::toInt (value);
+                else if (itemTag == SongProjectReader::trackName)
+                    track->trackName = value;
+                else if (itemTag == SongProjectReader::monitorLevel)
+                    track->monitorLevel = NumberText::toFloat (value);
+                else if (itemTag == SongProjectReader::monitorPan)
+                    track->monitorPan = NumberText::toFloat (value);
+                else if (itemTag == SongProjectReader::monitorMute)
+                    track->monitorMute = NumberText::toInt (value) != 0;
+                else if (itemTag == SongProjectReader::validationTimestamp)
+                    track->validationTimestamp = juce::Time (NumberText::toInt64 (value));
+                else if (itemTag == SongProjectReader::trackSamplingRate)
+                    track->sampleRateCode = NumberText::toInt (value);
             }
+            if (track->channel >= 0)
+                tracks.add (track.release());
         }
     }
 
@@ -614,16 +617,17 @@ namespace
 
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, int deviceModel)
 {
-    if (! file.existsAsFile())
+    auto song = std::make_unique<SongProject> (file, deviceModel);
+    if (song->loadStatus == FileResult::FileNotFound)
         return nullptr;
-    return discardIfUnfinished (std::make_unique<SongProject> (file, deviceModel));
+    return discardIfUnfinished (std::move (song));
 }
 
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, bool discardUnfinished)
 {
-    if (! file.existsAsFile())
-        return nullptr;
     auto song = std::make_unique<SongProject> (file);
+    if (song->loadStatus == FileResult::FileNotFound)
+        return nullptr;
     return discardUnfinished ? discardIfUnfinished (std::move (song)) : std::move (song);
 }
 

@@ -1,6 +1,6 @@
 #include "SongProjectLibrary.h"
 #include "LibraryPaths.h"
-#include "diagnostics/PerfTracker.h"
+#include "diagnostics/PerfScope.h"
 
 SongProjectLibrary::SongProjectLibrary (juce::CriticalSection& libraryLock)
     : GlobalProgressThread::Job (GlobalProgressThread::Job::songLibraryScanKey, false), lock (libraryLock)
@@ -36,7 +36,7 @@ void SongProjectLibrary::shutdown()
 
 void SongProjectLibrary::started()
 {
-    perfStart ("SongProjectLibrary");
+    perfStart ("SongProjectLibrary", this);
 }
 
 void SongProjectLibrary::run()
@@ -55,7 +55,7 @@ void SongProjectLibrary::run()
 
 void SongProjectLibrary::finished()
 {
-    perfStop ("SongProjectLibrary");
+    perfStop ("SongProjectLibrary", this);
     sendChangeMessage();
 }
 
@@ -63,7 +63,7 @@ void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)
 {
     juce::Array<juce::File> files, folders;
     {
-        PerfScope perf ("SongProjectLibrary::_ScanLocation::findChildFiles");
+        PerfScope perf ("SongProjectLibrary::_ScanLocation::findChildFiles", &node);
         LibraryPaths::listFolder (node.file, juce::String ("*") + LibraryPaths::songProjectExtension, files, folders);
     }
 

@@ -44,8 +44,8 @@ TEST_F (SongProjectTest, MultitrackRoundTripIsByteExact)
     ASSERT_TRUE (file.existsAsFile());
     juce::StringPairArray values;
     values.set ("TS", juce::String (song.timestamp.toMilliseconds()));
-    values.set ("VTS0", juce::String (kick.getLastModificationTime().toMilliseconds()));
-    values.set ("VTS1", juce::String (bass.getLastModificationTime().toMilliseconds()));
+    values.set ("VTS0", juce::String (LibraryPaths::getModificationMs (kick)));
+    values.set ("VTS1", juce::String (LibraryPaths::getModificationMs (bass)));
     values.set ("OUTSIDE", bass.getFullPathName());
     EXPECT_EQ (file.loadFileAsString(), expectedText ("multitrack.songprj", values).replace ("{$AudioLib}", "{$AudioLib}"));
 
@@ -82,7 +82,7 @@ TEST_F (SongProjectTest, StereoSongWritesTheReducedSet)
 
     juce::StringPairArray values;
     values.set ("TS", juce::String (song->timestamp.toMilliseconds()));
-    values.set ("VTS0", juce::String (wav.getLastModificationTime().toMilliseconds()));
+    values.set ("VTS0", juce::String (LibraryPaths::getModificationMs (wav)));
     EXPECT_EQ (song->projectFile.loadFileAsString(), expectedText ("stereo.songprj", values));
 
     SongProject back (song->projectFile);
@@ -391,11 +391,11 @@ TEST_F (SongProjectTest, ValidationStampsSpareTheWavFilesAndSaveThemselves)
     wav.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
     EXPECT_TRUE (song->tracks[0]->isAudioFileValid());
     EXPECT_NE (song->tracks[0]->audioFileRef, nullptr);
-    EXPECT_EQ (song->tracks[0]->validationTimestamp, wav.getLastModificationTime());
+    EXPECT_EQ (song->tracks[0]->validationTimestamp.toMilliseconds(), LibraryPaths::getModificationMs (wav));
     EXPECT_TRUE (song->isSavePending());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1300);
     EXPECT_FALSE (song->isSavePending());
-    EXPECT_TRUE (file.loadFileAsString().contains (juce::String (wav.getLastModificationTime().toMilliseconds())));
+    EXPECT_TRUE (file.loadFileAsString().contains (juce::String (LibraryPaths::getModificationMs (wav))));
 }
 
 TEST_F (SongProjectTest, UnfinishedSongIsDeletedOnlyInsideTheAudioLibrary)
