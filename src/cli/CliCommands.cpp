@@ -3,7 +3,7 @@
 juce::Array<CliCommand> getCliCommands()
 {
     return {
-        { "scan-library", "scan-library            list the songs and playlists of the Project Library with their checks", runScanLibrary },
-        { "drives", "drives [--json]     list the drives and whether each may be offered as a target", runDrives },
+        CliCommand { "scan-library", "scan-library            list the songs and playlists of the Project Library with their checks", runScanLibrary },
+        CliCommand { "drives", "drives [--json]     list the drives and whether each may be offered as a target", runDrives },
     };
 }
