@@ -3,7 +3,17 @@
 juce::Array<CliCommand> getCliCommands()
 {
     return {
-        CliCommand { "scan-library", "scan-library            list the songs and playlists of the Project Library with their checks", runScanLibrary },
-        CliCommand { "drives", "drives [--json]     list the drives and whether each may be offered as a target", runDrives },
+        CliCommand {
+            "scan-library",
+            "scan-library            list the songs and playlists of the Project Library with their checks",
+            runScanLibrary },
+        CliCommand {
+            "scan-target",
+            "scan-target TARGET      list the songs and playlists on a target folder or disk (unfinished song folders are removed)",
+            runScanTarget },
+        CliCommand {
+            "drives",
+            "drives [--json]     list the drives and whether each may be offered as a target",
+            runDrives },
     };
 }

@@ -7,3 +7,4 @@ juce::Array<CliCommand> getCliCommands();
 
 int runScanLibrary (CliContext&);
 int runDrives (CliContext&);
+int runScanTarget (CliContext&);
