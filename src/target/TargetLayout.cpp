@@ -88,6 +88,13 @@ std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce:
     auto text = file.loadFileAsString();
     if (! text.trimEnd().endsWithChar ('>'))
         return nullptr;
+    // The framework's parser loops forever on a processing instruction followed by text inside
+    // an element. The devices write none but the declaration, so any other one is refused.
+    auto body = text.trimStart();
+    if (body.startsWith ("<?xml"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+    if (body.contains ("<?"))
+        return nullptr;
     return juce::parseXML (text);
 }
 

@@ -24,8 +24,8 @@ juce::String getSetFileName (int model, const juce::String& songName);
 bool isPlainFileName (const juce::String& name);
 
 /** The document element of an XML file read from a device disk, or null when the file is larger
-    than `maxBytes`, cannot be parsed or was cut short (a file cut inside a closing tag would
-    otherwise parse as complete). */
+    than `maxBytes`, cannot be parsed, was cut short (a file cut inside a closing tag would
+    otherwise parse as complete) or holds a processing instruction besides the declaration. */
 std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce::int64 maxBytes);
 
 /** True when the file lies inside the folder, also after symbolic links of the existing part

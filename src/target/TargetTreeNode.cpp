@@ -9,9 +9,7 @@ namespace
 /** The save time written in a project file, read without opening the project's songs. */
 juce::Time readProjectTimestamp (const juce::File& projectFile)
 {
-    if (projectFile.getSize() > TargetMTSong::maxSetFileSize)
-        return {};
-    auto xml = juce::parseXML (projectFile);
+    auto xml = TargetLayout::parseDeviceFile (projectFile, TargetMTSong::maxSetFileSize);
     return xml != nullptr ? juce::Time (
                NumberText::toInt64 (xml->getChildElementAllSubText ("ns0:timestamp", {})))
                           : juce::Time();

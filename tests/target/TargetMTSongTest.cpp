@@ -182,6 +182,10 @@ const ReadProblemCase readProblemCases[] = {
     { "ForeignRoot",
       xmlHeader + "<playlist><version>1.0</version></playlist>",
       "Bad Song.set file format." },
+    // Regression: the framework's XML parser never returned on this input (found by fuzzing).
+    { "ProcessingInstructionInText",
+      xmlHeader + "<song_settings><song_name>Song<?g=\"x\"?>ode></song_name></song_settings>",
+      "Bad Song.set file format." },
     { "NotXmlAtAll", "RIFF\x01\x02garbage", "Bad Song.set file format." },
     { "NegativeSwitch",
       TargetFixture::layoutB (
@@ -654,4 +658,18 @@ TEST_F (TargetMTSongFromProject, InvalidAudioFails)
     EXPECT_EQ (build (0), nullptr);
     EXPECT_EQ (errorCode, ErrorCode::InvalidAudioFile);
     EXPECT_EQ (errorFile, missing);
+}
+
+TEST_F (TargetMTSongTest, OversizedFilesAreNotRead)
+{
+    // A damaged disk can present a huge file under a set file's name; it is refused unread.
+    juce::MemoryOutputStream big;
+    big << xmlHeader << "<song_settings><song_name>";
+    for (int i = 0; i < 600000; ++i)
+        big << "padding ";
+    big << "</song_name></song_settings>";
+    auto song = load (orvexSetFile ("Song", big.toString()));
+    ASSERT_NE (song, nullptr);
+    EXPECT_EQ (messages, juce::StringArray ("Bad Song.set file format."));
+    EXPECT_TRUE (song->songName.isEmpty());
 }
