@@ -2,6 +2,7 @@
 #include "AppDialogs.h"
 #include "FileFunctions.h"
 #include "Settings.h"
+#include "audio/BackgroundThreadOwner.h"
 
 namespace
 {
@@ -62,7 +63,8 @@ MainContentComponent::MainContentComponent()
 MainContentComponent::~MainContentComponent()
 {
     stopTimer();
-    backgroundThread.stopThread (10000);
+    // Also releases the wave images still being computed, which keep their files alive.
+    BackgroundThreadOwner::stopAndRelease (backgroundThread);
     setBackgroundThread (nullptr);
     GlobalProgressThread::stopAllJobs();
     for (int i = headButtons.size(); --i >= 0;)

@@ -18,6 +18,9 @@ bool isDecodedResolution (unsigned int bits)
 // it spin for ever), and no device writes more than 32 channels, so 256 leaves ample room.
 constexpr unsigned int maxChannels = 256;
 
+// Holds the headers of ordinary files, including a broadcast-wave chunk.
+constexpr int headerBufferSize = 2048;
+
 bool isUsableReader (const juce::AudioFormatReader& reader)
 {
     return reader.sampleRate >= 1.0 && reader.numChannels >= 1 && reader.numChannels <= maxChannels
@@ -25,15 +28,19 @@ bool isUsableReader (const juce::AudioFormatReader& reader)
 }
 
 // Opens the file and checks its header before any reader sees it. The same stream is then
-// given to the reader, so what was checked is what gets read.
-std::unique_ptr<juce::FileInputStream> openCheckedStream (const juce::File& file,
-                                                          WavHeaderScan::Result& scan)
+// given to the reader, so what was checked is what gets read. A load reads only the header, so it
+// asks for a buffered stream: the reader's many small reads then cost no system calls.
+std::unique_ptr<juce::InputStream>
+openCheckedStream (const juce::File& file, WavHeaderScan::Result& scan, bool buffered)
 {
     if (! AudioFile::CanLoad (file))
         return {};
-    auto stream = file.createInputStream();
+    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
     if (stream == nullptr)
         return {};
+    if (buffered)
+        stream =
+            std::make_unique<juce::BufferedInputStream> (stream.release(), headerBufferSize, true);
     scan = WavHeaderScan::scan (*stream);
     if (! scan.safeForReader || ! stream->setPosition (0))
         return {};
@@ -104,8 +111,13 @@ bool AudioFile::CanLoad (const juce::File& f)
 
 juce::AudioFormatReader* AudioFile::CreateReader (const juce::File& f)
 {
+    return _CreateCheckedReader (f, false);
+}
+
+juce::AudioFormatReader* AudioFile::_CreateCheckedReader (const juce::File& f, bool forHeaderOnly)
+{
     WavHeaderScan::Result scan;
-    auto stream = openCheckedStream (f, scan);
+    auto stream = openCheckedStream (f, scan, forHeaderOnly);
     if (stream == nullptr)
         return nullptr;
     const auto totalLength = stream->getTotalLength();
@@ -120,13 +132,13 @@ juce::AudioFormatReader* AudioFile::CreateReader (const juce::File& f)
 juce::MemoryMappedAudioFormatReader* AudioFile::CreateMemoryMappedReader (const juce::File& f)
 {
     WavHeaderScan::Result scan;
-    auto stream = openCheckedStream (f, scan);
+    auto stream = openCheckedStream (f, scan, false);
     if (stream == nullptr)
         return nullptr;
     const auto totalLength = stream->getTotalLength();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (
-        wav.createMemoryMappedReader (stream.release()));
+        wav.createMemoryMappedReader (static_cast<juce::FileInputStream*> (stream.release())));
     if (reader == nullptr || ! isUsableReader (*reader))
         return nullptr;
     limitToFile (*reader, scan, totalLength);
@@ -138,7 +150,7 @@ bool AudioFile::_ReadFromFile()
     std::unique_ptr<juce::AudioFormatReader> reader;
     {
         ScopedPerf perf ("AudioFile::Load - 1", this);
-        reader.reset (CreateReader (file));
+        reader.reset (_CreateCheckedReader (file, true));
     }
     if (reader == nullptr)
         return false;

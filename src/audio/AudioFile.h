@@ -135,6 +135,9 @@ private:
     /** Stages 1-3 of a load and the markers. False when the file cannot be opened as wav (the
         fields then keep their initial values). */
     bool _ReadFromFile();
+    /** CreateReader, with a buffered stream when only the header will be read. */
+    static juce::AudioFormatReader* _CreateCheckedReader (const juce::File& file,
+                                                          bool forHeaderOnly);
     void _ReadMarkers (const juce::StringPairArray& metadata);
 
     juce::File file;

@@ -15,10 +15,11 @@ AudioFile::Ptr AudioFileCache::load (const juce::File& file)
     const auto hash = file.hashCode64();
     if (entries.contains (hash))
     {
-        // For one path both times come from the same file, so an entry serves its path for the
-        // rest of the run; the comparison only tells apart two paths that share a hash.
+        // The entry serves its path for the rest of the run, whatever happens to the file. A
+        // different path that shares the hash is loaded and takes the slot over: comparing the two
+        // files' modification times could hand one file's facts to another.
         auto cached = entries[hash];
-        if (cached->getFile().getLastModificationTime() == file.getLastModificationTime())
+        if (cached->getFile() == file)
             return cached;
     }
 

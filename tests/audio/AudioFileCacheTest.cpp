@@ -83,3 +83,25 @@ TEST_F (AudioFileCacheTest, ConcurrentLoadsShareOneObjectPerPath)
             EXPECT_EQ (loaded->getLengthInSamples(), 10 + files.indexOf (loaded->getFile()));
         }
 }
+
+// Regression: two paths that share a 64-bit hash and a modification time must not share facts.
+TEST_F (AudioFileCacheTest, PathSharingAHashGetsItsOwnFacts)
+{
+    // hashCode64 is 101 * hash + character: "az" and "b" + char 21 collide.
+    auto first = file ("az.wav");
+    auto second =
+        file (juce::String ("b") + juce::String::charToString ((juce::juce_wchar) 21) + ".wav");
+    ASSERT_EQ (first.hashCode64(), second.hashCode64());
+    ASSERT_TRUE (WavFixtures::writeWav (first, 1, 44100, 16, 100));
+    ASSERT_TRUE (WavFixtures::writeWav (second, 2, 48000, 24, 300));
+    const auto sameTime = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    ASSERT_TRUE (first.setLastModificationTime (sameTime));
+    ASSERT_TRUE (second.setLastModificationTime (sameTime));
+
+    auto a = cache.load (first);
+    auto b = cache.load (second);
+    EXPECT_NE (a.get(), b.get());
+    EXPECT_EQ (b->getFile(), second);
+    EXPECT_EQ (b->getNumChannels(), 2);
+    EXPECT_EQ (a->getNumChannels(), 1); // holders keep what they were given
+}

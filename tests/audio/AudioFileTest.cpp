@@ -290,6 +290,7 @@ const BadCase badCases[] = {
       [] { return Bytes().riff (44).fmt (2, -5, 16).tag ("data").u32 (8).zeros (8); },
       false,
       0 },
+    // Regression: the reader accepts resolutions it cannot decode and leaves its buffers unwritten.
     { "TwelveBitSamples",
       [] { return Bytes().riff (44).fmt (1, 44100, 12).tag ("data").u32 (8).zeros (8); },
       false,
@@ -298,6 +299,7 @@ const BadCase badCases[] = {
       [] { return Bytes().riff (44).fmt (1, 44100, 64, 0, 3).tag ("data").u32 (16).zeros (16); },
       false,
       0 },
+    // Regression: frames wider than the reader's buffer made its sample loop spin for ever.
     { "TwoThousandChannels",
       [] {
           return Bytes()
@@ -309,6 +311,7 @@ const BadCase badCases[] = {
       },
       false,
       0 },
+    // Regression: the reader divides the byte rate by the sample rate, INT_MIN / -1 traps.
     { "FormatDivisionTrap",
       [] {
           return Bytes()
@@ -327,6 +330,7 @@ const BadCase badCases[] = {
       },
       false,
       0 },
+    // Regression: the reader allocated the claimed 4 GB for the chunk.
     { "CueChunkLongerThanFile",
       [] {
           return Bytes()
@@ -353,6 +357,7 @@ const BadCase badCases[] = {
       },
       false,
       0 },
+    // Regression: the reader's walk of the list stalled at the end of the file for ever.
     { "ListPaddingPastEnd",
       [] {
           return Bytes()
@@ -435,6 +440,7 @@ const BadCase badCases[] = {
       },
       true,
       0 },
+    // Regression: a negative length came through as the file's length.
     { "Rf64NegativeDataLength",
       [] {
           return Bytes()

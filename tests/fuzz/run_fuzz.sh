@@ -15,6 +15,13 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInf
     -DAPP_BUILD_TESTS=OFF -DAPP_BUILD_FUZZ=ON >"$log" 2>&1 || { cat "$log"; exit 1; }
 cmake --build "$build_dir" --target audiofile_fuzz -j 2 >>"$log" 2>&1 || { tail -50 "$log"; exit 1; }
 
-"$build_dir/bin/audiofile_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+run_log="$build_dir/fuzz-run.log"
+if ! "$build_dir/bin/audiofile_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=4096 -artifact_prefix="$build_dir/" -print_final_stats=1 \
-    "$build_dir/corpus" tests/fuzz/corpus/audiofile
+    "$build_dir/corpus" tests/fuzz/corpus/audiofile >"$run_log" 2>&1; then
+    tail -60 "$run_log"
+    echo "audiofile_fuzz FAILED (full output: $run_log)"
+    exit 1
+fi
+grep -E "runtime error|^Done " "$run_log" || true
+echo "audiofile_fuzz passed (output: $run_log)"

@@ -16,7 +16,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInf
     -DAPP_BUILD_TESTS=OFF -DAPP_BUILD_FUZZ=ON >"$log" 2>&1 || { cat "$log"; exit 1; }
 cmake --build "$build_dir" --target targetfiles_fuzz -j 2 >>"$log" 2>&1 || { tail -50 "$log"; exit 1; }
 
-"$build_dir/bin/targetfiles_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+run_log="$build_dir/fuzz-target-run.log"
+if ! "$build_dir/bin/targetfiles_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=8192 -artifact_prefix="$build_dir/" -print_final_stats=1 \
     -dict=tests/fuzz/targetfiles.dict \
-    "$build_dir/corpus-targetfiles" tests/fuzz/corpus/targetfiles
+    "$build_dir/corpus-targetfiles" tests/fuzz/corpus/targetfiles >"$run_log" 2>&1; then
+    tail -60 "$run_log"
+    echo "targetfiles_fuzz FAILED (full output: $run_log)"
+    exit 1
+fi
+grep -E "runtime error|^Done " "$run_log" || true
+echo "targetfiles_fuzz passed (output: $run_log)"
