@@ -4,13 +4,13 @@
 
 PLEXA2_PACKAGES=(
     build-essential cmake pkg-config ccache
-    juce-modules-source libsoxr-dev
+    juce-modules-source libsoxr-dev libexpat1-dev
     libasound2-dev libjack-jackd2-dev jackd2
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev
     libgtest-dev googletest
     xvfb xauth x11-utils imagemagick
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-open-sans fonts-league-spartan
     clang sox
 )
 

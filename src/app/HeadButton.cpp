@@ -1,7 +1,8 @@
 #include "HeadButton.h"
-#include "ui/HeadDrawing.h"
+#include "ui/MyLookAndFeel.h"
 
-HeadButton::HeadButton (const juce::String& buttonText, int buttonIndex) : juce::Button (buttonText), index (buttonIndex)
+HeadButton::HeadButton (const juce::String& buttonText, int buttonIndex)
+    : juce::Button (buttonText), index (buttonIndex)
 {
     setRadioGroupId (1);
     setClickingTogglesState (true);
@@ -10,5 +11,5 @@ HeadButton::HeadButton (const juce::String& buttonText, int buttonIndex) : juce:
 
 void HeadButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
-    HeadDrawing::drawHeadButton (g, *this, isMouseOver, isButtonDown);
+    MyLookAndFeel::drawHeadButton (g, *this, isMouseOver, isButtonDown);
 }

@@ -1,27 +1,31 @@
 #include "MainContentComponent.h"
-#include "AppDialogs.h"
 #include "FileFunctions.h"
 #include "Settings.h"
 #include "audio/BackgroundThreadOwner.h"
+#include "ui/MyLookAndFeel.h"
+#include "ui/PopupDialog1Btn.h"
+#include "ui/PopupDialog2Btn.h"
 
 namespace
 {
-    MainContentComponent* mainContent = nullptr;
+MainContentComponent* mainContent = nullptr;
 
-    juce::Image makeLogo()
-    {
-        juce::Image image (juce::Image::ARGB, 32, 32, true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colour (0xffe8a33d));
-        g.fillEllipse (2.0f, 2.0f, 28.0f, 28.0f);
-        g.setColour (juce::Colour (0xff1e1f22));
-        juce::Path v;
-        v.startNewSubPath (9.0f, 9.0f);
-        v.lineTo (16.0f, 24.0f);
-        v.lineTo (23.0f, 9.0f);
-        g.strokePath (v, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        return image;
-    }
+juce::Image makeLogo()
+{
+    juce::Image image (juce::Image::ARGB, 32, 32, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colour (0xffe8a33d));
+    g.fillEllipse (2.0f, 2.0f, 28.0f, 28.0f);
+    g.setColour (juce::Colour (0xff1e1f22));
+    juce::Path v;
+    v.startNewSubPath (9.0f, 9.0f);
+    v.lineTo (16.0f, 24.0f);
+    v.lineTo (23.0f, 9.0f);
+    g.strokePath (
+        v,
+        juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    return image;
+}
 } // namespace
 
 MainContentComponent::MainContentComponent()
@@ -31,6 +35,7 @@ MainContentComponent::MainContentComponent()
     mainContent = this;
     setBackgroundThread (&backgroundThread);
     logo = makeLogo();
+    addChildComponent (busyIndicator);
 
     auto texts = getHeadButtonTexts();
     for (int i = 0; i < numPanels; ++i)
@@ -61,10 +66,13 @@ MainContentComponent::MainContentComponent()
 
 MainContentComponent::~MainContentComponent()
 {
+    popupManager.closeAll();
     stopTimer();
+    projectCollection.shutdown();
     // Also releases the wave images still being computed, which keep their files alive.
     BackgroundThreadOwner::stopAndRelease (backgroundThread);
     setBackgroundThread (nullptr);
+    GlobalProgressThread::stopAllJobs();
     for (int i = headButtons.size(); --i >= 0;)
         headButtons.remove (i);
     for (int i = panels.size(); --i >= 0;)
@@ -72,10 +80,7 @@ MainContentComponent::~MainContentComponent()
     mainContent = nullptr;
 }
 
-MainContentComponent* MainContentComponent::getInstance()
-{
-    return mainContent;
-}
+MainContentComponent* MainContentComponent::getInstance() { return mainContent; }
 
 juce::StringArray MainContentComponent::getHeadButtonTexts()
 {
@@ -103,21 +108,34 @@ bool MainContentComponent::isInResetArea (juce::Point<int> position) const
 
 void MainContentComponent::paint (juce::Graphics& g)
 {
-    auto& lf = getLookAndFeel();
-    g.fillAll (lf.findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillAll (MyLookAndFeel::colourBackground);
 
-    auto head = lf.findColour (juce::TextButton::buttonColourId).darker (0.3f);
-    g.setColour (Settings::getPropertiesHolder() != nullptr && Settings::isLibraryUpgradeNeeded() ? head.withAlpha (0.4f) : head);
+    // The band is dimmed until the first-run setup has been done.
+    auto head = MyLookAndFeel::colourAccent;
+    auto alpha = Settings::getPropertiesHolder() != nullptr && Settings::isLibraryUpgradeNeeded()
+                     ? 0.4f
+                     : 1.0f;
+    g.setGradientFill (
+        juce::ColourGradient::vertical (head.withMultipliedAlpha (alpha),
+                                        0.0f,
+                                        head.darker (0.45f).withMultipliedAlpha (alpha),
+                                        36.0f));
     g.fillRect (0, 0, getWidth(), 36);
 
     g.drawImageAt (logo, getWidth() - 32, 0);
-    g.setColour (lf.findColour (juce::Label::textColourId));
-    g.setFont (18.0f);
-    g.drawText ("V" + juce::String (PLEXA2_VERSION_TEXT), getWidth() - 70 - 40, 0, 70, 32, juce::Justification::centredRight);
+    g.setColour (MyLookAndFeel::colourText);
+    g.setFont (MyLookAndFeel::getDisplayFont (18.0f));
+    g.drawText ("V" + juce::String (PLEXA2_VERSION_TEXT),
+                getWidth() - 160,
+                0,
+                120,
+                32,
+                juce::Justification::centredRight);
 }
 
 void MainContentComponent::resized()
 {
+    busyIndicator.setBounds (getWidth() - 460, 0, 40, 40);
     for (int i = 0; i < headButtons.size(); ++i)
         headButtons[i]->setBounds (i * 80, 0, 80, 32);
     for (auto* panel : panels)
@@ -132,10 +150,20 @@ void MainContentComponent::mouseDown (const juce::MouseEvent& e)
 
 void MainContentComponent::askForSettingsReset()
 {
-    if (! AppDialogs::askYesNo ("Reset Settings", "Are you sure you want to reset the application settings to default values?"))
+    // Escape answers "No": a reset is never the accidental choice.
+    if (PopupDialog2Btn::showMessage2 (
+            "Reset Settings",
+            "Are you sure you want to reset the application settings to default values?",
+            "Yes",
+            "No",
+            1)
+        != 0)
         return;
     Settings::resetSettings();
-    AppDialogs::showInfo ("Reset Settings", "The settings are set to default values. Please restart the application to see the Startup Wizard window.");
+    PopupDialog1Btn::showMessage1 (
+        "Reset Settings",
+        "The settings are set to default values. Please restart the application to see the Startup Wizard window.",
+        "OK");
 }
 
 void MainContentComponent::buttonClicked (juce::Button*)
@@ -181,5 +209,5 @@ void MainContentComponent::showWelcomeWizard()
 
 void MainContentComponent::restartLibraryScans()
 {
-    // The library collection's rescans of the song and playlist libraries start here.
+    projectCollection.restartScanning();
 }

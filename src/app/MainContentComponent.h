@@ -1,14 +1,20 @@
 #pragma once
 
-#include <juce_gui_extra/juce_gui_extra.h>
+#include "BusyIndicator.h"
+#include "library/AllProjectCollection.h"
 #include "FocustHighlighter.h"
+#include "GlobalProgressThread.h"
 #include "HeadButton.h"
 #include "panels/HeadPanel.h"
+#include "ui/PopupManager.h"
+#include <juce_gui_extra/juce_gui_extra.h>
 
 /** The main window's content: the head band with its six buttons, the six panels they switch,
     the shared "BackgroundThread" and the start-up checks.
     Threads: message thread only; "BackgroundThread" runs the time-slice clients of others. */
-class MainContentComponent final : public juce::Component, public juce::Button::Listener, private juce::Timer
+class MainContentComponent final : public juce::Component,
+                                   public juce::Button::Listener,
+                                   private juce::Timer
 {
 public:
     MainContentComponent();
@@ -38,6 +44,8 @@ public:
     static void goToSettingsPanel();
 
     juce::TimeSliceThread& getSharedBackgroundThread() { return backgroundThread; }
+    AllProjectCollection& getProjectCollection() { return projectCollection; }
+    PopupManager& getPopupManager() { return popupManager; }
 
     /** True where a Ctrl-click asks for the settings reset: the top right of the head band. */
     bool isInResetArea (juce::Point<int> position) const;
@@ -57,6 +65,10 @@ private:
     void showWelcomeWizard();
     void restartLibraryScans();
 
+    PopupManager popupManager { *this }; // first: the popups cover everything made after it
+    GlobalProgressThread globalProgressThread;
+    BusyIndicator busyIndicator { globalProgressThread };
+    AllProjectCollection projectCollection;
     juce::TimeSliceThread backgroundThread { "BackgroundThread" };
     juce::Image logo;
     juce::OwnedArray<HeadButton> headButtons;

@@ -1,13 +1,15 @@
 #include "PlaylistEditorApplication.h"
 #include "MainContentComponent.h"
 #include "Settings.h"
+#include "ui/PopupDialog2Btn.h"
 
 void PlaylistEditorApplication::initialise (const juce::String&)
 {
     auto options = Settings::getStorageOptions();
     auto aside = Settings::setAsideUnreadableFile (options.getDefaultFile());
     if (aside != juce::File())
-        juce::Logger::writeToLog ("The settings file could not be read and was kept as " + aside.getFullPathName());
+        juce::Logger::writeToLog ("The settings file could not be read and was kept as "
+                                  + aside.getFullPathName());
 
     properties = std::make_unique<juce::ApplicationProperties>();
     properties->setStorageParameters (options);
@@ -15,6 +17,8 @@ void PlaylistEditorApplication::initialise (const juce::String&)
     UserPrompts::install (&prompts);
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    // Faces resolved before the theme was installed must not outlive it.
+    juce::Typeface::clearTypefaceCache();
     mainWindow = std::make_unique<MainWindow>();
 }
 
@@ -41,14 +45,18 @@ bool PlaylistEditorApplication::openAudioDevice (bool interactive)
 {
     getAudioDeviceManager();
     auto* app = dynamic_cast<PlaylistEditorApplication*> (getInstance());
-    return openAudioDevice (*app->audioDevice, interactive, [] (const juce::String& title, const juce::String& message) {
-        return AppDialogs::askTwoButtons (title, message, "Retry", "Go to Settings panel");
-    });
+    return openAudioDevice (*app->audioDevice,
+                            interactive,
+                            [] (const juce::String& title, const juce::String& message) {
+                                return PopupDialog2Btn::showMessage2 (
+                                    title, message, "Retry", "Go to Settings panel");
+                            });
 }
 
-bool PlaylistEditorApplication::openAudioDevice (AudioDeviceHolder& holder,
-                                                 bool interactive,
-                                                 const std::function<int (const juce::String&, const juce::String&)>& ask)
+bool PlaylistEditorApplication::openAudioDevice (
+    AudioDeviceHolder& holder,
+    bool interactive,
+    const std::function<int (const juce::String&, const juce::String&)>& ask)
 {
     for (;;)
     {
@@ -56,6 +64,9 @@ bool PlaylistEditorApplication::openAudioDevice (AudioDeviceHolder& holder,
         if (holder.tryOpen (title, message))
             return true;
         if (! interactive)
+            return false;
+        // While quitting no popup can be answered; asking again would spin for ever.
+        if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
             return false;
         if (ask (title, message) == 1)
         {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <juce_gui_extra/juce_gui_extra.h>
-#include "AppDialogs.h"
 #include "AudioDeviceHolder.h"
 #include "MainWindow.h"
+#include "ui/MyLookAndFeel.h"
+#include "ui/PopupPrompts.h"
+#include <juce_gui_extra/juce_gui_extra.h>
 
 /** The application object: owns the settings holder, the look and feel, the main window and the
     audio device manager. Message thread only. */
@@ -29,14 +30,15 @@ public:
 
     /** The device-opening loop with its question given, for callers that ask differently. The
         question returns 1 for "Go to Settings panel" and anything else to retry. */
-    static bool openAudioDevice (AudioDeviceHolder& holder,
-                                 bool interactive,
-                                 const std::function<int (const juce::String&, const juce::String&)>& ask);
+    static bool
+    openAudioDevice (AudioDeviceHolder& holder,
+                     bool interactive,
+                     const std::function<int (const juce::String&, const juce::String&)>& ask);
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::ApplicationProperties> properties;
-    juce::LookAndFeel_V4 lookAndFeel { juce::LookAndFeel_V4::getDarkColourScheme() };
+    MyLookAndFeel lookAndFeel;
     std::unique_ptr<AudioDeviceHolder> audioDevice;
-    AppDialogs::WindowPrompts prompts;
+    PopupPrompts prompts;
 };

@@ -28,6 +28,16 @@ namespace
         return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Vortane");
     }
 
+    // The defaults are only worked out when no value is stored: finding the music folder reads
+    // the XDG configuration, and library paths are asked for once per track during scans.
+    juce::String storedOr (const char* key, juce::File (*fallback)())
+    {
+        auto& s = settings();
+        if (s.containsKey (key))
+            return s.getValue (key);
+        return fallback().getFullPathName();
+    }
+
     // Replaces every occurrence of `what`, ignoring case.
     juce::String replaceIgnoringCase (const juce::String& text, const juce::String& what, const juce::String& with)
     {
@@ -133,7 +143,7 @@ namespace Settings
 
     juce::String getProjectLibraryPath()
     {
-        return settings().getValue (keyProjectLibrary, getDefaultProjectLibraryPath().getFullPathName());
+        return storedOr (keyProjectLibrary, getDefaultProjectLibraryPath);
     }
 
     bool setProjectLibraryPath (const juce::String& path)
@@ -154,7 +164,7 @@ namespace Settings
 
     juce::String getAudioLibraryPath()
     {
-        return settings().getValue (keyAudioLibrary, getDefaultAudioLibraryPath().getFullPathName());
+        return storedOr (keyAudioLibrary, getDefaultAudioLibraryPath);
     }
 
     bool setAudioLibraryPath (const juce::String& path)
@@ -334,11 +344,21 @@ namespace Settings
         return replaceIgnoringCase (path, getProjectLibraryPath(), projectLibToken);
     }
 
-    juce::File decodeProjectPath (const juce::String& path)
+    juce::String expandProjectPathText (const juce::String& path)
     {
         if (projectTokensSuspended)
-            return juce::File (path);
-        return juce::File (replaceIgnoringCase (path, projectLibToken, getProjectLibraryPath()));
+            return path;
+        return replaceIgnoringCase (path, projectLibToken, getProjectLibraryPath());
+    }
+
+    juce::String expandAudioPathText (const juce::String& path)
+    {
+        return replaceIgnoringCase (path, audioLibToken, getAudioLibraryPath());
+    }
+
+    juce::File decodeProjectPath (const juce::String& path)
+    {
+        return juce::File (expandProjectPathText (path));
     }
 
     juce::String encodeAudioPath (const juce::String& path)
@@ -348,7 +368,7 @@ namespace Settings
 
     juce::File decodeAudioPath (const juce::String& path)
     {
-        return juce::File (replaceIgnoringCase (path, audioLibToken, getAudioLibraryPath()));
+        return juce::File (expandAudioPathText (path));
     }
 
     void setProjectPathTokensSuspended (bool suspended)

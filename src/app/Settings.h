@@ -84,6 +84,10 @@ namespace Settings
     juce::String encodeAudioPath (const juce::String& path);
     juce::File decodeAudioPath (const juce::String& path);
     void setProjectPathTokensSuspended (bool suspended);
+    /** The stored texts with their tokens expanded (no File made yet: stored paths are checked
+        before they become files). */
+    juce::String expandProjectPathText (const juce::String& path);
+    juce::String expandAudioPathText (const juce::String& path);
 
     inline constexpr const char* projectLibToken = "{$ProjectLib}";
     inline constexpr const char* audioLibToken = "{$AudioLib}";

@@ -378,7 +378,14 @@ juce::String toAsciiFileName (const juce::String& text)
 
 juce::String getPathInside (const juce::File& file, const juce::File& folder)
 {
-    if (folder == juce::File() || ! file.isAChildOf (folder))
+    // A plain prefix test on the full paths: library scans ask this for every file they meet.
+    if (folder == juce::File())
         return {};
-    return file.getRelativePathFrom (folder);
+    auto base = folder.getFullPathName();
+    auto path = file.getFullPathName();
+    if (! base.endsWithChar (juce::File::getSeparatorChar()))
+        base += juce::File::getSeparatorChar();
+    if (path.length() <= base.length() || ! path.startsWith (base))
+        return {};
+    return path.substring (base.length());
 }

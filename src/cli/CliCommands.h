@@ -4,3 +4,6 @@
 
 /** Every command of plexa2-cli, in the order --help lists them. */
 juce::Array<CliCommand> getCliCommands();
+
+int runDrives (CliContext&);
+int runScanLibrary (CliContext&);

@@ -1,36 +1,91 @@
 #include "CliContext.h"
 #include "app/Settings.h"
+#include "app/Vocabulary.h"
 #include <iostream>
 
 CliContext::CliContext (juce::StringArray arguments) : args (std::move (arguments))
 {
     json = takeFlag ("--json");
+    quiet = takeFlag ("--quiet");
+
+    auto source = Settings::getStorageOptions().getDefaultFile();
     auto settingsFile = takeOption ("--settings");
+    if (settingsFile.isNotEmpty())
+        source = fileFromArgument (settingsFile);
+
+    // Work on a copy: nothing this process changes may reach the application's settings.
+    if (source.existsAsFile())
+        source.copyFileTo (settingsCopy.getFile());
+    Settings::setAsideUnreadableFile (settingsCopy.getFile());
 
     auto options = Settings::getStorageOptions();
-    if (settingsFile.isNotEmpty())
-    {
-        auto file = juce::File::getCurrentWorkingDirectory().getChildFile (settingsFile);
-        options.folderName = file.getParentDirectory().getFullPathName();
-        options.applicationName = file.getFileNameWithoutExtension();
-        options.filenameSuffix = file.getFileExtension().trimCharactersAtStart (".");
-    }
-    Settings::setAsideUnreadableFile (options.getDefaultFile());
+    auto copy = settingsCopy.getFile();
+    options.folderName = copy.getParentDirectory().getFullPathName();
+    options.applicationName = copy.getFileNameWithoutExtension();
+    options.filenameSuffix = copy.getFileExtension().trimCharactersAtStart (".");
+    options.millisecondsBeforeSaving = -1;
     properties.setStorageParameters (options);
     Settings::attachPropertiesHolder (&properties);
+
+    usable = applyCommonOptions();
 }
 
 CliContext::~CliContext()
 {
-    Settings::saveNow();
     Settings::attachPropertiesHolder (nullptr);
+    properties.closeFiles();
+}
+
+bool CliContext::applyCommonOptions()
+{
+    auto projectLib = takeOption ("--project-lib");
+    auto audioLib = takeOption ("--audio-lib");
+    auto enable = takeOption ("--enable");
+
+    if (projectLib.isNotEmpty())
+    {
+        auto dir = fileFromArgument (projectLib);
+        if (! dir.isDirectory())
+        {
+            err ("plexa2-cli: the Project Library folder does not exist: " + dir.getFullPathName());
+            return false;
+        }
+        Settings::setProjectLibraryPath (dir.getFullPathName());
+    }
+    if (audioLib.isNotEmpty())
+        Settings::setAudioLibraryPath (fileFromArgument (audioLib).getFullPathName());
+
+    if (enable.isNotEmpty())
+    {
+        juce::Array<int> models;
+        for (auto key : juce::StringArray::fromTokens (enable, ",", {}))
+        {
+            auto model = deviceModelFromKey (key.trim());
+            if (model == 0)
+            {
+                err ("plexa2-cli: unknown device model '" + key.trim() + "' (use Quen-A, Quen-B, Orvex, Zentrix)");
+                return false;
+            }
+            models.add (model);
+        }
+        for (int model = 1; model <= 4; ++model)
+            Settings::setDeviceEnabled (models.contains (model), model);
+    }
+    return true;
 }
 
 juce::String CliContext::takeOption (const juce::String& name, const juce::String& fallback)
 {
     auto index = args.indexOf (name);
-    if (index < 0 || index + 1 >= args.size())
+    if (index < 0)
         return fallback;
+    if (index + 1 >= args.size())
+    {
+        args.remove (index);
+        err ("plexa2-cli: " + name + " needs a value");
+        usable = false;
+        return fallback;
+    }
     auto value = args[index + 1];
     args.removeRange (index, 2);
     return value;
@@ -43,6 +98,24 @@ bool CliContext::takeFlag (const juce::String& name)
         return false;
     args.remove (index);
     return true;
+}
+
+bool CliContext::checkNoOptionsLeft()
+{
+    for (auto& a : args)
+    {
+        if (a.startsWith ("--"))
+        {
+            err ("plexa2-cli: unknown option " + a + " (see --help)");
+            return false;
+        }
+    }
+    return usable;
+}
+
+juce::File CliContext::fileFromArgument (const juce::String& text)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
 }
 
 void CliContext::out (const juce::String& text)

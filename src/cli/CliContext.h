@@ -2,31 +2,56 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-/** What every command of plexa2-cli shares: the message manager, the settings file (the user's,
-    or the one given with --settings) and the parsed arguments. */
+/** What every command of plexa2-cli shares: the message manager, the settings and the common
+    options. The settings are read from the user's file (or the one given with --settings) into a
+    private copy, so the companion never writes the application's settings file; --project-lib,
+    --audio-lib and --enable change only that copy. */
 class CliContext final
 {
 public:
-    /** Takes the arguments after the command name. Removes "--settings FILE" and "--json". */
+    /** Takes the arguments after the command name and removes the common options from them. */
     explicit CliContext (juce::StringArray args);
     ~CliContext();
 
+    /** False when a common option was malformed; the message is already printed. */
+    bool isUsable() const { return usable; }
+
     juce::StringArray& getArgs() { return args; }
     bool wantsJson() const { return json; }
+    bool isQuiet() const { return quiet; }
 
     /** Removes "--name VALUE" from the arguments and returns VALUE (or the fallback). */
     juce::String takeOption (const juce::String& name, const juce::String& fallback = {});
     /** Removes "--name" and returns whether it was there. */
     bool takeFlag (const juce::String& name);
+    /** Prints "plexa2-cli: <message>" on stderr for unknown options left in the arguments and
+        returns false when there are any. */
+    bool checkNoOptionsLeft();
+
+    /** A file named on the command line, relative to the working directory. */
+    static juce::File fileFromArgument (const juce::String& text);
 
     /** Prints to standard output / standard error. */
     static void out (const juce::String& text);
     static void err (const juce::String& text);
 
+    /** Exit codes. */
+    enum
+    {
+        exitOk = 0,
+        exitItemFailed = 1,
+        exitBadInput = 2
+    };
+
 private:
+    bool applyCommonOptions();
+
     juce::StringArray args;
     bool json = false;
+    bool quiet = false;
+    bool usable = true;
     juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::TemporaryFile settingsCopy { ".settings" };
     juce::ApplicationProperties properties;
 
     JUCE_DECLARE_NON_COPYABLE (CliContext)

@@ -1,7 +1,9 @@
 #include "app/MainContentComponent.h"
-#include "app/PlaylistEditorApplication.h"
-#include "app/FileFunctions.h"
 #include "SettingsFixture.h"
+#include "app/FileFunctions.h"
+#include "app/PlaylistEditorApplication.h"
+#include "ui/PopupDialog1Btn.h"
+#include "ui/PopupDialog2Btn.h"
 
 class MainContentComponentTest : public SettingsFixture
 {
@@ -28,11 +30,14 @@ TEST_F (MainContentComponentTest, StartsWithHomeAndSixButtons)
     EXPECT_EQ (getBackgroundThread(), &content->getSharedBackgroundThread());
     EXPECT_TRUE (content->getSharedBackgroundThread().isThreadRunning());
     auto texts = MainContentComponent::getHeadButtonTexts();
-    ASSERT_EQ (texts, juce::StringArray ({ "Home", "Export", "Import", "Edit Target", "Settings", "Support" }));
+    ASSERT_EQ (
+        texts,
+        juce::StringArray ({ "Home", "Export", "Import", "Edit Target", "Settings", "Support" }));
     for (int i = 0; i < MainContentComponent::numPanels; ++i)
     {
         EXPECT_EQ (content->getHeadButton (i).getButtonText(), texts[i]);
-        EXPECT_EQ (content->getHeadButton (i).getBounds(), juce::Rectangle<int> (i * 80, 0, 80, 32));
+        EXPECT_EQ (content->getHeadButton (i).getBounds(),
+                   juce::Rectangle<int> (i * 80, 0, 80, 32));
         EXPECT_EQ (content->getPanel (i).getBounds(), juce::Rectangle<int> (10, 42, 1080, 648));
     }
     EXPECT_EQ (content->getSelectedPanelIndex(), 0);
@@ -89,16 +94,35 @@ TEST_F (MainContentComponentTest, DevicePopupRetriesThenGoesToSettings)
     AudioDeviceHolder holder;
     int asked = 0;
     juce::StringArray titles;
-    auto opened = PlaylistEditorApplication::openAudioDevice (holder, true, [&] (const juce::String& title, const juce::String&) {
-        titles.add (title);
-        return ++asked < 3 ? 0 : 1; // "Retry" twice, then "Go to Settings panel"
-    });
+    auto opened = PlaylistEditorApplication::openAudioDevice (
+        holder, true, [&] (const juce::String& title, const juce::String&) {
+            titles.add (title);
+            return ++asked < 3 ? 0 : 1; // "Retry" twice, then "Go to Settings panel"
+        });
     EXPECT_FALSE (opened);
     EXPECT_EQ (asked, 3);
     EXPECT_EQ (titles[0], "Unable to initialize audio device");
     EXPECT_EQ (content->getSelectedPanelIndex(), 4);
 
     // Not interactive: no question, just the failure.
-    EXPECT_FALSE (PlaylistEditorApplication::openAudioDevice (holder, false, [&] (auto&, auto&) { return ++asked; }));
+    EXPECT_FALSE (PlaylistEditorApplication::openAudioDevice (
+        holder, false, [&] (auto&, auto&) { return ++asked; }));
     EXPECT_EQ (asked, 3);
+}
+
+TEST_F (MainContentComponentTest, OwnsThePopupManagerAndClosesPopupsWhenDestroyed)
+{
+    ASSERT_EQ (PopupManager::getInstance(), &content->getPopupManager());
+    auto* owned = new PopupDialog1Btn ("Owned", "OK", true);
+    PopupDialog2Btn kept ("Kept", "Yes", "No");
+    juce::Component::SafePointer<juce::Component> watch (owned);
+    EXPECT_EQ (owned->getParentComponent(), content.get());
+    content->getPopupManager().setFadesEnabled (false);
+    content->getPopupManager().show ("Owned", *owned, 0.5f);
+    content->getPopupManager().show ("Kept", kept, 0.5f);
+
+    content = nullptr;
+    EXPECT_EQ (watch.getComponent(), nullptr) << "the registered popup is deleted";
+    EXPECT_FALSE (kept.isVisible());
+    EXPECT_EQ (PopupManager::getInstance(), nullptr);
 }

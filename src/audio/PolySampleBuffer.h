@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** A block of multichannel 32-bit integer samples handed from a reader to a writer (export and
+    import). Shared by reference count: the reading thread fills it, queues it, and the writer
+    thread reads it; nobody writes to it after it has been queued.
+    Threads: any, but one writer at a time. */
+class PolySampleBuffer final : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<PolySampleBuffer>;
+
+    /** Allocates numChannels × numFrames samples, cleared to silence. */
+    PolySampleBuffer (int numChannels, int numFrames);
+
+    int getNumChannels() const noexcept { return numChannels; }
+    int getNumFrames() const noexcept { return numFrames; }
+
+    int* getWritePointer (int channel) noexcept;
+    const int* getReadPointer (int channel) const noexcept;
+    /** One pointer per channel, for writers that take a channel table. */
+    const int* const* getArrayOfReadPointers() const noexcept { return readPointers.data(); }
+
+    void clear() noexcept;
+
+    /** Converts floats to 32-bit samples into one channel, from frame 0: each value is clamped to
+        [-1, 1] and scaled by 2147483392 (the largest float below 2^31), truncated. */
+    void copyFromFloat (int channel, const float* source, int numSamples) noexcept;
+
+    static int floatToSample (float value) noexcept;
+
+private:
+    int numChannels;
+    int numFrames;
+    juce::HeapBlock<int> samples;
+    std::vector<const int*> readPointers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolySampleBuffer)
+};

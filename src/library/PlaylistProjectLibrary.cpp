@@ -1,0 +1,87 @@
+#include "PlaylistProjectLibrary.h"
+#include "LibraryPaths.h"
+
+PlaylistProjectLibrary::PlaylistProjectLibrary (juce::CriticalSection& libraryLock)
+    : GlobalProgressThread::Job (GlobalProgressThread::Job::playlistLibraryScanKey, false), lock (libraryLock)
+{
+}
+
+PlaylistProjectLibrary::~PlaylistProjectLibrary()
+{
+    shutdown();
+}
+
+void PlaylistProjectLibrary::startScan()
+{
+    cancelRequested = false;
+    GlobalProgressThread::addJob (this);
+}
+
+void PlaylistProjectLibrary::scanNow()
+{
+    cancelRequested = false;
+    started();
+    run();
+    finished();
+}
+
+void PlaylistProjectLibrary::shutdown()
+{
+    GlobalProgressThread::removeJobsWithKey (getKey());
+    cancelRequested = true;
+    while (running)
+        juce::Thread::sleep (5);
+}
+
+void PlaylistProjectLibrary::started()
+{
+}
+
+void PlaylistProjectLibrary::run()
+{
+    running = true;
+    auto folder = LibraryPaths::getProjectLibraryFolder();
+    PlaylistProjectLibraryNode::Ptr newRoot = new PlaylistProjectLibraryNode (folder);
+    {
+        const juce::ScopedLock sl (lock);
+        root = newRoot;
+    }
+    if (folder.isDirectory())
+        _ScanLocation (*newRoot);
+    running = false;
+}
+
+void PlaylistProjectLibrary::finished()
+{
+    sendChangeMessage();
+}
+
+void PlaylistProjectLibrary::_ScanLocation (PlaylistProjectLibraryNode& node)
+{
+    juce::Array<juce::File> files, folders;
+    LibraryPaths::listFolder (node.file, juce::String ("*") + LibraryPaths::playlistProjectExtension, files, folders);
+
+    for (auto& file : files)
+    {
+        if (cancelRequested)
+            return;
+        auto playlist = std::make_unique<PlaylistProject> (file, false);
+        if (playlist->projectFile == juce::File())
+            continue; // vanished since it was listed
+        PlaylistProjectLibraryNode::Ptr child = new PlaylistProjectLibraryNode (std::move (playlist));
+        const juce::ScopedLock sl (lock);
+        node.children.add (child);
+    }
+
+    for (auto& folder : folders)
+    {
+        if (cancelRequested)
+            return;
+        if (folder.getFileName() == "PlaylistLib")
+            continue;
+        PlaylistProjectLibraryNode::Ptr child = new PlaylistProjectLibraryNode (folder);
+        _ScanLocation (*child);
+        const juce::ScopedLock sl (lock);
+        node.children.add (child);
+    }
+}

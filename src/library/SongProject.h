@@ -1,0 +1,149 @@
+#pragma once
+
+#include "audio/AudioFile.h"
+#include <juce_events/juce_events.h>
+
+class SongProject;
+
+/** One track of a song: a mono wav file on a device channel, with its monitor mix settings and
+    the cached facts of its file (validation time stamp and sample-rate code).
+    Threads: used by one thread at a time (the scan's job thread, then the message thread). */
+class SongProjectTrack final
+{
+public:
+    SongProjectTrack (SongProject& owner, int deviceModel);
+    SongProjectTrack (SongProject& owner, const SongProjectTrack& other);
+
+    /** The opened wav file, loaded through the cache on first use; may be null. */
+    AudioFile::Ptr getAudioFile();
+    int getSampleRateCode();
+    bool isAudioFileValid();
+    void setAudioFile (AudioFile::Ptr file);
+    void setAudioFile (AudioFile::Ptr file, const juce::String& name, int trackIndex);
+
+    SongProject* project;
+    int deviceModel = 0;
+    int channel = -1;
+    juce::File audioFile;
+    AudioFile::Ptr audioFileRef;
+    juce::Time validationTimestamp;
+    int sampleRateCode = 6;
+    int audioFileTrackIndex = -1;
+    juce::String trackName;
+    float monitorLevel = 0.0f;
+    float monitorPan = 0.0f;
+    bool monitorMute = false;
+
+private:
+    juce::int64 currentModificationMs() const;
+
+    JUCE_LEAK_DETECTOR (SongProjectTrack)
+};
+
+/** A multitrack or stereo song of the Project Library and its ".songprj" file.
+    Threads: loaded on the library scan's job thread, then used on the message thread; the
+    deferred save runs on the message thread. Not locked: one thread at a time. */
+class SongProject final : private juce::Timer
+{
+public:
+    /** A new, empty song. */
+    SongProject (int sampleRateCode, int resolutionCode, int projectType, int deviceModel);
+    /** Loads the song from its file; the device model is given. */
+    SongProject (const juce::File& file, int deviceModel);
+    /** Loads the song from its file; the device model follows from its place in the library. */
+    explicit SongProject (const juce::File& file);
+    SongProject (const SongProject& other);
+    ~SongProject() override;
+
+    std::unique_ptr<SongProject> clone() const { return std::make_unique<SongProject> (*this); }
+
+    /** Returns 0 (FileResult::Success) on success, 2 when the file could not be written. */
+    int save (bool useLibraryTokens = true);
+    int saveAs (const juce::File& folder, bool useLibraryTokens = true);
+
+    void setSongName (const juce::String& name);
+    bool validate (int deviceModelToCheck, juce::String* message = nullptr);
+    juce::String getExportProblem (int deviceModelToCheck) const;
+
+    double getLength (bool includeMidi) const;
+    int getLastUsedChannel() const;
+    juce::Range<int> getUnitChannelRange (int unit) const;
+    int countTracksInUnit (int unit) const;
+    juce::int64 estimateExportSize (int unit) const;
+    juce::int64 getAudioFilesSize (int unit) const;
+
+    bool areAllAudioFilesValid();
+    bool hasTrackWithOtherSampleRate();
+    bool isMidiFileAvailable() const;
+    juce::File findFirstMissingAudioFile() const;
+    bool relocateMissingAudioFiles (const juce::File& folder);
+    juce::File getDeviceTrackFileName (const juce::File& folder, int trackPosition) const;
+
+    /** Saves one second from now, when this song was loaded from an existing file. */
+    void scheduleSave();
+    bool isSavePending() const { return isTimerRunning() || saveRequestedElsewhere; }
+    /** Saves now when a deferred save is waiting (before the song goes away, or the process ends). */
+    void flushPendingSave();
+
+    SongProjectTrack& addTrack (int channel,
+                                const juce::String& name,
+                                float level,
+                                bool mute,
+                                float pan,
+                                const juce::File& file,
+                                juce::Time validationTime,
+                                int rateCode,
+                                int trackIndex);
+    void removeAllTracks();
+    /** Inserts the other song's tracks in channel order, each with a file in the folder named
+        after the track. */
+    void mergeTracks (const SongProject& other, const juce::File& folder);
+    /** Points every named track at folder / (prefix + track name + ".wav"). */
+    void pointTracksAt (const juce::File& folder, const juce::String& prefix);
+
+    /** The track limit of this song's device at its rate. */
+    int getTrackLimit() const;
+
+    juce::Time timestamp;
+    juce::String songName;
+    int syncUnits = 1;
+    int samplingRate = 2;
+    int resolution = 2;
+    int songType = 0;
+    int deviceModel = 0;
+    double durationSeconds = 0.0;
+    int loadStatus = 0;
+    juce::OwnedArray<SongProjectTrack> tracks;
+    juce::File audioFolder;
+    juce::File midiFile;
+    double midiDuration = 0.0;
+    juce::File projectFile;
+    bool autoSaveEnabled = false;
+
+    static constexpr const char* namespaceUrl = "http://www.vortaneaudio.com/SongProject/1.0";
+
+private:
+    // Set when a save was asked for on a thread that cannot own the timer; honoured by
+    // flushPendingSave() and carried into copies.
+    bool saveRequestedElsewhere = false;
+
+    int _Load();
+    void timerCallback() override;
+    std::unique_ptr<juce::XmlElement> createXml (bool useLibraryTokens);
+
+    JUCE_LEAK_DETECTOR (SongProject)
+};
+
+/** Opens a song; null when the file does not exist. An unfinished new song (its audio folder
+    still holds the completion marker) is deleted with its audio folder, and null returned. */
+std::unique_ptr<SongProject> openSongProject (const juce::File& file, int deviceModel);
+std::unique_ptr<SongProject> openSongProject (const juce::File& file, bool discardUnfinished);
+
+/** A stereo song for one wav file, to be saved in the folder; null when the file is not valid. */
+std::unique_ptr<SongProject> createStereoSongProject (const juce::File& wavFile, const juce::File& folder);
+
+/** A new, empty multitrack song (48 kHz, 24-bit) for the given project file. */
+std::unique_ptr<SongProject> createMultitrackSongProject (const juce::File& file, int deviceModel);
+
+/** Fixed-point text rounded half away from zero: formatFixed (-3.25, 1) is "-3.3". */
+juce::String formatFixed (double value, int decimals);

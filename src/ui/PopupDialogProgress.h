@@ -1,0 +1,61 @@
+#pragma once
+
+#include "BasePopupComponent.h"
+#include "MyProgress.h"
+
+/** The progress popup of long operations (export, import): a scrolling report text with markup,
+    an optional statistics area (MyProgress) and a "Cancel" button.
+
+    Threads: setProgressText, showStatistics and enableCancel may be called from any thread; they
+    store under `lock` (or in atomics) and trigger an asynchronous update, which builds the text
+    and lays out on the message thread. Listener calls and everything else: message thread. */
+class PopupDialogProgress : public BasePopupComponent, private juce::AsyncUpdater
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void progressCancelled (PopupDialogProgress&) {}
+    };
+
+    explicit PopupDialogProgress (bool deleteWhenClosed = false);
+    ~PopupDialogProgress() override;
+
+    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
+    void removeListener (Listener* listener) { listeners.removeAllInstancesOf (listener); }
+
+    void setProgressText (const juce::String& markup);
+    juce::String getProgressText() const;
+    void showStatistics (bool shouldShow);
+    void enableCancel (bool shouldEnable);
+
+    MyProgress& getProgress() { return progress; }
+    bool isStatisticsShown() const { return statisticsShown.load(); }
+
+    /** The text's laid-out height + 20, at most 0.8 of the parent height. */
+    int getPreferredHeight (int textWidth, int parentHeight) const;
+
+    void popupButtonClicked (int buttonId) override;
+
+    static constexpr int cancelId = 0;
+
+protected:
+    int getFrameHeight (int frameWidth, int ownerHeight) const override;
+    void resizeContent (juce::Rectangle<int> area) override;
+
+private:
+    class Content;
+
+    void handleAsyncUpdate() override;
+
+    juce::CriticalSection lock;
+    juce::String progressText; // guarded by lock
+    std::atomic<bool> statisticsShown { false }, cancelEnabled { true };
+    juce::AttributedString text; // message thread copy of progressText
+    juce::Viewport viewport;
+    std::unique_ptr<Content> content;
+    MyProgress progress;
+    juce::Array<Listener*> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupDialogProgress)
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/UserPrompts.h"
+
+/** The engine's prompts shown as popups over the main window (installed by the application
+    object). Threads: message thread only. */
+class PopupPrompts final : public UserPrompts
+{
+public:
+    PopupPrompts() = default;
+
+    void showWarning (const juce::String& title, const juce::String& text) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupPrompts)
+};

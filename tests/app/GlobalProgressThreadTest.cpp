@@ -1,0 +1,558 @@
+#include "app/GlobalProgressThread.h"
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+bool onMessageThread() { return juce::MessageManager::getInstance()->isThisTheMessageThread(); }
+
+/** Pumps the message loop until the condition holds or the (generous) limit passes. */
+bool pumpUntil (std::function<bool()> condition, int limitMs = 5000)
+{
+    auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** A job that runs until it is released or asked to stop, and records what happened to it. */
+struct HeldJob : public GlobalProgressThread::Job
+{
+    explicit HeldJob (int jobKey, bool deleteWhenDone = false, bool* deletedFlag = nullptr)
+        : Job (jobKey, deleteWhenDone), deleted (deletedFlag)
+    {}
+
+    ~HeldJob() override
+    {
+        if (deleted != nullptr)
+            *deleted = true;
+    }
+
+    void started() override
+    {
+        startedOnMessageThread = onMessageThread();
+        ++startedCount;
+    }
+
+    void run() override
+    {
+        threadName = juce::Thread::getCurrentThread() != nullptr
+                         ? juce::Thread::getCurrentThread()->getThreadName()
+                         : juce::String ("?");
+        ++runCount;
+        running.signal();
+        release.wait();
+        running.reset();
+    }
+
+    void finished() override
+    {
+        finishedOnMessageThread = onMessageThread();
+        ++finishedCount;
+        if (onFinished)
+            onFinished();
+    }
+
+    void signalStop() override
+    {
+        ++stopCount;
+        if (stopReleases)
+            release.signal();
+    }
+
+    bool isRunning() const { return running.wait (0); }
+
+    std::atomic<int> startedCount { 0 }, runCount { 0 }, finishedCount { 0 }, stopCount { 0 };
+    std::atomic<bool> startedOnMessageThread { false }, finishedOnMessageThread { false };
+    bool stopReleases = true;
+    juce::String threadName;
+    juce::WaitableEvent running { true }, release { true };
+    std::function<void()> onFinished;
+    bool* deleted = nullptr;
+};
+
+struct BusyRecorder final : public GlobalProgressThread::Listener
+{
+    void busyStateChanged (bool isBusy) override
+    {
+        states.push_back (isBusy);
+        if (! isBusy)
+            stoppedAt = juce::Time::getMillisecondCounter();
+    }
+    void busyTick (bool showWaitCursor) override { ticks.push_back (showWaitCursor); }
+
+    /** Every start was followed by a stop, and it ends stopped. */
+    bool startsAndStopsInTurn() const
+    {
+        for (size_t i = 0; i < states.size(); ++i)
+            if (states[i] != (i % 2 == 0))
+                return false;
+        return ! states.empty() && states.size() % 2 == 0;
+    }
+
+    std::vector<bool> states, ticks;
+    juce::uint32 stoppedAt = 0;
+};
+} // namespace
+
+class GlobalProgressThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { pool = std::make_unique<GlobalProgressThread>(); }
+
+    void TearDown() override
+    {
+        for (auto& job : jobs)
+            job->release.signal();
+        pool = nullptr;
+        EXPECT_EQ (GlobalProgressThread::getInstance(), nullptr);
+    }
+
+    HeldJob& makeJob (int key)
+    {
+        jobs.push_back (std::make_unique<HeldJob> (key));
+        return *jobs.back();
+    }
+
+    HeldJob& startJob (int key)
+    {
+        auto& job = makeJob (key);
+        GlobalProgressThread::addJob (&job);
+        EXPECT_TRUE (pumpUntil ([&] { return job.isRunning(); }))
+            << "job 0x" << std::hex << key << " never ran";
+        return job;
+    }
+
+    void releaseAll()
+    {
+        for (auto& job : jobs)
+            job->release.signal();
+        ASSERT_TRUE (pumpUntil ([this] { return pool->isIdle() && allFinished(); }));
+    }
+
+    bool allFinished() const
+    {
+        for (auto& job : jobs)
+            if (job->finishedCount == 0)
+                return false;
+        return true;
+    }
+
+    std::unique_ptr<GlobalProgressThread> pool;
+    std::vector<std::unique_ptr<HeldJob>> jobs;
+};
+
+//==============================================================================
+struct DispatchCase
+{
+    const char* name;
+    std::vector<int> runningKeys;
+    int addedKey;
+    bool startsAtOnce;
+};
+
+void PrintTo (const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
+const DispatchCase dispatchCases[] = {
+    { "ExportRunning_SongScanWaits", { 0x3000 }, 0x1001, false },
+    { "ExportRunning_SecondExportStarts", { 0x3000 }, 0x3000, true },
+    { "SongScanRunning_TargetScanStarts", { 0x1001 }, 0x1000, true },
+    { "SongScanRunning_ExportWaits", { 0x1001 }, 0x3000, false },
+    { "BothScansRunning_ExportWaits", { 0x1001, 0x1000 }, 0x3000, false },
+    { "ImportRunning_ExportWaits", { 0x2000 }, 0x3000, false },
+    { "ImportRunning_AudioCopyWaits", { 0x2000 }, 0x4000, false },
+    { "UpgradeRunning_PlaylistScanWaits", { 0x5000 }, 0x1002, false },
+    { "GroupZeroRunning_ExportStarts", { 0x0001 }, 0x3000, true },
+    { "GroupZeroThenExport_SecondExportStarts", { 0x0001, 0x3000 }, 0x3000, true },
+    { "GroupZeroThenExport_ScanWaits", { 0x0001, 0x3000 }, 0x1000, false },
+    // Only jobs of the running group are taken while it runs, so even a group-0 job waits.
+    { "ExportRunning_GroupZeroWaits", { 0x3000 }, 0x0002, false },
+    { "ThreeExportsRunning_FourthStarts", { 0x3000, 0x3000, 0x3000 }, 0x3000, true },
+    { "FourExportsRunning_FifthWaits", { 0x3000, 0x3000, 0x3000, 0x3000 }, 0x3000, false },
+    { "FourScansRunning_FifthScanWaits", { 0x1000, 0x1001, 0x1002, 0x1000 }, 0x1001, false },
+};
+
+class GlobalProgressThreadDispatchTest : public GlobalProgressThreadTest,
+                                         public ::testing::WithParamInterface<DispatchCase>
+{};
+
+TEST_P (GlobalProgressThreadDispatchTest, StartsOrWaitsByGroup)
+{
+    const auto& c = GetParam();
+    std::vector<HeldJob*> running;
+    for (auto key : c.runningKeys)
+        running.push_back (&startJob (key));
+
+    auto& added = makeJob (c.addedKey);
+    GlobalProgressThread::addJob (&added);
+
+    if (c.startsAtOnce)
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return added.isRunning(); }));
+    }
+    else
+    {
+        pump (150);
+        EXPECT_EQ (added.startedCount, 0);
+        EXPECT_EQ (added.runCount, 0);
+        EXPECT_FALSE (pool->isIdle());
+
+        // It starts once enough of the blocking jobs have returned.
+        for (auto* job : running)
+            job->release.signal();
+        EXPECT_TRUE (pumpUntil ([&] { return added.isRunning(); }));
+    }
+    EXPECT_EQ (added.startedCount, 1);
+    releaseAll();
+    EXPECT_EQ (added.runCount, 1);
+    EXPECT_EQ (added.finishedCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          GlobalProgressThreadDispatchTest,
+                          ::testing::ValuesIn (dispatchCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+//==============================================================================
+TEST_F (GlobalProgressThreadTest, RunsOnWorkerAndCallsBackOnMessageThread)
+{
+    auto& job = startJob (0x1001);
+    EXPECT_EQ (job.threadName, "GlobalProgressThread::MyThread");
+    EXPECT_TRUE (job.startedOnMessageThread);
+    EXPECT_EQ (job.finishedCount, 0);
+    releaseAll();
+    EXPECT_TRUE (job.finishedOnMessageThread);
+    EXPECT_EQ (job.stopCount, 0);
+}
+
+TEST_F (GlobalProgressThreadTest, JobsQueuedTogetherTakeTheFirstJobsGroup)
+{
+    // Nothing runs: the first waiting job starts, then only its group may join it.
+    auto& scan = makeJob (0x1001);
+    auto& exportJob = makeJob (0x3000);
+    auto& targetScan = makeJob (0x1000);
+    GlobalProgressThread::addJob (&scan);
+    GlobalProgressThread::addJob (&exportJob);
+    GlobalProgressThread::addJob (&targetScan);
+
+    EXPECT_TRUE (pumpUntil ([&] { return scan.isRunning() && targetScan.isRunning(); }));
+    pump (100);
+    EXPECT_EQ (exportJob.runCount, 0);
+
+    scan.release.signal();
+    pump (100);
+    EXPECT_EQ (exportJob.runCount, 0) << "the export must wait for every scan";
+    targetScan.release.signal();
+    EXPECT_TRUE (pumpUntil ([&] { return exportJob.isRunning(); }));
+    releaseAll();
+}
+
+TEST_F (GlobalProgressThreadTest, AddingTwiceWhileWaitingOrRunningDoesNothing)
+{
+    auto& running = makeJob (0x3000);
+    GlobalProgressThread::addJob (&running);
+    GlobalProgressThread::addJob (&running); // still waiting for the dispatch
+    ASSERT_TRUE (pumpUntil ([&] { return running.isRunning(); }));
+    GlobalProgressThread::addJob (&running); // running
+    auto& waiting = makeJob (0x1000);
+    GlobalProgressThread::addJob (&waiting);
+    GlobalProgressThread::addJob (&waiting);
+    pump (50);
+
+    releaseAll();
+    EXPECT_EQ (running.startedCount, 1);
+    EXPECT_EQ (running.runCount, 1);
+    EXPECT_EQ (running.finishedCount, 1);
+    EXPECT_EQ (waiting.runCount, 1);
+    EXPECT_EQ (waiting.finishedCount, 1);
+}
+
+TEST_F (GlobalProgressThreadTest, ReAddingAFinishedJobRunsItAgain)
+{
+    auto& job = makeJob (0x4000);
+    job.release.signal();
+    GlobalProgressThread::addJob (&job);
+    ASSERT_TRUE (pumpUntil ([&] { return job.finishedCount == 1 && pool->isIdle(); }));
+    GlobalProgressThread::addJob (&job);
+    ASSERT_TRUE (pumpUntil ([&] { return job.finishedCount == 2 && pool->isIdle(); }));
+    EXPECT_EQ (job.startedCount, 2);
+    EXPECT_EQ (job.runCount, 2);
+}
+
+TEST_F (GlobalProgressThreadTest, ManyShortJobsReuseTheFourSlots)
+{
+    // Slot threads end and start again; a restart racing the previous thread's exit must not
+    // lose a job.
+    for (int i = 0; i < 40; ++i)
+    {
+        auto& job = makeJob (0x3000);
+        job.release.signal();
+        GlobalProgressThread::addJob (&job);
+    }
+    ASSERT_TRUE (pumpUntil ([this] { return pool->isIdle() && allFinished(); }, 20000));
+    for (auto& job : jobs)
+        EXPECT_EQ (job->runCount, 1);
+}
+
+//==============================================================================
+enum class CancelWay
+{
+    removeJob,
+    removeJobsWithKey,
+    removeJobFromWorkerThread
+};
+
+struct CancelCase
+{
+    const char* name;
+    CancelWay way;
+    bool deleteWhenFinished;
+};
+
+void PrintTo (const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+const CancelCase cancelCases[] = {
+    { "RemoveJob", CancelWay::removeJob, false },
+    { "RemoveJobDeletesFlaggedJob", CancelWay::removeJob, true },
+    { "RemoveJobsWithKey", CancelWay::removeJobsWithKey, false },
+    { "RemoveJobFromAnotherThread", CancelWay::removeJobFromWorkerThread, true },
+};
+
+class GlobalProgressThreadCancelTest : public GlobalProgressThreadTest,
+                                       public ::testing::WithParamInterface<CancelCase>
+{};
+
+TEST_P (GlobalProgressThreadCancelTest, WaitingJobIsFinishedButNeverRun)
+{
+    const auto& c = GetParam();
+    auto& blocker = startJob (0x3000);
+
+    bool deleted = false;
+    std::atomic<int> runs { 0 }, finishes { 0 };
+    std::atomic<bool> finishedOnMessageThread { false };
+    auto* waiting = new HeldJob (0x1001, c.deleteWhenFinished, &deleted);
+    std::unique_ptr<HeldJob> owned (c.deleteWhenFinished ? nullptr : waiting);
+    waiting->onFinished = [&] {
+        finishes = (int) waiting->finishedCount;
+        runs = (int) waiting->runCount;
+        finishedOnMessageThread = onMessageThread();
+    };
+    GlobalProgressThread::addJob (waiting);
+    pump (50);
+
+    if (c.way == CancelWay::removeJob)
+        GlobalProgressThread::removeJob (waiting);
+    else if (c.way == CancelWay::removeJobsWithKey)
+        GlobalProgressThread::removeJobsWithKey (0x1001);
+    else
+        std::thread ([waiting] { GlobalProgressThread::removeJob (waiting); }).join();
+
+    ASSERT_TRUE (pumpUntil ([&] { return finishes == 1; }));
+    EXPECT_EQ (runs, 0);
+    EXPECT_TRUE (finishedOnMessageThread);
+    EXPECT_EQ (deleted, c.deleteWhenFinished);
+    EXPECT_TRUE (blocker.isRunning()) << "cancelling a waiting job must leave the others alone";
+
+    blocker.release.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return pool->isIdle(); }));
+    pump (50);
+    EXPECT_EQ (runs, 0);
+    if (owned != nullptr)
+    {
+        EXPECT_EQ (owned->runCount, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          GlobalProgressThreadCancelTest,
+                          ::testing::ValuesIn (cancelCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+TEST_F (GlobalProgressThreadTest, RemovingARunningJobAsksItToStopAndFinishesNormally)
+{
+    auto& job = startJob (0x2000);
+    GlobalProgressThread::removeJob (&job);
+    ASSERT_TRUE (pumpUntil ([&] { return job.finishedCount == 1; }));
+    EXPECT_EQ (job.stopCount, 1);
+    EXPECT_EQ (job.runCount, 1);
+}
+
+TEST_F (GlobalProgressThreadTest, RemoveJobsWithKeyMatchesTheWholeKeyOnly)
+{
+    // Four scans fill the slots, so two more scans wait.
+    auto& songScanA = startJob (0x1001);
+    auto& targetScan = startJob (0x1000);
+    auto& playlistScan = startJob (0x1002);
+    auto& songScanB = startJob (0x1001);
+    auto& waitingSongScan = makeJob (0x1001);
+    auto& waitingTargetScan = makeJob (0x1000);
+    GlobalProgressThread::addJob (&waitingSongScan);
+    GlobalProgressThread::addJob (&waitingTargetScan);
+    pump (30);
+    ASSERT_EQ (waitingSongScan.startedCount, 0);
+
+    GlobalProgressThread::removeJobsWithKey (0x1001);
+    ASSERT_TRUE (pumpUntil ([&] {
+        return songScanA.finishedCount == 1 && songScanB.finishedCount == 1
+               && waitingSongScan.finishedCount == 1;
+    }));
+    EXPECT_EQ (songScanA.stopCount, 1);
+    EXPECT_EQ (songScanB.stopCount, 1);
+    EXPECT_EQ (waitingSongScan.runCount, 0);
+    for (auto* other : { &targetScan, &playlistScan, &waitingTargetScan })
+        EXPECT_EQ (other->stopCount, 0);
+    EXPECT_TRUE (targetScan.isRunning());
+    EXPECT_TRUE (pumpUntil ([&] { return waitingTargetScan.isRunning(); }))
+        << "a freed slot takes the next scan";
+    releaseAll();
+    EXPECT_EQ (waitingSongScan.runCount, 0);
+}
+
+//==============================================================================
+TEST_F (GlobalProgressThreadTest, StopAllJobsWaitsForRunningJobsAndFinishesWaitingOnes)
+{
+    auto& first = startJob (0x3000);
+    auto& second = startJob (0x3000);
+    // This one ignores the stop request and only ends when another thread lets it go.
+    auto& stubborn = startJob (0x3000);
+    stubborn.stopReleases = false;
+    auto& waiting = makeJob (0x1000);
+    GlobalProgressThread::addJob (&waiting);
+    pump (30);
+
+    std::thread releaser ([&stubborn] {
+        juce::Thread::sleep (300);
+        stubborn.release.signal();
+    });
+    GlobalProgressThread::stopAllJobs();
+    releaser.join();
+
+    EXPECT_TRUE (pool->isIdle());
+    for (auto* job : { &first, &second, &stubborn })
+    {
+        EXPECT_EQ (job->stopCount, 1);
+        EXPECT_EQ (job->runCount, 1);
+        EXPECT_EQ (job->finishedCount, 1) << "a running job's finished still arrives";
+    }
+    EXPECT_EQ (waiting.runCount, 0);
+    EXPECT_EQ (waiting.finishedCount, 1);
+}
+
+TEST_F (GlobalProgressThreadTest, JobAddedWhileStoppingIsFinishedWithoutRunning)
+{
+    auto& running = startJob (0x3000);
+    auto& late = makeJob (0x3000);
+    running.onFinished = [&late] { GlobalProgressThread::addJob (&late); };
+
+    GlobalProgressThread::stopAllJobs();
+    EXPECT_EQ (running.finishedCount, 1);
+    EXPECT_EQ (late.finishedCount, 1);
+    EXPECT_EQ (late.runCount, 0);
+    EXPECT_TRUE (pool->isIdle());
+
+    // The pool is usable again afterwards.
+    auto& after = makeJob (0x1000);
+    after.release.signal();
+    GlobalProgressThread::addJob (&after);
+    EXPECT_TRUE (pumpUntil ([&] { return after.finishedCount == 1; }));
+}
+
+TEST_F (GlobalProgressThreadTest, DestroyingThePoolWithJobsRunningDoesNotDeadlock)
+{
+    bool deleted = false;
+    auto* selfDeleting = new HeldJob (0x2000, true, &deleted);
+    GlobalProgressThread::addJob (selfDeleting);
+    ASSERT_TRUE (pumpUntil ([&] { return selfDeleting->isRunning(); }));
+    auto& waiting = makeJob (0x3000);
+    GlobalProgressThread::addJob (&waiting);
+
+    pool = nullptr;
+    EXPECT_TRUE (deleted);
+    EXPECT_EQ (waiting.runCount, 0);
+    EXPECT_EQ (waiting.finishedCount, 1);
+}
+
+TEST_F (GlobalProgressThreadTest, StaticFunctionsDoNothingWithoutAnInstance)
+{
+    pool = nullptr;
+    HeldJob job (0x1000);
+    job.release.signal();
+    GlobalProgressThread::addJob (&job);
+    GlobalProgressThread::showBusyFor (100);
+    GlobalProgressThread::removeJob (&job);
+    GlobalProgressThread::removeJobsWithKey (0x1000);
+    GlobalProgressThread::stopAllJobs();
+    pump (50);
+    EXPECT_EQ (job.startedCount, 0);
+    EXPECT_EQ (job.finishedCount, 0);
+    EXPECT_EQ (job.stopCount, 0);
+}
+
+//==============================================================================
+TEST_F (GlobalProgressThreadTest, BusyIndicationOutlastsTheJobsByAtLeastTheAskedTime)
+{
+    BusyRecorder recorder;
+    pool->addListener (&recorder);
+
+    auto& job = makeJob (0x1001);
+    job.release.signal();
+    GlobalProgressThread::addJob (&job);
+    EXPECT_TRUE (pool->isBusy());
+    ASSERT_TRUE (pumpUntil ([&] { return job.finishedCount == 1; }));
+
+    auto askedAt = juce::Time::getMillisecondCounter();
+    GlobalProgressThread::showBusyFor (300);
+    ASSERT_TRUE (pumpUntil ([&] { return ! pool->isBusy(); }));
+    EXPECT_GE (recorder.stoppedAt - askedAt, 300u);
+    EXPECT_TRUE (recorder.startsAndStopsInTurn());
+    EXPECT_FALSE (recorder.ticks.empty());
+
+    // A shorter request does not cut the running time short.
+    askedAt = juce::Time::getMillisecondCounter();
+    GlobalProgressThread::showBusyFor (400);
+    GlobalProgressThread::showBusyFor (10);
+    ASSERT_TRUE (pumpUntil ([&] { return ! pool->isBusy(); }));
+    EXPECT_GE (recorder.stoppedAt - askedAt, 400u);
+    EXPECT_TRUE (recorder.startsAndStopsInTurn());
+    pool->removeListener (&recorder);
+}
+
+TEST_F (GlobalProgressThreadTest, BusyFromAnotherThreadStartsOnMessageThread)
+{
+    BusyRecorder recorder;
+    pool->addListener (&recorder);
+    std::thread ([] { GlobalProgressThread::showBusyFor (100); }).join();
+    EXPECT_TRUE (pumpUntil ([&] { return pool->isBusy(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! pool->isBusy(); }));
+    EXPECT_TRUE (recorder.startsAndStopsInTurn());
+    pool->removeListener (&recorder);
+}
+
+TEST_F (GlobalProgressThreadTest, NoWaitCursorWhileAFinishedCallbackRuns)
+{
+    BusyRecorder recorder;
+    pool->addListener (&recorder);
+    auto& job = makeJob (0x3000);
+    job.release.signal();
+    size_t ticksBefore = 0, ticksAfter = 0;
+    job.onFinished = [&] {
+        // As a report popup would: a modal loop inside the finished callback.
+        ticksBefore = recorder.ticks.size();
+        pump (200);
+        ticksAfter = recorder.ticks.size();
+    };
+    GlobalProgressThread::addJob (&job);
+    ASSERT_TRUE (pumpUntil ([&] { return job.finishedCount == 1 && ! pool->isBusy(); }));
+
+    ASSERT_GT (ticksAfter, ticksBefore);
+    for (auto i = ticksBefore; i < ticksAfter; ++i)
+        EXPECT_FALSE (recorder.ticks[i]) << "tick " << i;
+    pool->removeListener (&recorder);
+}

@@ -1,0 +1,196 @@
+#include "LibraryFixture.h"
+#include "library/AllProjectCollection.h"
+
+namespace
+{
+    struct SongView final : public SongProjectSubSet
+    {
+        using SongProjectSubSet::SongProjectSubSet;
+        int changes = 0;
+        void subSetAboutToChange() override {}
+        void subSetChanged() override { ++changes; }
+
+        juce::StringArray names() const
+        {
+            juce::StringArray result;
+            for (auto* child : getRoot()->children)
+                result.add (child->isFolder() ? "[" + child->file.getFileName() + "]" : child->project->songName);
+            return result;
+        }
+    };
+
+    struct PlaylistView final : public PlaylistProjectSubSet
+    {
+        using PlaylistProjectSubSet::PlaylistProjectSubSet;
+        void subSetAboutToChange() override {}
+        void subSetChanged() override {}
+    };
+} // namespace
+
+class AllProjectCollectionTest : public LibraryFixture
+{
+protected:
+    juce::File song (int model, const juce::String& relativeFolder, const juce::String& name, const juce::String& fileName = {})
+    {
+        SongProject s (2, 2, model == 5 ? 1 : 2, model);
+        s.songName = name;
+        auto dir = (model == 5 ? LibraryPaths::getStereoSongsFolder() : LibraryPaths::getSectionFolder (model, 2)).getChildFile (relativeFolder);
+        s.projectFile = dir.getChildFile ((fileName.isEmpty() ? name : fileName) + ".songprj");
+        s.save();
+        return s.projectFile;
+    }
+};
+
+TEST_F (AllProjectCollectionTest, ScanBuildsSortedSectionsAndSkipsOldLayouts)
+{
+    song (2, "", "Beta", "a-file");
+    song (2, "", "Alpha", "z-file");
+    song (2, "", "alpha lower");
+    song (2, "Sub", "Inside");
+    song (2, "", "Zeta");
+    projectLib.getChildFile ("QuenA/Multitrack Songs/Empty").createDirectory();
+    projectLib.getChildFile ("QuenA/Multitrack Songs/Outer/Inner").createDirectory();
+    // Old layouts contribute nothing.
+    auto old = projectLib.getChildFile ("SongLib/QuenA/Old.songprj");
+    old.getParentDirectory().createDirectory();
+    juce::File (song (2, "", "Old")).moveFileTo (old);
+
+    AllProjectCollection collection;
+    SongView all (collection, 2, 2);
+    SongView filtered (collection, 2, 2);
+    filtered.includeEmptyFolders = false;
+    collection.scanNow();
+
+    EXPECT_EQ (all.names(), juce::StringArray ({ "[Empty]", "[Outer]", "[Sub]", "Alpha", "Beta", "Zeta", "alpha lower" }));
+    EXPECT_EQ (filtered.names(), juce::StringArray ({ "[Outer]", "[Sub]", "Alpha", "Beta", "Zeta", "alpha lower" }));
+    EXPECT_EQ (filtered.getRoot()->children[0]->children.size(), 0); // Outer shown, its empty Inner hidden
+    EXPECT_TRUE (all.getRoot()->validateAll());
+    EXPECT_EQ (all.changes, 1);
+
+    bool sawOld = false;
+    collection.getSongLibrary().getRoot()->forEachSong ([&] (SongProject& s) { sawOld |= s.songName == "Old"; });
+    EXPECT_FALSE (sawOld);
+}
+
+TEST_F (AllProjectCollectionTest, MissingSectionIsCreatedAndShownEmpty)
+{
+    AllProjectCollection collection;
+    SongView orvex (collection, 3, 2);
+    PlaylistView playlists (collection, 4, 4);
+    collection.scanNow();
+    EXPECT_TRUE (projectLib.getChildFile ("Orvex/Multitrack Songs").isDirectory());
+    EXPECT_TRUE (orvex.getRoot()->children.isEmpty());
+    EXPECT_TRUE (projectLib.getChildFile ("Zentrix/Multitrack Playlists").isDirectory());
+    EXPECT_TRUE (playlists.getRoot()->children.isEmpty());
+}
+
+TEST_F (AllProjectCollectionTest, StereoSectionAndPathHelpers)
+{
+    auto file = song (5, "", "Walk In");
+    AllProjectCollection collection;
+    SongView stereo (collection, 1, 1);
+    collection.scanNow();
+    EXPECT_EQ (stereo.names(), juce::StringArray ({ "Walk In" }));
+
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfFile (file), 5);
+    EXPECT_EQ (LibraryPaths::getProjectTypeOfFile (file), 1);
+    auto quenA = projectLib.getChildFile ("QuenA/Multitrack Songs/x/s.songprj");
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfFile (quenA), 2);
+    EXPECT_EQ (LibraryPaths::getProjectTypeOfFile (quenA), 2);
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfFile (projectLib.getChildFile ("quena/s.songprj")), 2); // ignoring case
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfFile (folder.getChildFile ("QuenA/s.songprj")), 0);       // outside the library
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfLegacyFile (projectLib.getChildFile ("SongLib/Orvex/a/s.songprj")), 3);
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfLegacyFile (projectLib.getChildFile ("Zentrix/s.songprj")), 4);
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfLegacyFile (projectLib.getChildFile ("Other/s.songprj")), 0);
+    EXPECT_EQ (LibraryPaths::getProjectTypeOfFile (projectLib.getChildFile ("Orvex/Stereo Playlists/p.playlistprj")), 3);
+    EXPECT_EQ (LibraryPaths::getProjectTypeOfFile (projectLib.getChildFile ("Orvex/Playlists/p.playlistprj")), 5);
+    EXPECT_EQ (LibraryPaths::getSectionFolder (3, 1), LibraryPaths::getStereoSongsFolder());
+    EXPECT_EQ (LibraryPaths::getSectionFolder (3, 0), juce::File());
+    EXPECT_EQ (LibraryPaths::getDeviceFolder (0), projectLib);
+    EXPECT_TRUE (LibraryPaths::isInSameSection (quenA, projectLib.getChildFile ("QuenA/Playlists/p.playlistprj")));
+    EXPECT_FALSE (LibraryPaths::isInSameSection (quenA, file));
+}
+
+TEST_F (AllProjectCollectionTest, UnfinishedSongsDisappearDuringTheScan)
+{
+    auto audioFolder = audioLib.getChildFile ("Unfinished");
+    auto wav = writeWav (audioFolder.getChildFile ("t.wav"));
+    audioFolder.getChildFile ("_marker_.tmp").replaceWithText ("Completion marker");
+    SongProject s (2, 2, 2, 2);
+    s.songName = "Unfinished";
+    s.addTrack (0, "T", 0, false, 0, wav, {}, 6, -1);
+    s.saveAs (LibraryPaths::getSectionFolder (2, 2));
+
+    AllProjectCollection collection;
+    SongView view (collection, 2, 2);
+    collection.scanNow();
+    EXPECT_TRUE (view.names().isEmpty());
+    EXPECT_FALSE (audioFolder.exists());
+    EXPECT_FALSE (s.projectFile.exists());
+}
+
+TEST_F (AllProjectCollectionTest, NewFoldersAreUnique)
+{
+    AllProjectCollection collection;
+    SongView view (collection, 2, 2);
+    collection.scanNow();
+    auto first = collection.createNewFolder (*view.getRoot());
+    auto second = collection.createNewFolder (*view.getRoot());
+    EXPECT_EQ (first.getFileName(), "New folder");
+    EXPECT_EQ (second.getFileName(), "New folder(1)");
+    EXPECT_TRUE (second.isDirectory());
+}
+
+TEST_F (AllProjectCollectionTest, RefreshBurstsGiveOneScan)
+{
+    AllProjectCollection collection;
+    AllProjectCollection::refreshAll();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+    AllProjectCollection::refreshAll();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+    AllProjectCollection::refreshAll();
+    EXPECT_EQ (collection.getRefreshCount(), 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+    EXPECT_EQ (collection.getRefreshCount(), 1);
+}
+
+TEST_F (AllProjectCollectionTest, PlaylistsUsingASong)
+{
+    auto used = song (3, "", "Used");
+    song (3, "", "Other");
+    auto makePlaylist = [&] (const juce::String& relative, const juce::String& name, bool withSong) {
+        PlaylistProject p (4, projectLib.getChildFile ("Orvex").getChildFile (relative));
+        p.setPlaylistName (name);
+        if (withSong)
+            p.entries.add (new PlaylistEntry (used, 3, 0));
+        p.entries.add (new PlaylistEntry (LibraryPaths::getSectionFolder (3, 2).getChildFile ("Other.songprj"), 3, 0));
+        p.save();
+    };
+    makePlaylist ("Multitrack Playlists", "Zulu", true);
+    makePlaylist ("Multitrack Playlists/Tour", "Alpha", true);
+    makePlaylist ("Multitrack Playlists", "Without", false);
+    projectLib.getChildFile ("PlaylistLib").createDirectory();
+    auto old = projectLib.getChildFile ("PlaylistLib/Old.playlistprj");
+    PlaylistProject oldPlaylist (4, old.getParentDirectory());
+    oldPlaylist.entries.add (new PlaylistEntry (used, 3, 0));
+    oldPlaylist.save();
+
+    AllProjectCollection collection;
+    collection.scanNow();
+    auto songObject = openSongProject (used, 3);
+    juce::StringArray lines;
+    collection.listPlaylistsUsingSong (3, *songObject, lines);
+    EXPECT_EQ (lines, juce::StringArray ({ "- Alpha", "- Zulu" }));
+
+    PlaylistView section (collection, 3, 4);
+    collection.refreshNow (section);
+    ASSERT_EQ (section.getRoot()->children.size(), 3); // the Tour folder and two playlists
+    EXPECT_TRUE (section.getRoot()->children[0]->isFolder());
+    EXPECT_TRUE (section.getRoot()->validateAll());
+
+    auto summary = PlaylistSummary::create (*section.getRoot()->children[2]->playlist);
+    EXPECT_EQ (summary.title, "Zulu");
+    EXPECT_EQ (summary.totalLine, "Total length: 00:00");
+    ASSERT_EQ (summary.rows.size(), 2);
+    EXPECT_EQ (summary.rows[0], juce::StringArray ({ "1", "Used", "00:00", "No Wait" }));
+}

@@ -1,0 +1,95 @@
+#include "ui/PopupDialogProgress.h"
+#include "PopupTestFixture.h"
+#include <thread>
+
+namespace
+{
+struct CancelCounter final : public PopupDialogProgress::Listener
+{
+    void progressCancelled (PopupDialogProgress&) override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+class PopupDialogProgressTest : public PopupTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        PopupTestFixture::SetUp();
+        popup = std::make_unique<PopupDialogProgress>();
+        manager->show ("Export", *popup, 0.6f);
+    }
+
+    void TearDown() override
+    {
+        popup = nullptr;
+        PopupTestFixture::TearDown();
+    }
+
+    std::unique_ptr<PopupDialogProgress> popup;
+};
+
+TEST_F (PopupDialogProgressTest, TextSetOnAWorkerThreadShowsAfterTheUpdate)
+{
+    auto before = popup->getFrameBounds().getHeight();
+    std::thread worker ([this] {
+        juce::StringArray lines;
+        for (int i = 0; i < 12; ++i)
+            lines.add ("{#FD}Song " + juce::String (i) + "{#FI} written");
+        popup->setProgressText (lines.joinIntoString ("\n"));
+    });
+    worker.join();
+    pump (50);
+    EXPECT_TRUE (popup->getProgressText().startsWith ("{#FD}Song 0"));
+    EXPECT_GT (popup->getFrameBounds().getHeight(), before) << "the frame grows with the text";
+    EXPECT_LE (popup->getFrameBounds().getHeight(),
+               BasePopupComponent::titleHeight + BasePopupComponent::buttonBarHeight + 560);
+}
+
+TEST_F (PopupDialogProgressTest, PreferredHeightIsTextPlus20CappedAt80Percent)
+{
+    popup->setProgressText ("One line");
+    pump();
+    auto oneLine = popup->getPreferredHeight (400, 700);
+    EXPECT_GT (oneLine, 20);
+    EXPECT_LT (oneLine, 60);
+    popup->setProgressText (juce::String::repeatedString ("line\n", 300));
+    pump();
+    EXPECT_EQ (popup->getPreferredHeight (400, 700), 560);
+}
+
+TEST_F (PopupDialogProgressTest, StatisticsAreaTakesTheUpperPart)
+{
+    EXPECT_FALSE (popup->getProgress().isVisible());
+    popup->showStatistics (true);
+    pump();
+    ASSERT_TRUE (popup->getProgress().isVisible());
+    auto stats = popup->getProgress().getBounds();
+    auto frame = popup->getFrameBounds();
+    EXPECT_LE (stats.getHeight(), 100);
+    EXPECT_EQ (stats.getY(), frame.getY() + BasePopupComponent::titleHeight);
+}
+
+TEST_F (PopupDialogProgressTest, CancelTellsListenersOnceAndCanBeDisabled)
+{
+    CancelCounter counter;
+    popup->addListener (&counter);
+    auto* cancel = popup->getButtonBar().getButton (PopupDialogProgress::cancelId);
+    ASSERT_NE (cancel, nullptr);
+    EXPECT_EQ (cancel->getButtonText(), "Cancel");
+
+    cancel->triggerClick();
+    pump();
+    EXPECT_EQ (counter.count, 1);
+    EXPECT_TRUE (popup->isVisible()) << "the operation closes the popup when it has stopped";
+    EXPECT_FALSE (cancel->isEnabled());
+    cancel->triggerClick();
+    pump();
+    EXPECT_EQ (counter.count, 1);
+
+    popup->enableCancel (true);
+    pump();
+    EXPECT_TRUE (cancel->isEnabled());
+    popup->removeListener (&counter);
+}

@@ -1,0 +1,113 @@
+#include "PopupTestFixture.h"
+#include "ui/BasePopupComponent.h"
+#include "ui/PopupDialog2Btn.h"
+
+namespace
+{
+/** Counts its own deletion and records when it was hidden. */
+struct TracedPopup final : public BasePopupComponent
+{
+    TracedPopup (bool deleteOnClose, std::vector<int>& hiddenOrder, int tag, int& deletions)
+        : BasePopupComponent (deleteOnClose), order (hiddenOrder), number (tag), deleted (deletions)
+    {}
+    ~TracedPopup() override { ++deleted; }
+    void visibilityChanged() override
+    {
+        if (! isVisible())
+            order.push_back (number);
+    }
+    std::vector<int>& order;
+    int number;
+    int& deleted;
+};
+} // namespace
+
+class PopupManagerTest : public PopupTestFixture
+{
+protected:
+    std::vector<int> hiddenOrder;
+    int deletions = 0;
+};
+
+TEST_F (PopupManagerTest, ShowCoversTheOwnerAndStacksPopups)
+{
+    TracedPopup first (false, hiddenOrder, 1, deletions);
+    TracedPopup second (false, hiddenOrder, 2, deletions);
+    EXPECT_EQ (first.getParentComponent(), &host) << "added to the owner at construction";
+    EXPECT_FALSE (first.isVisible());
+
+    manager->show ("First", first, 0.5f);
+    manager->show ("Second", second, 0.8f);
+    EXPECT_EQ (first.getBounds(), host.getLocalBounds());
+    EXPECT_EQ (first.getTitleText(), "First");
+    EXPECT_FLOAT_EQ (second.getSizeRatio(), 0.8f);
+    EXPECT_EQ (first.getFrameBounds().getWidth(), 500);
+    EXPECT_EQ (first.getFrameBounds().getCentre(), host.getLocalBounds().getCentre());
+    EXPECT_EQ (manager->getTopmost(), &second);
+    EXPECT_EQ (host.getIndexOfChildComponent (&second), host.getNumChildComponents() - 1);
+    EXPECT_FLOAT_EQ (second.getAlpha(), 1.0f);
+
+    manager->close (second);
+    EXPECT_FALSE (second.isVisible());
+    EXPECT_EQ (manager->getTopmost(), &first);
+    EXPECT_EQ (deletions, 0) << "not made to be deleted when closed";
+
+    host.setSize (1200, 800);
+    EXPECT_EQ (first.getBounds(), host.getLocalBounds()) << "follows the owner's size";
+}
+
+TEST_F (PopupManagerTest, CloseAllGoesTopmostFirstAndDeletesOwnedPopups)
+{
+    auto* owned1 = new TracedPopup (true, hiddenOrder, 1, deletions);
+    TracedPopup kept (false, hiddenOrder, 2, deletions);
+    auto* owned3 = new TracedPopup (true, hiddenOrder, 3, deletions);
+    EXPECT_EQ (manager->getNumOwned(), 2);
+    manager->show ("1", *owned1, 0.5f);
+    manager->show ("2", kept, 0.5f);
+    manager->show ("3", *owned3, 0.5f);
+
+    manager->closeAll();
+    EXPECT_EQ (hiddenOrder, (std::vector<int> { 3, 2, 1 }));
+    EXPECT_EQ (deletions, 2);
+    EXPECT_EQ (manager->getNumOpen(), 0);
+    EXPECT_EQ (manager->getNumOwned(), 0);
+    EXPECT_FALSE (kept.isVisible());
+}
+
+TEST_F (PopupManagerTest, OwnedPopupFadesInAndIsDeletedOnClose)
+{
+    manager->setFadesEnabled (true);
+    auto* popup = new TracedPopup (true, hiddenOrder, 1, deletions);
+    manager->show ("Fading", *popup, 0.5f);
+    EXPECT_LT (popup->getAlpha(), 1.0f) << "starts transparent";
+    juce::Component::SafePointer<BasePopupComponent> watch (popup);
+    pump (400);
+    ASSERT_NE (watch.getComponent(), nullptr);
+    EXPECT_FLOAT_EQ (popup->getAlpha(), 1.0f) << "faded in";
+
+    popup->closePopup (0);
+    EXPECT_EQ (watch.getComponent(), nullptr);
+    EXPECT_EQ (deletions, 1);
+}
+
+TEST_F (PopupManagerTest, RunModalReturnsTheClickedButton)
+{
+    PopupDialog2Btn popup ("Question?", "Retry", "Go to Settings panel");
+    manager->show ("Device", popup, 0.5f);
+    juce::MessageManager::callAsync (
+        [&popup] { popup.getButtonBar().getButton (1)->triggerClick(); });
+    EXPECT_EQ (popup.runModal(), 1);
+    EXPECT_FALSE (popup.isVisible());
+    EXPECT_FALSE (popup.isCurrentlyModal (false));
+}
+
+TEST_F (PopupManagerTest, RunModalAsyncCallsBackWithTheChosenId)
+{
+    PopupDialog2Btn popup ("Question?", "A", "B", 0);
+    manager->show ("Async", popup, 0.5f);
+    int result = -99;
+    popup.runModalAsync ([&result] (int id) { result = id; });
+    popup.getButtonBar().getButton (0)->triggerClick();
+    pump (50);
+    EXPECT_EQ (result, 0);
+}
