@@ -1,5 +1,6 @@
 #include "Settings.h"
 #include "GlobalNotifier.h"
+#include "SafeXml.h"
 
 namespace
 {
@@ -86,7 +87,8 @@ namespace Settings
             return {};
         if (settingsFile.getSize() > 0)
         {
-            auto xml = juce::parseXML (settingsFile);
+            // What the properties file could not read safely is kept aside as well.
+            auto xml = SafeXml::parseFile (settingsFile, 64 * 1024 * 1024);
             if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
                 return {};
         }

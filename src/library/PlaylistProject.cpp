@@ -2,6 +2,7 @@
 #include "LibraryPaths.h"
 #include "NumberText.h"
 #include "app/FileFunctions.h"
+#include "app/SafeXml.h"
 #include "app/Settings.h"
 #include "app/Vocabulary.h"
 
@@ -103,7 +104,7 @@ int PlaylistProject::load()
         return FileResult::FileNotFound;
     }
 
-    auto xml = juce::parseXML (projectFile);
+    auto xml = SafeXml::parseFile (projectFile);
     if (xml == nullptr || xml->getTagName() != "ns0:playlist_project")
         return FileResult::Success;
 

@@ -1,4 +1,5 @@
 #include "TargetLayout.h"
+#include "app/SafeXml.h"
 #include "app/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include <climits>
@@ -101,12 +102,8 @@ std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce:
     auto text = file.loadFileAsString();
     if (! text.trimEnd().endsWithChar ('>'))
         return nullptr;
-    // The framework's parser loops forever on a processing instruction followed by text inside
-    // an element. The devices write none but the declaration, so any other one is refused.
-    auto body = text.trimStart();
-    if (body.startsWith ("<?xml"))
-        body = body.fromFirstOccurrenceOf ("?>", false, false);
-    if (body.contains ("<?"))
+    // The devices write no processing instruction but the declaration; see SafeXml.
+    if (! SafeXml::hasOnlySafeInstructions (text))
         return nullptr;
     return juce::parseXML (text);
 }

@@ -186,6 +186,7 @@ const UnreadableCase unreadableCases[] = {
     { "NotXml", "this is not xml", true },
     { "Truncated", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"SetVersion\" val=", true },
     { "OtherDocument", "<?xml version=\"1.0\"?><OTHER/>", true },
+    { "ProcessingInstructionInside", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\"><?x y?>text</VALUE></PROPERTIES>", true },
     { "Valid", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"SetVersion\" val=\"5\"/></PROPERTIES>", false },
 };
 INSTANTIATE_TEST_SUITE_P (Table, UnreadableSettingsTest, ::testing::ValuesIn (unreadableCases), [] (const auto& p) {

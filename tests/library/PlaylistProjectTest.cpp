@@ -180,3 +180,12 @@ TEST (StartModeTextTest, Table)
     for (auto& c : cases)
         EXPECT_EQ (getStartModeDisplayText (c.mode, c.delay), c.text) << c.mode;
 }
+
+// Regression: the framework's XML parser never returns on a processing instruction followed by
+// text inside an element, which would hang the library scan on one damaged playlist.
+TEST_F (PlaylistProjectTest, ProcessingInstructionsDoNotHangTheLoad)
+{
+    PlaylistProject p (writePlaylist ("Hostile", "<ns0:playlist_project><ns0:playlist_name><?x y?>text</ns0:playlist_name></ns0:playlist_project>"), false);
+    EXPECT_TRUE (p.entries.isEmpty());
+    EXPECT_EQ (p.playlistName, "Hostile");
+}
