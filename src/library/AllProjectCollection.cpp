@@ -109,26 +109,25 @@ namespace
     }
 } // namespace
 
-juce::File AllProjectCollection::createNewFolder (const SongProjectLibraryNode& node)
+juce::File AllProjectCollection::createNewFolderIn (const juce::File& folder)
 {
     juce::File created;
     {
         const juce::ScopedLock sl (lock);
-        created = newFolderIn (node.isFolder() ? node.file : node.file.getParentDirectory());
+        created = newFolderIn (folder);
     }
     refreshAll();
     return created;
 }
 
+juce::File AllProjectCollection::createNewFolder (const SongProjectLibraryNode& node)
+{
+    return createNewFolderIn (node.isFolder() ? node.file : node.file.getParentDirectory());
+}
+
 juce::File AllProjectCollection::createNewFolder (const PlaylistProjectLibraryNode& node)
 {
-    juce::File created;
-    {
-        const juce::ScopedLock sl (lock);
-        created = newFolderIn (node.isFolder() ? node.file : node.file.getParentDirectory());
-    }
-    refreshAll();
-    return created;
+    return createNewFolderIn (node.isFolder() ? node.file : node.file.getParentDirectory());
 }
 
 void AllProjectCollection::refreshNow (PlaylistProjectSubSet& view)

@@ -62,6 +62,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
     void requestRefresh();
+    juce::File createNewFolderIn (const juce::File& folder);
 
     static constexpr int quietMs = 200;
 
