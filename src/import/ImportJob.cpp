@@ -77,8 +77,13 @@ bool ImportJob::createFolder (const juce::File& folder)
 bool ImportJob::writeCompletionMarker (const juce::File& folder)
 {
     auto marker = folder.getChildFile (TargetLayout::completionMarkerName);
-    if (marker.exists())
-        return true; // an earlier interrupted run's marker: the library already treats it so
+    if (marker.existsAsFile())
+    {
+        // Left by an earlier interrupted run: taken over, so that this run's success clears it,
+        // but never removed on failure, since the folder was unfinished before this run.
+        completionMarker = marker;
+        return true;
+    }
     if (! marker.replaceWithText (TargetLayout::completionMarkerText))
         return false;
     addWrittenFile (marker);

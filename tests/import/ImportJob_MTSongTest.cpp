@@ -272,3 +272,22 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           ImportBrokenSegmentTest,
                           ::testing::ValuesIn (brokenSegmentCases),
                           [] (const auto& p) { return std::string (p.param.name); });
+
+TEST_F (ImportJob_MTSongTest, MidiFileGoesWithTheFirstPart)
+{
+    auto set = writeOrvexSong ("Live", "Song", 1, { 4000 }, 24, { 1000 });
+    set.replaceWithText (set.loadFileAsString().replace (
+        "<wave_file_switches>",
+        "<midi_file>Song.mid</midi_file><midi_length>2</midi_length><wave_file_switches>"));
+    auto midi = writeText (set.getSiblingFile ("Song.mid"), "MThd");
+    ImportTask task (nullptr, 0, 0);
+    auto& job = addSong (task, set, 0, true);
+    runTask (task);
+    ASSERT_TRUE (task.succeeded()) << allErrors (job);
+
+    auto copy = songAudio ("Song").getChildFile ("Song.mid");
+    EXPECT_TRUE (copy.hasIdenticalContentTo (midi));
+    ASSERT_EQ (job.getProjects().size(), 2);
+    EXPECT_EQ (job.getProjects()[0]->midiFile, copy);
+    EXPECT_EQ (job.getProjects()[1]->midiFile, juce::File());
+}

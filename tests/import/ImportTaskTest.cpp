@@ -168,3 +168,18 @@ TEST_F (ImportTaskTest, CancelWhileConvertingRemovesWhatWasWritten)
     EXPECT_TRUE (filesIn (projectLib).isEmpty());
     EXPECT_TRUE (task.getJobs()[1]->getErrors().contains ("Operation canceled (0x500)."));
 }
+
+TEST_F (ImportTaskTest, RunsOnTheJobPoolAndReportsOnTheMessageThread)
+{
+    auto set = writeOrvexSong ("Live", "Song", 2, { 20000 }, 16);
+    GlobalProgressThread pool;
+    RecordingListener listener;
+    ImportTask task (&listener, 1, 2);
+    task.addJob (new ImportJob_MTSong (songNode (set), "Night", audioLib, 0, true, 1, false));
+    GlobalProgressThread::addJob (&task);
+    for (int i = 0; i < 400 && listener.title.isEmpty(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+    EXPECT_EQ (listener.title, "Import operation successfully finished.");
+    EXPECT_TRUE (pool.isIdle());
+    EXPECT_TRUE (holdsFrames (audioLib.getChildFile ("Night/Live/Song/Tr2.wav"), 1, 0, 20000));
+}
