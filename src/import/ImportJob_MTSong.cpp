@@ -246,11 +246,10 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
         if (source == juce::File() || ! source.existsAsFile()
             || ! TargetLayout::isInsideFolder (source, songFolder))
         {
-            setError (ErrorCode::MissingFile,
-                      1840,
-                      source != juce::File()
-                          ? source
-                          : songFolder.getChildFile (song->channels[i].name + ".wav"));
+            // A channel whose file was not found when the disk was read has no name: the song
+            // folder is the best the report can name.
+            const bool named = source != juce::File() && song->channels[i].name.isNotEmpty();
+            setError (ErrorCode::MissingFile, 1840, named ? source : songFolder);
             return false;
         }
         auto destination = audioFolder.getChildFile (source.getFileName());

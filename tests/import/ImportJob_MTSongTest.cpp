@@ -291,3 +291,21 @@ TEST_F (ImportJob_MTSongTest, MidiFileGoesWithTheFirstPart)
     EXPECT_EQ (job.getProjects()[0]->midiFile, copy);
     EXPECT_EQ (job.getProjects()[1]->midiFile, juce::File());
 }
+
+TEST_F (ImportJob_MTSongTest, QuenChannelMissingAtTheScanIsReportedToo)
+{
+    auto set = writeQuenSong ("Live", "Gig", { "Bass", "Drums" }, 3000);
+    set.getSiblingFile ("Drums_02.wav").deleteFile();
+    juce::StringArray messages;
+    auto node =
+        TargetTreeNode::createMultitrack (root, TargetMTSong::load (set, messages), messages);
+    ASSERT_FALSE (messages.isEmpty());
+    ImportTask task (nullptr, 0, 0);
+    auto* job = new ImportJob_MTSong (node, "Night", audioLib, 0, true, 1, false);
+    task.addJob (job);
+    runTask (task);
+    EXPECT_TRUE (allErrors (*job).contains ("Missing file (0x730)\n"
+                                            + set.getParentDirectory().getFullPathName()))
+        << allErrors (*job);
+    EXPECT_TRUE (filesIn (audioLib).isEmpty());
+}
