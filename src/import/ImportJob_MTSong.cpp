@@ -44,6 +44,8 @@ ImportJob_MTSong::ImportJob_MTSong (TargetTreeNode::Ptr sourceNode,
     {
         projectFile = getProjectFileFor (*node);
         audioFolder = getAudioFolderFor (*node, sessionName, audioDestination, sessionMode);
+        if (audioFolder.isDirectory() && sessionMode != 1)
+            node->note = "Already exists";
     }
 }
 

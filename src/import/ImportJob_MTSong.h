@@ -10,6 +10,9 @@
     optionally cut at the markers into parts and at a maximum file size into numbered files,
     each file set with a song project of its own.
 
+    Making the job sets the node's note to "Already exists" when the song's audio folder exists and
+    the session mode does not merge into it.
+
     Threads: made on the message thread; runImport and checkExistingTargetData on the task's job
     thread. The writers are used only by the writer thread once handed to write jobs. */
 class ImportJob_MTSong final : public ImportJob

@@ -16,6 +16,8 @@ ImportJob_STSong::ImportJob_STSong (TargetTreeNode::Ptr sourceNode,
     {
         projectFile = ImportJob_MTSong::getProjectFileFor (*node);
         targetWav = getTargetWavFor (*node, sessionName, audioDestination);
+        if (targetWav.exists())
+            node->note = "Already exists";
     }
 }
 

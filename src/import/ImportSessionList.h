@@ -45,6 +45,12 @@ public:
         becomes the new session record. */
     juce::String createDefaultSessionName (juce::Time now = juce::Time::getCurrentTime());
 
+    /** True when the name is the one proposed by the last createDefaultSessionName. */
+    bool isNewSession (const juce::String& name) const
+    {
+        return newSession != nullptr && newSession->name == name;
+    }
+
     const juce::Array<ImportSession>& getSessions() const { return sessions; }
     const ImportSession* getNewSession() const { return newSession.get(); }
 

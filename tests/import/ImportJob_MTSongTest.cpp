@@ -309,3 +309,14 @@ TEST_F (ImportJob_MTSongTest, QuenChannelMissingAtTheScanIsReportedToo)
         << allErrors (*job);
     EXPECT_TRUE (filesIn (audioLib).isEmpty());
 }
+
+TEST_F (ImportJob_MTSongTest, ExistingAudioFolderNotesTheNodeUnlessMerging)
+{
+    auto set = writeOrvexSong ("Live", "Song", 1, { 1000 }, 24);
+    songAudio ("Song").createDirectory();
+    auto node = songNode (set);
+    ImportJob_MTSong merging (node, "Night", audioLib, 1, true, 1, false);
+    EXPECT_EQ (node->note, "");
+    ImportJob_MTSong plain (node, "Night", audioLib, 0, true, 1, false);
+    EXPECT_EQ (node->note, "Already exists");
+}

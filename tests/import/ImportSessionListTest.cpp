@@ -38,6 +38,8 @@ TEST_F (ImportSessionListTest, DefaultNameIsTheDateThenCounted)
     EXPECT_EQ (list.createDefaultSessionName (when), "20240305(1)");
     ASSERT_NE (list.getNewSession(), nullptr);
     EXPECT_EQ (list.getNewSession()->name, "20240305(1)");
+    EXPECT_TRUE (list.isNewSession ("20240305(1)"));
+    EXPECT_FALSE (list.isNewSession ("20240305"));
 
     // A library folder of that name counts too.
     LibraryPaths::getSectionFolder (DeviceModel::QuenA, ProjectType::Playlist)
