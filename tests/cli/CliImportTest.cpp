@@ -1,5 +1,10 @@
 #include "import/ImportFixture.h"
 #include "import/ImportSessionList.h"
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 /** Runs the real plexa2-cli import on a device folder written by the test. */
 class CliImportTest : public ImportFixture
@@ -97,4 +102,53 @@ TEST_F (CliImportTest, FailedItemExitsWithOneAndKeepsTheSessionFileUnchanged)
     EXPECT_EQ (
         projectLib.getChildFile ("Orvex/Multitrack Songs/Live/Song.songprj").loadFileAsString(),
         "existing");
+}
+
+TEST_F (CliImportTest, InterruptCancelsRemovesTheFilesAndKeepsTheSessionFile)
+{
+    writeOrvexSong ("Live", "Song", 16, { 480000 }, 16);
+    ImportSessionList earlier;
+    auto sessionsFile = projectLib.getChildFile ("sessions.xml");
+    earlier.saveSession ("Old", sessionsFile);
+    const auto before = sessionsFile.loadFileAsString();
+
+    auto settingsFile = folder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
+    Settings::saveNow();
+    auto outputFile = folder.getChildFile ("out.json");
+    std::vector<std::string> args { PLEXA2_CLI_PATH,
+                                    "--settings",
+                                    settingsFile.getFullPathName().toStdString(),
+                                    "import",
+                                    "--source",
+                                    root.getFullPathName().toStdString(),
+                                    "--session",
+                                    "Gig",
+                                    "--json",
+                                    "MultiTrack/Live/Song/Song.set" };
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (
+        &actions, 1, outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+
+    // Interrupt as soon as the first track file exists: the conversion has begun.
+    auto firstTrack = audioLib.getChildFile ("Gig/Live/Song/Tr1.wav");
+    for (int i = 0; i < 20000 && ! firstTrack.exists(); ++i)
+        ::usleep (500);
+    ::kill (pid, SIGINT);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 1);
+    EXPECT_EQ (juce::JSON::parse (outputFile.loadFileAsString())["title"].toString(),
+               "Import Failed");
+    EXPECT_TRUE (filesIn (audioLib).isEmpty());
+    EXPECT_EQ (sessionsFile.loadFileAsString(), before);
 }
