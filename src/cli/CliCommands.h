@@ -8,3 +8,4 @@ juce::Array<CliCommand> getCliCommands();
 int runDrives (CliContext&);
 int runScanLibrary (CliContext&);
 int runScanTarget (CliContext&);
+int runImport (CliContext&);

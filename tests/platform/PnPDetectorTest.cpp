@@ -53,6 +53,22 @@ struct DriveRecorder final : public PnPDetector::Listener
         calls.push_back (call);
     }
 
+    /** The calls in which the drive's presence changed: other programs may mount things while a
+        test runs, and the detector reports those changes too. */
+    std::vector<Call> changesOf (const juce::String& name) const
+    {
+        std::vector<Call> result;
+        int last = -1;
+        for (auto& call : calls)
+        {
+            auto now = presenceIn (call, name);
+            if (now != last && ! (last == -1 && now == 0))
+                result.push_back (call);
+            last = now;
+        }
+        return result;
+    }
+
     /** The drive's presence in a call, or -1 when it is not listed. */
     static int presenceIn (const Call& call, const juce::String& name)
     {
@@ -344,8 +360,9 @@ TEST_F (PnPDetectorMountTest, TmpfsUnderMediaArrivesAndLeavesOnce)
     auto lastChange = juce::Time::getMillisecondCounter();
 
     settle (1);
-    ASSERT_EQ (recorder.calls.size(), 1u) << "one notification for the whole burst";
-    EXPECT_GE (recorder.calls[0].time - lastChange, (juce::uint32) PnPDetector::refreshDelayMs);
+    auto changes = recorder.changesOf (mountPoint.getFullPathName());
+    ASSERT_EQ (changes.size(), 1u) << "one notification for the whole burst";
+    EXPECT_GE (changes[0].time - lastChange, (juce::uint32) PnPDetector::refreshDelayMs);
     auto* entry = findDrive (*detector, mountPoint);
     ASSERT_NE (entry, nullptr);
     EXPECT_TRUE (entry->present);
@@ -353,17 +370,18 @@ TEST_F (PnPDetectorMountTest, TmpfsUnderMediaArrivesAndLeavesOnce)
     EXPECT_EQ (entry->displayName, mountPoint.getFullPathName())
         << "the space in the name survives";
     EXPECT_TRUE (PnPDetector::isCandidateTarget (*entry));
-    EXPECT_EQ (DriveRecorder::presenceIn (recorder.calls[0], entry->displayName), 1);
+    EXPECT_EQ (DriveRecorder::presenceIn (changes[0], entry->displayName), 1);
 
     ASSERT_EQ (::umount2 (mountPoint.getFullPathName().toRawUTF8(), 0), 0) << std::strerror (errno);
     mounted = false;
     auto removedAt = juce::Time::getMillisecondCounter();
 
-    settle (2);
-    ASSERT_EQ (recorder.calls.size(), 2u);
-    EXPECT_GE (recorder.calls[1].time - removedAt, (juce::uint32) PnPDetector::refreshDelayMs);
+    settle (recorder.calls.size() + 1);
+    changes = recorder.changesOf (mountPoint.getFullPathName());
+    ASSERT_EQ (changes.size(), 2u);
+    EXPECT_GE (changes[1].time - removedAt, (juce::uint32) PnPDetector::refreshDelayMs);
     EXPECT_EQ (findDrive (*detector, mountPoint), entry) << "an unplugged drive keeps its entry";
     EXPECT_FALSE (entry->present);
     EXPECT_FALSE (PnPDetector::isCandidateTarget (*entry));
-    EXPECT_EQ (DriveRecorder::presenceIn (recorder.calls[1], entry->displayName), 0);
+    EXPECT_EQ (DriveRecorder::presenceIn (changes[1], entry->displayName), 0);
 }

@@ -1,0 +1,191 @@
+#include "ImportJob.h"
+#include "ImportTask.h"
+#include "app/Vocabulary.h"
+#include "target/TargetLayout.h"
+
+ImportJob::~ImportJob() = default;
+
+void ImportJob::setError (int code, int contextId, const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    errors.add (composeErrorMessage (
+        code, contextId, file == juce::File() ? juce::String() : file.getFullPathName()));
+}
+
+bool ImportJob::hasErrors() const
+{
+    const juce::ScopedLock sl (lock);
+    return ! errors.isEmpty();
+}
+
+juce::StringArray ImportJob::getErrors() const
+{
+    const juce::ScopedLock sl (lock);
+    return errors;
+}
+
+juce::StringArray ImportJob::getReportLines() const
+{
+    juce::StringArray lines;
+    auto errorList = getErrors();
+    auto line = "{#F1}{#CD}- " + getDescription() + ": ";
+    if (! errorList.isEmpty())
+        line << "{#CR}Error{#CD}";
+    else
+        line << "{#CG}Ok{#CD}, {#F2}"
+             << formatDuration ((endTime - startTime).inSeconds() >= 0
+                                    ? (juce::int64) (endTime - startTime).inSeconds()
+                                    : 0);
+    lines.add (line);
+    for (auto& e : errorList)
+        lines.add ("    {#CR}{#F2}" + e);
+    return lines;
+}
+
+void ImportJob::addWrittenFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    writtenFiles.addIfNotAlreadyThere (file);
+}
+
+juce::Array<juce::File> ImportJob::getWrittenFiles() const
+{
+    const juce::ScopedLock sl (lock);
+    return writtenFiles;
+}
+
+bool ImportJob::createFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+    if (folder.exists())
+        return false;
+    // Remember each folder made here, outermost first, so that clean-up can remove them again.
+    juce::Array<juce::File> missing;
+    for (auto f = folder; ! f.exists() && f.getParentDirectory() != f; f = f.getParentDirectory())
+        missing.insert (0, f);
+    for (auto& f : missing)
+    {
+        if (! f.createDirectory().wasOk() || ! f.isDirectory())
+            return false;
+        const juce::ScopedLock sl (lock);
+        createdFolders.add (f);
+    }
+    return true;
+}
+
+bool ImportJob::writeCompletionMarker (const juce::File& folder)
+{
+    auto marker = folder.getChildFile (TargetLayout::completionMarkerName);
+    if (marker.existsAsFile())
+    {
+        // Left by an earlier interrupted run: taken over, so that this run's success clears it,
+        // but never removed on failure, since the folder was unfinished before this run.
+        completionMarker = marker;
+        return true;
+    }
+    if (! marker.replaceWithText (TargetLayout::completionMarkerText))
+        return false;
+    addWrittenFile (marker);
+    completionMarker = marker;
+    return true;
+}
+
+void ImportJob::removeCompletionMarker()
+{
+    if (completionMarker != juce::File())
+        completionMarker.deleteFile();
+}
+
+void ImportJob::removeWrittenFiles()
+{
+    juce::Array<juce::File> files, folders;
+    {
+        const juce::ScopedLock sl (lock);
+        files = writtenFiles;
+        folders = createdFolders;
+    }
+    juce::Array<juce::File> parents;
+    for (auto& f : files)
+    {
+        // Only regular files are ever recorded; a folder in their place is not ours to delete.
+        if (f.existsAsFile())
+            f.deleteFile();
+        parents.addIfNotAlreadyThere (f.getParentDirectory());
+    }
+    for (auto& f : folders)
+        parents.addIfNotAlreadyThere (f);
+
+    // Deepest first, so that a parent emptied by its children's removal goes too. Only folders
+    // that hold our files or that we made are looked at, and only when empty.
+    std::sort (parents.begin(), parents.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFullPathName().length() > b.getFullPathName().length();
+    });
+    for (auto& folder : parents)
+        if (folder.isDirectory()
+            && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            folder.deleteFile();
+}
+
+bool ImportJob::copyFileWithProgress (ImportTask& task,
+                                      const juce::File& source,
+                                      const juce::File& destination,
+                                      int& errorCode,
+                                      juce::File& errorFile)
+{
+    errorCode = ErrorCode::NoError;
+    if (destination.exists())
+    {
+        errorCode = ErrorCode::FileAlreadyExists;
+        errorFile = destination;
+        return false;
+    }
+    task.setProgress ("Copying " + source.getFileName() + "...");
+    juce::FileInputStream in (source);
+    if (in.failedToOpen())
+    {
+        errorCode = ErrorCode::FileReadingError;
+        errorFile = source;
+        return false;
+    }
+    juce::FileOutputStream out (destination, 1 << 20);
+    if (out.failedToOpen())
+    {
+        errorCode = ErrorCode::FileWritingError;
+        errorFile = destination;
+        return false;
+    }
+    addWrittenFile (destination);
+
+    constexpr int chunk = 1 << 20;
+    juce::HeapBlock<char> buffer (chunk);
+    const auto total = in.getTotalLength();
+    juce::int64 done = 0;
+    while (done < total)
+    {
+        if (task.isCancelled())
+            return false;
+        const auto wanted = (int) juce::jmin ((juce::int64) chunk, total - done);
+        if (in.read (buffer.get(), wanted) != wanted)
+        {
+            errorCode = ErrorCode::FileReadingError;
+            errorFile = source;
+            return false;
+        }
+        if (! out.write (buffer.get(), (size_t) wanted))
+        {
+            errorCode = ErrorCode::FileWritingError;
+            errorFile = destination;
+            return false;
+        }
+        done += wanted;
+    }
+    out.flush();
+    if (out.getStatus().failed())
+    {
+        errorCode = ErrorCode::FileWritingError;
+        errorFile = destination;
+        return false;
+    }
+    return true;
+}

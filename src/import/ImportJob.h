@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <juce_core/juce_core.h>
+
+class ImportTask;
+
+/** One item of an import (a multitrack song, a stereo song or a playlist) on its way from a
+    device disk into the libraries. Records its errors as composed messages, the files it has
+    written (so that a failed or cancelled import removes exactly those and nothing else) and
+    its write jobs still waiting for the writer thread.
+
+    Threads: runImport and checkExistingTargetData run on the task's job thread; setError,
+    addWrittenFile and the pending-write count are also used by the writer thread and are
+    guarded by `lock` (or atomic). */
+class ImportJob
+{
+public:
+    ImportJob() = default;
+    virtual ~ImportJob();
+
+    /** The item in the report's markup: "Multitrack Song {#FI}name{#FD}". */
+    virtual juce::String getDescription() const = 0;
+    /** False when the import would collide with existing library content. */
+    virtual bool checkExistingTargetData() = 0;
+    virtual void runImport (ImportTask& task) = 0;
+
+    /** Appends the composed message of the error code with the context id and the file. */
+    void setError (int code, int contextId, const juce::File& file = {});
+    bool hasErrors() const;
+    juce::StringArray getErrors() const;
+    /** "- description: Ok, 0:03" or "- description: Error" followed by one line per error. */
+    juce::StringArray getReportLines() const;
+
+    /** Deletes every file this job wrote, then every folder of those files left empty. */
+    void removeWrittenFiles();
+    juce::Array<juce::File> getWrittenFiles() const;
+
+    void setStartTime (juce::Time t) { startTime = t; }
+    void setEndTime (juce::Time t) { endTime = t; }
+
+    /** Write jobs queued for this job and not yet run (writer thread decrements). */
+    std::atomic<int> pendingWrites { 0 };
+
+protected:
+    /** Remembers a file (or a folder this job created) for removeWrittenFiles. */
+    void addWrittenFile (const juce::File& file);
+    /** Creates the folder and any missing parents, remembering the ones it made. */
+    bool createFolder (const juce::File& folder);
+    /** Writes the completion marker into the folder; the library treats a folder holding it as
+        unfinished. */
+    bool writeCompletionMarker (const juce::File& folder);
+    void removeCompletionMarker();
+
+    /** Copies in 1 MiB chunks. On failure returns false with the error code (3 destination
+        exists, 4 short read, 5 failed write) and the file; a cancel returns false with code 0.
+        The destination, once created, counts as written. */
+    bool copyFileWithProgress (ImportTask& task,
+                               const juce::File& source,
+                               const juce::File& destination,
+                               int& errorCode,
+                               juce::File& errorFile);
+
+    mutable juce::CriticalSection lock;
+
+private:
+    juce::StringArray errors;
+    juce::Array<juce::File> writtenFiles;
+    juce::Array<juce::File> createdFolders;
+    juce::File completionMarker;
+    juce::Time startTime, endTime;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportJob)
+};

@@ -1,0 +1,484 @@
+#include "ImportJob_MTSong.h"
+#include "ImportTask.h"
+#include "ImportWriteThreadPoolJob.h"
+#include "app/Vocabulary.h"
+#include "library/LibraryPaths.h"
+#include "library/NumberText.h"
+#include "target/TargetLayout.h"
+
+namespace
+{
+bool holdsWavFile (const juce::File& folder)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
+    {
+        juce::ignoreUnused (entry);
+        return true;
+    }
+    return false;
+}
+
+/** A path of folder names from a device disk, each made one plain name. */
+juce::File childPath (juce::File folder, const juce::String& path)
+{
+    for (auto& part : juce::StringArray::fromTokens (path, "/\\", {}))
+        if (part.isNotEmpty())
+            folder = folder.getChildFile (LibraryPaths::toSafeFileName (part));
+    return folder;
+}
+} // namespace
+
+ImportJob_MTSong::ImportJob_MTSong (TargetTreeNode::Ptr sourceNode,
+                                    const juce::String& sessionName,
+                                    const juce::File& audioDestination,
+                                    int mode,
+                                    bool makeProject,
+                                    int sizeOption,
+                                    bool splitMarkers)
+    : node (std::move (sourceNode)), song (node != nullptr ? node->song : TargetMTSong::Ptr()),
+      sessionMode (mode), createProject (makeProject), maxFileSizeOption (sizeOption),
+      splitAtMarkers (splitMarkers), fileSizeLimit (getFileSizeLimit (sizeOption))
+{
+    if (node != nullptr)
+    {
+        projectFile = getProjectFileFor (*node);
+        audioFolder = getAudioFolderFor (*node, sessionName, audioDestination, sessionMode);
+        if (audioFolder.isDirectory() && sessionMode != 1)
+            node->note = "Already exists";
+    }
+}
+
+juce::File ImportJob_MTSong::getProjectFileFor (TargetTreeNode& n)
+{
+    auto group = n.getDisplayGroupPath();
+    auto library = LibraryPaths::getProjectLibraryFolder();
+    if (group.isEmpty() || library == juce::File())
+        return {};
+    auto file = childPath (library, group);
+    return file.getSiblingFile (file.getFileName() + LibraryPaths::songProjectExtension);
+}
+
+juce::File ImportJob_MTSong::getAudioFolderFor (const TargetTreeNode& n,
+                                                const juce::String& sessionName,
+                                                const juce::File& audioDestination,
+                                                int mode)
+{
+    auto folder = audioDestination.getChildFile (LibraryPaths::toSafeFileName (sessionName));
+    folder = childPath (folder, n.libraryPath);
+    folder = folder.getChildFile (LibraryPaths::toSafeFileName (n.displayName));
+    if (mode == 2 && n.song != nullptr && n.song->syncDevice >= 2 && n.song->syncDevice <= 4)
+        folder = folder.getSiblingFile (folder.getFileName() + "_Slave"
+                                        + juce::String (n.song->syncDevice - 1));
+    return folder;
+}
+
+juce::int64 ImportJob_MTSong::getFileSizeLimit (int option)
+{
+    if (option < 2 || option > 4)
+        return 0;
+    return (juce::int64) 1073741824 << (option - 2);
+}
+
+juce::String ImportJob_MTSong::getDescription() const
+{
+    return "Multitrack Song {#FI}" + (node != nullptr ? node->displayName : juce::String())
+           + "{#FD}";
+}
+
+bool ImportJob_MTSong::checkExistingTargetData()
+{
+    if (createProject && projectFile.exists() && sessionMode != 1)
+        return false;
+    const bool unitsMerge = song != nullptr && song->syncDevice != 0 && sessionMode == 1;
+    if (audioFolder.isDirectory() && ! unitsMerge && holdsWavFile (audioFolder))
+        return false;
+    return true;
+}
+
+void ImportJob_MTSong::runImport (ImportTask& task)
+{
+    task.setProgress ("MT wav file transfer");
+    if (song == nullptr || audioFolder == juce::File()
+        || (createProject && projectFile == juce::File()))
+    {
+        setError (ErrorCode::FailedToImport, 1824, node != nullptr ? node->file : juce::File());
+        return;
+    }
+    // The completion marker flags a new song folder that is still being filled. A merge into a
+    // folder that already holds earlier units' audio gets none: if this run died half way, the
+    // library's rule for unfinished songs would otherwise delete the earlier audio with it.
+    const bool folderExisted = audioFolder.isDirectory();
+    if (! createFolder (audioFolder) || (! folderExisted && ! writeCompletionMarker (audioFolder)))
+    {
+        setError (ErrorCode::FileCreationError, 1826, audioFolder);
+        return;
+    }
+    _CreateSongProject();
+
+    bool ok = false;
+    if (modelStoresSongAsSegments (song->targetDevice))
+        ok = _DoImportAudio_FromMultiChannelWav (task);
+    else if (song->targetDevice == DeviceModel::QuenA || song->targetDevice == DeviceModel::QuenB)
+        ok = _DoImportAudio_FromSetOfWav (task);
+    else
+        setError (ErrorCode::FailedToImport, 1824, song->setFile);
+
+    task.waitForJobWrites (*this);
+    if (! ok || hasErrors() || task.isCancelled())
+        return;
+
+    _TransferMidiFile (task);
+    if (! hasErrors() && createProject)
+    {
+        task.setProgress ("Saving Multitrack Song projects");
+        for (auto* p : projects)
+            if (p->save() != FileResult::Success)
+                setError (
+                    ErrorCode::FailedToImport, projects.size() > 1 ? 1809 : 1810, p->projectFile);
+            else
+                addWrittenFile (p->projectFile);
+    }
+    if (! hasErrors())
+        removeCompletionMarker();
+}
+
+void ImportJob_MTSong::_CreateSongProject()
+{
+    const int model = song->targetDevice;
+    const int rateCode = hzToSampleRateCode (song->samplingRate);
+    project = std::make_unique<SongProject> (
+        rateCode, bitsToResolutionCode (song->resolution), ProjectType::MultitrackSong, model);
+    project->songName = node->displayName;
+    project->timestamp = song->timestamp;
+    project->projectFile = projectFile;
+    project->audioFolder = audioFolder;
+    if (song->samplingRate > 0)
+        project->durationSeconds = (double) song->totalSampleCount / song->samplingRate;
+
+    // Merged units keep their channels apart: each unit's tracks follow the ones before it.
+    int offset = 0;
+    if (sessionMode == 1 && song->syncDevice >= 1)
+    {
+        offset = (song->syncDevice - 1) * getModelChannelCount (model);
+        project->syncUnits = song->syncDevice;
+    }
+    for (int i = 0; i < song->channels.size(); ++i)
+    {
+        if (song->isChannelSilent (i))
+            continue;
+        auto& c = song->channels.getReference (i);
+        project->addTrack (
+            c.outputChannel + offset, c.name, c.level, c.mute, c.pan, {}, {}, rateCode, -1);
+    }
+}
+
+bool ImportJob_MTSong::_AddProject (const juce::String& suffix,
+                                    const juce::Array<juce::File>& files)
+{
+    if (! createProject)
+        return true;
+    auto clone = project->clone();
+    clone->songName = project->songName + suffix;
+    if (suffix.isNotEmpty())
+        clone->projectFile = projectFile.getSiblingFile (
+            LibraryPaths::toSafeFileName (clone->songName) + LibraryPaths::songProjectExtension);
+    int track = 0;
+    for (auto& f : files)
+    {
+        if (f == juce::File())
+            continue;
+        if (auto* t = clone->tracks[track++])
+        {
+            t->audioFile = f;
+            t->audioFileRef = nullptr;
+        }
+        clone->audioFolder = f.getParentDirectory();
+    }
+
+    clone->durationSeconds = 0.0; // set from what the file set holds
+    if (! clone->projectFile.exists())
+    {
+        projects.add (clone.release());
+        return true;
+    }
+    if (sessionMode != 1)
+    {
+        setError (ErrorCode::FileAlreadyExists, 1829, clone->projectFile);
+        return false;
+    }
+    auto existing = std::make_unique<SongProject> (clone->projectFile, song->targetDevice);
+    if (existing->loadStatus != FileResult::Success)
+    {
+        setError (ErrorCode::FailedToOpenExistingProject, 1828, clone->projectFile);
+        return false;
+    }
+    // The new tracks go in channel order; a track of the same channel and file (the same unit
+    // imported again) is replaced rather than doubled.
+    for (auto* t : clone->tracks)
+    {
+        for (int i = existing->tracks.size(); --i >= 0;)
+            if (existing->tracks[i]->channel == t->channel
+                && existing->tracks[i]->audioFile == t->audioFile)
+                existing->tracks.remove (i);
+        int index = 0;
+        while (index < existing->tracks.size() && existing->tracks[index]->channel <= t->channel)
+            ++index;
+        existing->tracks.insert (index, new SongProjectTrack (*existing, *t));
+    }
+    existing->syncUnits = juce::jmax (existing->syncUnits, clone->syncUnits);
+    projects.add (existing.release());
+    return true;
+}
+
+//==============================================================================
+bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
+{
+    const auto songFolder = song->getSongFolder();
+    const int n = song->channels.size();
+    juce::Array<juce::File> files;
+    for (int i = 0; i < n; ++i)
+    {
+        if (task.isCancelled())
+            return false;
+        task.setProgress ("Audio files transfer " + juce::String (i + 1) + "/" + juce::String (n));
+        task.setProgressFraction ((double) i / n);
+        if (song->isChannelSilent (i))
+        {
+            files.add ({});
+            continue;
+        }
+        auto source = song->getTrackFile (i);
+        if (source == juce::File() || ! source.existsAsFile()
+            || ! TargetLayout::isInsideFolder (source, songFolder))
+        {
+            // A channel whose file was not found when the disk was read has no name: the song
+            // folder is the best the report can name.
+            const bool named = source != juce::File() && song->channels[i].name.isNotEmpty();
+            setError (ErrorCode::MissingFile, 1840, named ? source : songFolder);
+            return false;
+        }
+        auto destination = audioFolder.getChildFile (source.getFileName());
+        int code = 0;
+        juce::File errorFile;
+        if (! copyFileWithProgress (task, source, destination, code, errorFile))
+        {
+            if (code != ErrorCode::NoError)
+                setError (code, 1841, errorFile);
+            return false;
+        }
+        files.add (destination);
+    }
+    if (! _AddProject ({}, files))
+        return false;
+    if (auto* p = createProject ? projects.getLast() : nullptr)
+        p->durationSeconds = juce::jmax (p->durationSeconds, project->durationSeconds);
+    return true;
+}
+
+//==============================================================================
+bool ImportJob_MTSong::_OpenSegments (juce::OwnedArray<juce::AudioFormatReader>& readers)
+{
+    const auto songFolder = song->getSongFolder();
+    const int count = song->waveFileSwitches.size() + 1;
+
+    // The set file's own total tells where the last segment should end; the song's total was
+    // replaced by what the segments hold when the song was read.
+    juce::int64 declaredTotal = 0;
+    if (auto xml = TargetLayout::parseDeviceFile (song->setFile, TargetMTSong::maxSetFileSize))
+        declaredTotal =
+            NumberText::toInt64 (xml->getChildElementAllSubText ("total_sample_count", {}));
+
+    juce::int64 start = 0;
+    for (int n = 1; n <= count; ++n)
+    {
+        auto file = song->getSegmentFile (n);
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (file.existsAsFile() && TargetLayout::isInsideFolder (file, songFolder))
+            reader.reset (AudioFile::CreateReader (file));
+        if (reader == nullptr || (int) reader->numChannels != song->channels.size())
+        {
+            setError (ErrorCode::FileReadingError, 1824, file);
+            return false;
+        }
+        const auto end = n < count ? song->waveFileSwitches[n - 1] : declaredTotal;
+        if (end > start && reader->lengthInSamples < end - start)
+        {
+            setError (ErrorCode::FileReadingError, 1831, file); // cut short
+            return false;
+        }
+        start += reader->lengthInSamples;
+        readers.add (reader.release());
+    }
+    return true;
+}
+
+juce::Array<juce::int64> ImportJob_MTSong::_GetPartEnds() const
+{
+    juce::Array<juce::int64> ends;
+    const auto total = song->totalSampleCount;
+    if (splitAtMarkers)
+    {
+        // Markers come from the device's files: out-of-order, repeated or out-of-range ones
+        // would make empty or backward parts, so only rising positions inside the song count.
+        juce::Array<juce::int64> sorted (song->markers);
+        sorted.sort();
+        for (auto m : sorted)
+            if (m > 0 && m < total && (ends.isEmpty() || m > ends.getLast()))
+                ends.add (m);
+    }
+    ends.add (total);
+    return ends;
+}
+
+bool ImportJob_MTSong::_BeginFileSet (const juce::File& folder,
+                                      const juce::String& suffix,
+                                      const juce::String& unitSuffix,
+                                      juce::ReferenceCountedArray<ImportWavWriter>& writers)
+{
+    writers.clear();
+    if (! createFolder (folder))
+    {
+        setError (ErrorCode::FileCreationError, 1826, folder);
+        return false;
+    }
+    juce::Array<juce::File> files;
+    for (int i = 0; i < song->channels.size(); ++i)
+    {
+        if (song->isChannelSilent (i))
+        {
+            writers.add (nullptr);
+            files.add ({});
+            continue;
+        }
+        auto file =
+            folder.getChildFile (LibraryPaths::toSafeFileName (song->channels.getReference (i).name
+                                                               + suffix + unitSuffix)
+                                 + ".wav");
+        if (file.exists() && (sessionMode != 1 || ! file.existsAsFile() || ! file.deleteFile()))
+        {
+            setError (ErrorCode::FileAlreadyExists, 1825, file);
+            return false;
+        }
+        auto writer = ImportWavWriter::create (file, song->samplingRate, song->resolution);
+        if (writer == nullptr)
+        {
+            setError (ErrorCode::FileCreationError, 1827, file);
+            return false;
+        }
+        addWrittenFile (file);
+        writers.add (writer);
+        files.add (file);
+    }
+    return _AddProject (suffix, files);
+}
+
+bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
+{
+    task.setProgress ("Multi-channel wav file conversion and transfer");
+    const int numChannels = song->channels.size();
+    const int bytesPerSample = song->resolution / 8;
+    juce::OwnedArray<juce::AudioFormatReader> readers;
+    if (numChannels == 0 || bytesPerSample < 2 || bytesPerSample > 4 || song->samplingRate <= 0)
+    {
+        setError (ErrorCode::FileReadingError, 1824, song->getSegmentFile (1));
+        return false;
+    }
+    if (! _OpenSegments (readers))
+        return false;
+
+    const auto total = song->totalSampleCount;
+    const juce::int64 frameLimit = fileSizeLimit > 0 ? (fileSizeLimit - 4096) / bytesPerSample
+                                                     : std::numeric_limits<juce::int64>::max();
+    const bool sizeSplitting = fileSizeLimit > 0 && total >= frameLimit;
+    const auto partEnds = _GetPartEnds();
+    const bool parts = partEnds.size() > 1;
+    const juce::String unitSuffix =
+        sessionMode == 1 ? "_" + juce::String (song->syncDevice) : juce::String();
+
+    std::vector<int*> channelPointers ((size_t) numChannels);
+    juce::ReferenceCountedArray<ImportWavWriter> writers;
+    int segment = 0;
+    juce::int64 segmentStart = 0, position = 0;
+
+    for (int part = 0; part < partEnds.size(); ++part)
+    {
+        const auto folder =
+            parts ? audioFolder.getChildFile ("Part" + juce::String (part + 1)) : audioFolder;
+        const juce::String partSuffix = parts ? "-Part" + juce::String (part + 1) : juce::String();
+        for (int fileNumber = 1; position < partEnds[part]; ++fileNumber)
+        {
+            // The unit goes into the file names only: the units' tracks meet in one project.
+            const auto projectSuffix =
+                partSuffix
+                + (sizeSplitting ? "(" + juce::String (fileNumber) + ")" : juce::String());
+            if (! _BeginFileSet (folder, projectSuffix, unitSuffix, writers))
+                return false;
+            const auto setStart = position;
+            const auto setEnd =
+                partEnds[part] - position > frameLimit ? position + frameLimit : partEnds[part];
+            while (position < setEnd)
+            {
+                while (segment < readers.size() - 1
+                       && position >= segmentStart + readers[segment]->lengthInSamples)
+                    segmentStart += readers[segment++]->lengthInSamples;
+                auto* reader = readers[segment];
+                const int n = (int) juce::jmin ((juce::int64) ImportTask::blockFrames,
+                                                setEnd - position,
+                                                segmentStart + reader->lengthInSamples - position);
+                if (n <= 0)
+                {
+                    setError (
+                        ErrorCode::FileReadingError, 1831, song->getSegmentFile (segment + 1));
+                    return false;
+                }
+                PolySampleBuffer::Ptr block = new PolySampleBuffer (numChannels, n);
+                for (int c = 0; c < numChannels; ++c)
+                    channelPointers[(size_t) c] = block->getWritePointer (c);
+                if (! reader->read (
+                        channelPointers.data(), numChannels, position - segmentStart, n, false))
+                {
+                    setError (
+                        ErrorCode::FileReadingError, 1831, song->getSegmentFile (segment + 1));
+                    return false;
+                }
+                for (int c = 0; c < numChannels; ++c)
+                    if (auto w = writers[c]; w != nullptr)
+                        task.queueWrite (
+                            new ImportWriteThreadPoolJob (w, block, c, *this, task, n));
+                position += n;
+                task.setProgressFraction ((double) position / (double) total);
+                if (! task.waitForWriteQueue (numChannels) || hasErrors())
+                    return false;
+            }
+            if (auto* p = createProject ? projects.getLast() : nullptr)
+                p->durationSeconds = juce::jmax (p->durationSeconds,
+                                                 (double) (setEnd - setStart) / song->samplingRate);
+            writers.clear(); // each file is finished when its last write job has run
+        }
+    }
+    return true;
+}
+
+void ImportJob_MTSong::_TransferMidiFile (ImportTask& task)
+{
+    auto midi = song->getMidiFile();
+    if (midi == juce::File() || ! midi.existsAsFile()
+        || ! TargetLayout::isInsideFolder (midi, song->getSongFolder()))
+        return;
+    task.setProgress ("MIDI file transfer");
+    auto destination = audioFolder.getChildFile (midi.getFileName());
+    int code = 0;
+    juce::File errorFile;
+    if (! copyFileWithProgress (task, midi, destination, code, errorFile))
+    {
+        if (code != ErrorCode::NoError)
+            setError (code, 1808, errorFile);
+        return;
+    }
+    if (auto* first = projects.getFirst())
+    {
+        first->midiFile = destination;
+        first->midiDuration = song->midiLengthSeconds;
+    }
+}

@@ -1,0 +1,88 @@
+#include "ImportJob_STSong.h"
+#include "ImportJob_MTSong.h"
+#include "ImportTask.h"
+#include "app/Vocabulary.h"
+#include "library/LibraryPaths.h"
+#include "library/SongProject.h"
+#include "target/TargetLayout.h"
+
+ImportJob_STSong::ImportJob_STSong (TargetTreeNode::Ptr sourceNode,
+                                    const juce::String& sessionName,
+                                    const juce::File& audioDestination,
+                                    bool makeProject)
+    : node (std::move (sourceNode)), createProject (makeProject)
+{
+    if (node != nullptr)
+    {
+        projectFile = ImportJob_MTSong::getProjectFileFor (*node);
+        targetWav = getTargetWavFor (*node, sessionName, audioDestination);
+        if (targetWav.exists())
+            node->note = "Already exists";
+    }
+}
+
+juce::File ImportJob_STSong::getTargetWavFor (const TargetTreeNode& n,
+                                              const juce::String& sessionName,
+                                              const juce::File& audioDestination)
+{
+    auto folder = audioDestination.getChildFile ("Stereo").getChildFile (
+        LibraryPaths::toSafeFileName (sessionName));
+    for (auto& part : juce::StringArray::fromTokens (n.libraryPath, "/\\", {}))
+        if (part.isNotEmpty())
+            folder = folder.getChildFile (LibraryPaths::toSafeFileName (part));
+    return folder.getChildFile (LibraryPaths::toSafeFileName (n.file.getFileName()));
+}
+
+juce::String ImportJob_STSong::getDescription() const
+{
+    return "Stereo Song {#FI}" + (node != nullptr ? node->displayName : juce::String()) + "{#FD}";
+}
+
+bool ImportJob_STSong::checkExistingTargetData()
+{
+    if (createProject && projectFile.exists())
+        return false;
+    return ! targetWav.exists();
+}
+
+void ImportJob_STSong::runImport (ImportTask& task)
+{
+    task.setProgress ("Stereo wav file transfer");
+    if (node == nullptr || targetWav == juce::File()
+        || ! TargetLayout::isInsideFolder (node->file, node->root))
+    {
+        setError (ErrorCode::MissingFile, 1552, node != nullptr ? node->file : juce::File());
+        return;
+    }
+    if (! createFolder (targetWav.getParentDirectory()))
+    {
+        setError (ErrorCode::FileCreationError, 1552, targetWav.getParentDirectory());
+        return;
+    }
+    int code = 0;
+    juce::File errorFile;
+    if (! copyFileWithProgress (task, node->file, targetWav, code, errorFile))
+    {
+        if (code != ErrorCode::NoError)
+            setError (code, 1552, errorFile);
+        return;
+    }
+    if (hasErrors() || ! createProject || task.isCancelled())
+        return;
+
+    task.setProgress ("Stereo Song project transfer");
+    auto song = projectFile != juce::File()
+                    ? createStereoSongProject (targetWav, projectFile.getParentDirectory())
+                    : nullptr;
+    if (song == nullptr)
+    {
+        setError (ErrorCode::FailedToImport, 1554, targetWav);
+        return;
+    }
+    song->songName = node->displayName;
+    song->projectFile = projectFile;
+    if (song->save() != FileResult::Success)
+        setError (ErrorCode::FileWritingError, 1553, projectFile);
+    else
+        addWrittenFile (projectFile);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ImportJob.h"
+#include "app/GlobalProgressThread.h"
+#include <juce_core/juce_core.h>
+
+class ImportWriteThreadPoolJob;
+
+/** An import run: its jobs (one per item, run in order on a worker of the background job
+    pool), the single writer thread that writes converted audio in blocks, the progress texts
+    and the final report.
+
+    Threads: the constructor, started() and finished() run on the message thread (or on the
+    thread of a headless owner that calls them itself). run() and every progress callback run on
+    the job thread: a listener that shows them must hand over to the message thread itself.
+    Write jobs run on the writer thread. Shared between them: the cancel flag (atomic), the
+    queue (the pool's own lock) and each job's errors (the job's lock). */
+class ImportTask final : public GlobalProgressThread::Job
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        /** Message thread, as the task starts, with the two integers given to the task. */
+        virtual void importStarted (ImportTask&, int /*first*/, int /*second*/) {}
+        /** Job thread: the headline of the current item and the current step. */
+        virtual void
+        importProgress (ImportTask&, const juce::String& /*headline*/, const juce::String& /*line*/)
+        {}
+        /** Message thread, when the run has ended. */
+        virtual void importFinished (ImportTask&,
+                                     const juce::String& /*title*/,
+                                     const juce::StringArray& /*lines*/)
+        {}
+    };
+
+    /** Blocks in the writer's queue at most; a block is one write job per channel. */
+    static constexpr int maxQueuedBlocks = 32;
+    static constexpr int blockFrames = 4096;
+
+    ImportTask (Listener* listener, int first, int second, bool deleteWhenDone = false);
+    ~ImportTask() override;
+
+    /** Takes ownership; before the task is queued. */
+    void addJob (ImportJob* job) { jobs.add (job); }
+    const juce::OwnedArray<ImportJob>& getJobs() const { return jobs; }
+
+    void started() override;
+    void run() override;
+    void finished() override;
+    void signalStop() override { cancel(); }
+
+    void cancel() { cancelled = true; }
+    bool isCancelled() const { return cancelled.load(); }
+
+    /** Job thread: reports a step under the current headline. */
+    void setProgress (const juce::String& line);
+    /** Job thread: the share of the current item done, 0..1. */
+    void setProgressFraction (double fraction) { progressFraction = fraction; }
+    double getProgressFraction() const { return progressFraction.load(); }
+
+    /** Job thread: hands a write job to the writer thread. */
+    void queueWrite (ImportWriteThreadPoolJob* writeJob);
+    /** Job thread: waits while more than maxQueuedBlocks blocks of `jobsPerBlock` write jobs
+        are queued. On cancel empties the queue and returns false. */
+    bool waitForWriteQueue (int jobsPerBlock);
+    /** Job thread: waits until the writer has run (or dropped) every write job of the job. */
+    void waitForJobWrites (ImportJob& job);
+    /** Writer thread: a write job has ended. */
+    void writeJobEnded() { writeEnded.signal(); }
+
+    int getHighestQueueLength() const { return highestQueueLength.load(); }
+    const juce::String& getTitle() const { return title; }
+    const juce::StringArray& getReportLines() const { return reportLines; }
+    /** After the run: no job failed and the run was not cancelled. */
+    bool succeeded() const;
+
+private:
+    void drainWriter();
+
+    juce::OwnedArray<ImportJob> jobs;
+    Listener* listener;
+    int firstValue, secondValue;
+    juce::WaitableEvent writeEnded; // before the pool: dropped write jobs still signal it
+    juce::ThreadPool writer { 1 };
+    std::atomic<int> highestQueueLength { 0 };
+    std::atomic<double> progressFraction { 0.0 };
+    juce::String headline;
+    std::atomic<bool> cancelled { false };
+    juce::String title;
+    juce::StringArray reportLines;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportTask)
+};

@@ -1,0 +1,34 @@
+#include "ImportWavWriter.h"
+
+ImportWavWriter::Ptr
+ImportWavWriter::create (const juce::File& file, double sampleRate, int bitsPerSample)
+{
+    // A file stream appends to an existing file: never write over what is there.
+    if (file.exists())
+        return nullptr;
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 1 << 16);
+    if (stream->failedToOpen())
+        return nullptr;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, 1, bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return nullptr;
+    stream.release(); // now owned by the writer
+    return new ImportWavWriter (file, std::move (writer));
+}
+
+ImportWavWriter::ImportWavWriter (const juce::File& f, std::unique_ptr<juce::AudioFormatWriter> w)
+    : file (f), writer (std::move (w))
+{}
+
+ImportWavWriter::~ImportWavWriter() = default;
+
+bool ImportWavWriter::write (const int* samples, int numFrames)
+{
+    const int* channels[] = { samples, nullptr };
+    if (! writer->write (channels, numFrames))
+        return false;
+    framesWritten += numFrames;
+    return true;
+}

@@ -1,0 +1,322 @@
+#include "import/ImportJob_MTSong.h"
+#include "ImportFixture.h"
+#include "library/SongProject.h"
+
+class ImportJob_MTSongTest : public ImportFixture
+{
+protected:
+    ImportJob_MTSong& addSong (ImportTask& task,
+                               const juce::File& setFile,
+                               int mode = 0,
+                               bool splitMarkers = false,
+                               int sizeOption = 1)
+    {
+        auto* job = new ImportJob_MTSong (
+            songNode (setFile), "Night", audioLib, mode, true, sizeOption, splitMarkers);
+        task.addJob (job);
+        return *job;
+    }
+
+    juce::File songAudio (const juce::String& name)
+    {
+        return audioLib.getChildFile ("Night/Live").getChildFile (name);
+    }
+    juce::File orvexProject (const juce::String& name)
+    {
+        return projectLib.getChildFile ("Orvex/Multitrack Songs/Live")
+            .getChildFile (name + ".songprj");
+    }
+};
+
+TEST_F (ImportJob_MTSongTest, OrvexSegmentsBecomeOneSampleExactMonoFilePerTrack)
+{
+    auto set = writeOrvexSong ("Live", "Song", 3, { 5000, 3000 }, 24);
+    ImportTask task (nullptr, 0, 0);
+    auto& job = addSong (task, set);
+    EXPECT_EQ (job.getAudioFolder(), songAudio ("Song"));
+    EXPECT_EQ (job.getProjectFile(), orvexProject ("Song"));
+    runTask (task);
+
+    ASSERT_TRUE (task.succeeded()) << allErrors (job);
+    EXPECT_EQ (task.getTitle(), "Import operation successfully finished.");
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE (holdsFrames (
+            songAudio ("Song").getChildFile ("Tr" + juce::String (c + 1) + ".wav"), c, 0, 8000));
+    EXPECT_FALSE (songAudio ("Song").getChildFile ("_marker_.tmp").exists());
+    EXPECT_LE (task.getHighestQueueLength(), ImportTask::maxQueuedBlocks * 3 + 3);
+
+    SongProject project (orvexProject ("Song"), DeviceModel::Orvex);
+    ASSERT_EQ (project.loadStatus, 0);
+    ASSERT_EQ (project.tracks.size(), 3);
+    EXPECT_EQ (project.tracks[1]->trackName, "Tr2");
+    EXPECT_EQ (project.tracks[1]->audioFile, songAudio ("Song").getChildFile ("Tr2.wav"));
+    EXPECT_NEAR (project.durationSeconds, 8000.0 / 48000.0, 1e-3); // kept in milliseconds
+}
+
+TEST_F (ImportJob_MTSongTest, TwoMarkersMakeThreePartsWithTheirOwnProjects)
+{
+    auto set = writeOrvexSong ("Live", "Song", 2, { 9000 }, 16, { 2000, 6000 });
+    ImportTask task (nullptr, 0, 0);
+    auto& job = addSong (task, set, 0, true);
+    runTask (task);
+    ASSERT_TRUE (task.succeeded()) << allErrors (job);
+
+    const int starts[] = { 0, 2000, 6000, 9000 };
+    for (int part = 1; part <= 3; ++part)
+    {
+        auto partFolder = songAudio ("Song").getChildFile ("Part" + juce::String (part));
+        auto suffix = "-Part" + juce::String (part);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE (holdsFrames (
+                partFolder.getChildFile ("Tr" + juce::String (c + 1) + suffix + ".wav"),
+                c,
+                starts[part - 1],
+                starts[part] - starts[part - 1]));
+        SongProject project (orvexProject ("Song" + suffix), DeviceModel::Orvex);
+        ASSERT_EQ (project.loadStatus, 0) << part;
+        EXPECT_EQ (project.songName, "Song" + suffix);
+        EXPECT_EQ (project.tracks[0]->audioFile, partFolder.getChildFile ("Tr1" + suffix + ".wav"));
+    }
+    EXPECT_FALSE (orvexProject ("Song").exists());
+    EXPECT_EQ (job.getProjects().size(), 3);
+}
+
+TEST_F (ImportJob_MTSongTest, SizeLimitNumbersTheFilesAndProjects)
+{
+    // 24-bit: a limit of 4096 + 3 * 4000 bytes holds 4000 frames per file.
+    auto set = writeOrvexSong ("Live", "Song", 2, { 6000, 4500 }, 24);
+    ImportTask task (nullptr, 0, 0);
+    auto& job = addSong (task, set, 0, false, 2);
+    job.overrideFileSizeLimit (4096 + 3 * 4000);
+    runTask (task);
+    ASSERT_TRUE (task.succeeded()) << allErrors (job);
+
+    const int starts[] = { 0, 4000, 8000, 10500 };
+    for (int n = 1; n <= 3; ++n)
+    {
+        auto suffix = "(" + juce::String (n) + ")";
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE (holdsFrames (
+                songAudio ("Song").getChildFile ("Tr" + juce::String (c + 1) + suffix + ".wav"),
+                c,
+                starts[n - 1],
+                starts[n] - starts[n - 1]));
+        SongProject project (orvexProject ("Song" + suffix), DeviceModel::Orvex);
+        EXPECT_EQ (project.loadStatus, 0);
+        EXPECT_NEAR (project.durationSeconds, (starts[n] - starts[n - 1]) / 48000.0, 1e-3);
+    }
+    EXPECT_FALSE (songAudio ("Song").getChildFile ("Tr1(4).wav").exists());
+}
+
+TEST_F (ImportJob_MTSongTest, LimitsOfTheSizeOptions)
+{
+    EXPECT_EQ (ImportJob_MTSong::getFileSizeLimit (1), 0);
+    EXPECT_EQ (ImportJob_MTSong::getFileSizeLimit (2), 1073741824LL);
+    EXPECT_EQ (ImportJob_MTSong::getFileSizeLimit (3), 2147483648LL);
+    EXPECT_EQ (ImportJob_MTSong::getFileSizeLimit (4), 4294967296LL);
+}
+
+TEST_F (ImportJob_MTSongTest, QuenTracksAreCopiedAndAMissingOneStopsTheJob)
+{
+    auto set = writeQuenSong ("Live", "Gig", { "Bass", "Drums", "Keys" }, 3000);
+    auto node = songNode (set);
+    ImportTask task (nullptr, 0, 0);
+    auto* job = new ImportJob_MTSong (node, "Night", audioLib, 0, true, 1, false);
+    task.addJob (job);
+    auto missing = set.getSiblingFile ("Drums_02.wav");
+    missing.deleteFile(); // gone between the scan and the import
+    runTask (task);
+
+    EXPECT_FALSE (task.succeeded());
+    EXPECT_TRUE (allErrors (*job).contains ("Missing file (0x730)\n" + missing.getFullPathName()))
+        << allErrors (*job);
+    EXPECT_TRUE (filesIn (audioLib).isEmpty()) << "the copied Bass track is removed again";
+    EXPECT_FALSE (projectLib.getChildFile ("QuenB").exists());
+    EXPECT_EQ (task.getTitle(), "Import operation finished.");
+}
+
+TEST_F (ImportJob_MTSongTest, QuenTracksCopiedWhole)
+{
+    auto set = writeQuenSong ("Live", "Gig", { "Bass", "Drums" }, 3000);
+    ImportTask task (nullptr, 0, 0);
+    auto* job = new ImportJob_MTSong (songNode (set), "Night", audioLib, 0, true, 1, false);
+    task.addJob (job);
+    runTask (task);
+    ASSERT_TRUE (task.succeeded()) << allErrors (*job);
+
+    auto gigFolder = songAudio ("Gig");
+    EXPECT_TRUE (gigFolder.getChildFile ("Drums_02.wav")
+                     .hasIdenticalContentTo (set.getSiblingFile ("Drums_02.wav")));
+    SongProject project (projectLib.getChildFile ("QuenB/Multitrack Songs/Live/Gig.songprj"),
+                         DeviceModel::QuenB);
+    ASSERT_EQ (project.tracks.size(), 2);
+    EXPECT_EQ (project.tracks[1]->audioFile, gigFolder.getChildFile ("Drums_02.wav"));
+}
+
+struct ExistingCase
+{
+    const char* name;
+    int sessionMode;
+    bool expectImported;
+};
+void PrintTo (const ExistingCase& c, std::ostream* os) { *os << c.name; }
+const ExistingCase existingCases[] = {
+    { "Mode0Refused", 0, false },
+    { "Mode2Refused", 2, false },
+    { "Mode1Merges", 1, true },
+};
+
+class ImportExistingContentTest : public ImportJob_MTSongTest,
+                                  public ::testing::WithParamInterface<ExistingCase>
+{};
+
+TEST_P (ImportExistingContentTest, ExistingProjectOnlyMergedInMode1)
+{
+    auto master = writeOrvexSong ("Live", "Song", 2, { 3000 }, 24, {}, "Master");
+    {
+        ImportTask first (nullptr, 0, 0);
+        addSong (first, master, GetParam().sessionMode);
+        runTask (first);
+        ASSERT_TRUE (first.succeeded());
+    }
+    auto before = filesIn (folder);
+
+    // The second unit's song, with the same name, into the same session.
+    master.getParentDirectory().deleteRecursively();
+    auto slave = writeOrvexSong ("Live", "Song", 2, { 3000 }, 24, {}, "Slave1");
+    ImportTask second (nullptr, 0, 0);
+    auto& job = addSong (second, slave, GetParam().sessionMode);
+    runTask (second);
+
+    if (! GetParam().expectImported)
+    {
+        EXPECT_FALSE (second.succeeded());
+        EXPECT_TRUE (allErrors (job).contains ("Content already exists (0x501)."))
+            << allErrors (job);
+        EXPECT_EQ (filesIn (folder).size(), before.size()) << "nothing written, nothing removed";
+        return;
+    }
+    ASSERT_TRUE (second.succeeded()) << allErrors (job);
+    auto audio = songAudio ("Song");
+    EXPECT_TRUE (audio.getChildFile ("Tr1_1.wav").existsAsFile());
+    EXPECT_TRUE (audio.getChildFile ("Tr1_2.wav").existsAsFile());
+    SongProject project (orvexProject ("Song"), DeviceModel::Orvex);
+    ASSERT_EQ (project.tracks.size(), 4) << orvexProject ("Song").loadFileAsString();
+    EXPECT_EQ (project.tracks[2]->channel, getModelChannelCount (DeviceModel::Orvex));
+    EXPECT_EQ (project.tracks[2]->audioFile, audio.getChildFile ("Tr1_2.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ImportExistingContentTest,
+                          ::testing::ValuesIn (existingCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+TEST_F (ImportJob_MTSongTest, SessionMode2PutsASlaveInAFolderOfItsOwn)
+{
+    auto slave = writeOrvexSong ("Live", "Song", 1, { 1000 }, 24, {}, "Slave2");
+    ImportJob_MTSong job (songNode (slave), "Night", audioLib, 2, false, 1, false);
+    EXPECT_EQ (job.getAudioFolder(), songAudio ("Song_Slave2"));
+    ImportJob_MTSong merged (songNode (slave), "Night", audioLib, 1, false, 1, false);
+    EXPECT_EQ (merged.getAudioFolder(), songAudio ("Song"));
+}
+
+struct BrokenSegmentCase
+{
+    const char* name;
+    std::function<void (const juce::File& songFolder)> damage;
+    const char* expected;
+};
+void PrintTo (const BrokenSegmentCase& c, std::ostream* os) { *os << c.name; }
+
+const BrokenSegmentCase brokenSegmentCases[] = {
+    { "Missing",
+      [] (const juce::File& f) { f.getChildFile ("Song(0002).wav").deleteFile(); },
+      "File reading error (0x720)" },
+    { "OtherChannelCount",
+      [] (const juce::File& f) {
+          f.getChildFile ("Song(0002).wav").deleteFile();
+          ImportFixture::writeSegment (f.getChildFile ("Song(0002).wav"), 3, 3000, 24);
+      },
+      "File reading error (0x720)" },
+    { "Truncated",
+      [] (const juce::File& f) {
+          auto seg = f.getChildFile ("Song(0001).wav");
+          juce::MemoryBlock data;
+          seg.loadFileAsData (data);
+          seg.replaceWithData (data.getData(), data.getSize() - 3000);
+      },
+      "File reading error (0x727)" },
+};
+
+class ImportBrokenSegmentTest : public ImportJob_MTSongTest,
+                                public ::testing::WithParamInterface<BrokenSegmentCase>
+{};
+
+TEST_P (ImportBrokenSegmentTest, ReportsAndRemovesTheJobsFiles)
+{
+    auto set = writeOrvexSong ("Live", "Song", 2, { 5000, 3000 }, 24);
+    auto node = songNode (set);
+    GetParam().damage (set.getParentDirectory());
+    ImportTask task (nullptr, 0, 0);
+    auto* job = new ImportJob_MTSong (node, "Night", audioLib, 0, true, 1, false);
+    task.addJob (job);
+    runTask (task);
+    EXPECT_FALSE (task.succeeded());
+    EXPECT_TRUE (allErrors (*job).contains (GetParam().expected)) << allErrors (*job);
+    EXPECT_TRUE (filesIn (audioLib).isEmpty());
+    EXPECT_FALSE (audioLib.getChildFile ("Night").exists()) << "the folders it made go too";
+    EXPECT_FALSE (orvexProject ("Song").exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ImportBrokenSegmentTest,
+                          ::testing::ValuesIn (brokenSegmentCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+TEST_F (ImportJob_MTSongTest, MidiFileGoesWithTheFirstPart)
+{
+    auto set = writeOrvexSong ("Live", "Song", 1, { 4000 }, 24, { 1000 });
+    set.replaceWithText (set.loadFileAsString().replace (
+        "<wave_file_switches>",
+        "<midi_file>Song.mid</midi_file><midi_length>2</midi_length><wave_file_switches>"));
+    auto midi = writeText (set.getSiblingFile ("Song.mid"), "MThd");
+    ImportTask task (nullptr, 0, 0);
+    auto& job = addSong (task, set, 0, true);
+    runTask (task);
+    ASSERT_TRUE (task.succeeded()) << allErrors (job);
+
+    auto copy = songAudio ("Song").getChildFile ("Song.mid");
+    EXPECT_TRUE (copy.hasIdenticalContentTo (midi));
+    ASSERT_EQ (job.getProjects().size(), 2);
+    EXPECT_EQ (job.getProjects()[0]->midiFile, copy);
+    EXPECT_EQ (job.getProjects()[1]->midiFile, juce::File());
+}
+
+TEST_F (ImportJob_MTSongTest, QuenChannelMissingAtTheScanIsReportedToo)
+{
+    auto set = writeQuenSong ("Live", "Gig", { "Bass", "Drums" }, 3000);
+    set.getSiblingFile ("Drums_02.wav").deleteFile();
+    juce::StringArray messages;
+    auto node =
+        TargetTreeNode::createMultitrack (root, TargetMTSong::load (set, messages), messages);
+    ASSERT_FALSE (messages.isEmpty());
+    ImportTask task (nullptr, 0, 0);
+    auto* job = new ImportJob_MTSong (node, "Night", audioLib, 0, true, 1, false);
+    task.addJob (job);
+    runTask (task);
+    EXPECT_TRUE (allErrors (*job).contains ("Missing file (0x730)\n"
+                                            + set.getParentDirectory().getFullPathName()))
+        << allErrors (*job);
+    EXPECT_TRUE (filesIn (audioLib).isEmpty());
+}
+
+TEST_F (ImportJob_MTSongTest, ExistingAudioFolderNotesTheNodeUnlessMerging)
+{
+    auto set = writeOrvexSong ("Live", "Song", 1, { 1000 }, 24);
+    songAudio ("Song").createDirectory();
+    auto node = songNode (set);
+    ImportJob_MTSong merging (node, "Night", audioLib, 1, true, 1, false);
+    EXPECT_EQ (node->note, "");
+    ImportJob_MTSong plain (node, "Night", audioLib, 0, true, 1, false);
+    EXPECT_EQ (node->note, "Already exists");
+}
