@@ -5,5 +5,6 @@ juce::Array<CliCommand> getCliCommands()
     juce::Array<CliCommand> commands;
     commands.add ({ "drives", "drives [--json]     list the drives and whether each may be offered as a target", runDrives });
     commands.add ({ "scan-library", "scan-library        list the songs and playlists of the Project Library with their checks", runScanLibrary });
+    commands.add ({ "scan-target", "scan-target TARGET  list the songs and playlists on a target folder or disk (unfinished song folders are removed)", runScanTarget });
     return commands;
 }

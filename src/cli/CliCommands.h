@@ -7,3 +7,4 @@ juce::Array<CliCommand> getCliCommands();
 
 int runDrives (CliContext&);
 int runScanLibrary (CliContext&);
+int runScanTarget (CliContext&);

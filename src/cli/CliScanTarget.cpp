@@ -1,0 +1,196 @@
+#include "CliCommands.h"
+#include "app/Vocabulary.h"
+#include "target/AllTargetCollection.h"
+
+namespace
+{
+const char* typeName (int nodeType)
+{
+    switch (nodeType)
+    {
+        case TargetTreeNode::folderNode:
+            return "folder";
+        case TargetTreeNode::multitrackNode:
+            return "multitrack";
+        case TargetTreeNode::stereoNode:
+            return "stereo";
+        case TargetTreeNode::playlistNode:
+            return "playlist";
+        default:
+            return "unknown";
+    }
+}
+
+juce::var toVar (const juce::StringArray& texts)
+{
+    juce::Array<juce::var> list;
+    for (auto& t : texts)
+        list.add (t);
+    return list;
+}
+
+/** A playlist entry whose song is not on the disk is a problem of the disk, though not of the
+    playlist file itself. */
+int countMissingSongs (const TargetPlaylist& playlist)
+{
+    int missing = 0;
+    for (auto* entry : playlist.entries)
+        missing += entry->resolvedFile.existsAsFile() ? 0 : 1;
+    return missing;
+}
+
+void addSongFields (juce::DynamicObject& o, const TargetMTSong& song)
+{
+    o.setProperty ("rate", song.samplingRate);
+    o.setProperty ("resolution", song.resolution);
+    juce::Array<juce::var> channels;
+    for (auto& c : song.channels)
+    {
+        auto* ch = new juce::DynamicObject();
+        ch->setProperty ("id", c.id);
+        ch->setProperty ("outputChannel", c.outputChannel);
+        ch->setProperty ("name", c.name);
+        ch->setProperty ("level", c.level);
+        ch->setProperty ("mute", c.mute);
+        ch->setProperty ("pan", c.pan);
+        channels.add (juce::var (ch));
+    }
+    o.setProperty ("channels", channels);
+    o.setProperty ("totalSampleCount", song.totalSampleCount);
+    o.setProperty ("syncDevice", song.syncDevice);
+    juce::Array<juce::var> segments, markers;
+    for (auto& f : song.getAudioFileList())
+        segments.add (f.getFullPathName());
+    for (auto m : song.markers)
+        markers.add (m);
+    o.setProperty ("segments", segments);
+    o.setProperty ("markers", markers);
+}
+
+void addPlaylistFields (juce::DynamicObject& o, const TargetPlaylist& playlist)
+{
+    juce::Array<juce::var> entries;
+    for (auto* entry : playlist.entries)
+    {
+        auto* e = new juce::DynamicObject();
+        e->setProperty ("name", entry->name);
+        e->setProperty ("location", entry->location);
+        e->setProperty ("resolvedFile", entry->resolvedFile.getFullPathName());
+        e->setProperty ("startMode", entry->startMode);
+        e->setProperty ("waitTime", entry->waitTime);
+        entries.add (juce::var (e));
+    }
+    o.setProperty ("entries", entries);
+}
+
+juce::var nodeToJson (const TargetTreeNode& node)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("type", typeName (node.nodeType));
+    o->setProperty ("file", node.file.getFullPathName());
+    o->setProperty ("name", node.displayName);
+    o->setProperty ("libraryPath", node.libraryPath);
+    o->setProperty ("model", node.model);
+    o->setProperty ("messages", toVar (node.messages));
+    if (node.nodeType == TargetTreeNode::multitrackNode && node.song != nullptr)
+        addSongFields (*o, *node.song);
+    if (node.nodeType == TargetTreeNode::playlistNode && node.playlist != nullptr)
+        addPlaylistFields (*o, *node.playlist);
+    juce::Array<juce::var> children;
+    for (auto* child : node.children)
+        children.add (nodeToJson (*child));
+    o->setProperty ("children", children);
+    return juce::var (o);
+}
+
+juce::String describe (const TargetTreeNode& node)
+{
+    auto model =
+        node.modelKnown ? deviceModelToDisplayName (node.model) : juce::String ("unknown model");
+    if (node.nodeType == TargetTreeNode::multitrackNode && node.song != nullptr)
+    {
+        auto& s = *node.song;
+        return "  [" + model + ", " + juce::String (s.samplingRate) + " Hz, "
+               + bitsToText (s.resolution) + ", " + juce::String (s.channels.size()) + " channels, "
+               + formatDuration ((juce::int64) s.getDurationSeconds (true)) + "]";
+    }
+    if (node.nodeType == TargetTreeNode::stereoNode && node.stereoFile != nullptr)
+        return "  [" + juce::String (node.stereoFile->getNumChannels()) + " ch, "
+               + node.stereoFile->getLengthText() + "]";
+    if (node.nodeType == TargetTreeNode::playlistNode && node.playlist != nullptr)
+        return "  [" + model + ", " + juce::String (node.playlist->entries.size()) + " songs]";
+    return {};
+}
+
+/** Prints the node's children, and counts the nodes with problems. */
+void printTree (
+    const TargetTreeNode& node, const juce::File& root, int depth, bool print, int& problems)
+{
+    for (auto* child : node.children)
+    {
+        juce::StringArray notes (child->messages);
+        if (child->nodeType == TargetTreeNode::playlistNode && child->playlist != nullptr)
+            for (auto* entry : child->playlist->entries)
+                if (entry->resolvedFile != juce::File() && ! entry->resolvedFile.existsAsFile())
+                    notes.add ("Song not found: " + entry->resolvedFile.getRelativePathFrom (root));
+        problems += notes.isEmpty() ? 0 : 1;
+        if (print)
+        {
+            auto indent = juce::String::repeatedString ("  ", depth + 1);
+            CliContext::out (indent + (notes.isEmpty() ? "" : "! ") + typeName (child->nodeType)
+                             + "  " + child->file.getRelativePathFrom (root) + describe (*child));
+            for (auto& n : notes)
+                CliContext::out (indent + "    " + n);
+        }
+        printTree (*child, root, depth + 1, print, problems);
+    }
+}
+
+int countJsonProblems (const TargetTreeNode& node)
+{
+    int problems = 0;
+    for (auto* child : node.children)
+    {
+        bool bad = ! child->messages.isEmpty();
+        if (child->nodeType == TargetTreeNode::playlistNode && child->playlist != nullptr)
+            bad = bad || countMissingSongs (*child->playlist) > 0;
+        problems += (bad ? 1 : 0) + countJsonProblems (*child);
+    }
+    return problems;
+}
+} // namespace
+
+int runScanTarget (CliContext& context)
+{
+    auto& args = context.getArgs();
+    if (! context.checkNoOptionsLeft() || args.size() != 1)
+    {
+        CliContext::err ("usage: plexa2-cli scan-target TARGET");
+        return CliContext::exitBadInput;
+    }
+    auto target = CliContext::fileFromArgument (args[0]);
+    if (! target.isDirectory())
+    {
+        CliContext::err ("plexa2-cli: the target is not a folder: " + target.getFullPathName());
+        return CliContext::exitBadInput;
+    }
+
+    AllTargetCollection collection;
+    collection.setRoot (target.getFullPathName());
+    collection.scanNow();
+    auto rootNode = collection.getRootNode();
+
+    int problems = 0;
+    if (context.wantsJson())
+    {
+        problems = countJsonProblems (*rootNode);
+        CliContext::out (juce::JSON::toString (nodeToJson (*rootNode), false));
+    }
+    else
+    {
+        if (! context.isQuiet())
+            CliContext::out ("Target: " + target.getFullPathName());
+        printTree (*rootNode, target, 0, ! context.isQuiet(), problems);
+    }
+    return problems > 0 ? CliContext::exitItemFailed : CliContext::exitOk;
+}

@@ -1,0 +1,109 @@
+#include "TargetLayout.h"
+#include "app/Vocabulary.h"
+#include "library/LibraryPaths.h"
+#include <climits>
+#include <cstdlib>
+
+namespace TargetLayout
+{
+namespace
+{
+    juce::String joinFolders (const juce::String& a, const juce::String& b)
+    {
+        auto sep = juce::File::getSeparatorString();
+        return (a.endsWith (sep) ? a : a + sep) + b;
+    }
+
+    /** The real path of the longest existing ancestor of the file, with the rest appended. */
+    juce::String realPathOf (const juce::File& file)
+    {
+        juce::StringArray rest;
+        auto existing = file;
+        while (! existing.exists() && existing.getParentDirectory() != existing)
+        {
+            rest.insert (0, existing.getFileName());
+            existing = existing.getParentDirectory();
+        }
+        char buffer[PATH_MAX];
+        juce::String path = ::realpath (existing.getFullPathName().toRawUTF8(), buffer) != nullptr
+                                ? juce::String::fromUTF8 (buffer)
+                                : existing.getFullPathName();
+        for (auto& part : rest)
+            path = joinFolders (path, part);
+        return path;
+    }
+} // namespace
+
+juce::String getContentFolder (int model, int projectType)
+{
+    const juce::String music (DeviceFolder::music), recording (DeviceFolder::recording);
+    const juce::String multiTrack (DeviceFolder::multiTrack), playlists (DeviceFolder::playlists);
+
+    if (model == DeviceModel::StereoSongs)
+        return projectType == ProjectType::StereoSong ? music + juce::File::getSeparatorString()
+                                                      : juce::String();
+
+    const bool quen = model == DeviceModel::QuenB || model == DeviceModel::QuenA;
+    const bool orvex = model == DeviceModel::Orvex;
+    if (! quen && ! orvex && model != DeviceModel::Zentrix)
+        return {};
+
+    switch (projectType)
+    {
+        case ProjectType::StereoSong:
+            return music;
+        case ProjectType::MultitrackSong:
+            return quen ? recording : multiTrack;
+        case ProjectType::StereoPlaylist:
+            return quen || orvex ? joinFolders (music, playlists) : juce::String();
+        case ProjectType::MultitrackPlaylist:
+            return quen    ? joinFolders (recording, playlists)
+                   : orvex ? joinFolders (multiTrack, playlists)
+                           : juce::String();
+        case ProjectType::Playlist:
+            return quen ? joinFolders (recording, playlists) : orvex ? playlists : juce::String();
+        default:
+            return {};
+    }
+}
+
+juce::String getSetFileName (int model, const juce::String& songName)
+{
+    if (model == DeviceModel::QuenB || model == DeviceModel::QuenA)
+        return quenSetFileName;
+    if (model == DeviceModel::Orvex || model == DeviceModel::Zentrix)
+        return LibraryPaths::toSafeDeviceFileName (songName) + ".set";
+    return {};
+}
+
+bool isPlainFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && LibraryPaths::toSafeFileName (name) == name;
+}
+
+std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce::int64 maxBytes)
+{
+    if (file.getSize() > maxBytes)
+        return nullptr;
+    auto text = file.loadFileAsString();
+    if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+    // The framework's parser loops forever on a processing instruction followed by text inside
+    // an element. The devices write none but the declaration, so any other one is refused.
+    auto body = text.trimStart();
+    if (body.startsWith ("<?xml"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+    if (body.contains ("<?"))
+        return nullptr;
+    return juce::parseXML (text);
+}
+
+bool isInsideFolder (const juce::File& file, const juce::File& folder)
+{
+    if (! file.isAChildOf (folder))
+        return false;
+    auto realFolder = realPathOf (folder);
+    auto realFile = realPathOf (file);
+    return realFile.startsWith (joinFolders (realFolder, {}));
+}
+} // namespace TargetLayout

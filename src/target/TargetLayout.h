@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Where content lives on a device disk: the content folder of each model and content type, and
+    the name of a song's settings file. Pure functions; any thread. */
+namespace TargetLayout
+{
+inline constexpr const char* completionMarkerName = "_marker_.tmp";
+inline constexpr const char* completionMarkerText = "Completion marker";
+inline constexpr const char* quenSetFileName = "song.set";
+
+/** The folder, relative to the target root, that holds content of this project type on this
+    model ("MultiTrack", "Recording/#PLAYLISTS", ...); empty when the model has no such
+    content. The stereo songs model (5) gives "Music" with a trailing separator. */
+juce::String getContentFolder (int model, int projectType);
+
+/** "song.set" for the Quen models, song name + ".set" for Orvex and Zentrix, empty for
+    others. The song name is made a single file name, so it cannot lead out of its folder. */
+juce::String getSetFileName (int model, const juce::String& songName);
+
+/** Whether a name read from a device file is a single, plain file name: not empty, no
+    separator, no control character, not "." or "..". */
+bool isPlainFileName (const juce::String& name);
+
+/** The document element of an XML file read from a device disk, or null when the file is larger
+    than `maxBytes`, cannot be parsed, was cut short (a file cut inside a closing tag would
+    otherwise parse as complete) or holds a processing instruction besides the declaration. */
+std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce::int64 maxBytes);
+
+/** True when the file lies inside the folder, also after symbolic links of the existing part
+    of its path are followed. */
+bool isInsideFolder (const juce::File& file, const juce::File& folder);
+} // namespace TargetLayout

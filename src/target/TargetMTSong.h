@@ -1,0 +1,106 @@
+#pragma once
+
+#include "TargetChannel.h"
+#include "audio/AudioFile.h"
+
+class SongProject;
+
+/** One multitrack song on a device disk: its settings file (the set file) and the wav files
+    beside it, either one mono file per channel (Quen models) or multichannel segments (Orvex,
+    Zentrix).
+
+    Everything read here comes from a disk written by devices or other programs: the reader never
+    trusts a number, a name or a count, and reports each problem as a message.
+
+    Threads: built and read by one thread at a time (a scan or export job, then the message
+    thread); shared read-only afterwards through Ptr. */
+class TargetMTSong final : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<TargetMTSong>;
+
+    /** Channel ids beyond this are refused: no device song has more channels than four units of
+        the widest model, and a hostile id must not make the channel list huge. */
+    static constexpr int maxChannelId = 255;
+    /** Segment numbers have four digits. */
+    static constexpr int maxSegments = 9999;
+    /** A set file is a few kilobytes; anything beyond this is not one. */
+    static constexpr juce::int64 maxSetFileSize = 4 * 1024 * 1024;
+
+    TargetMTSong();
+    ~TargetMTSong() override = default;
+
+    void reset();
+
+    /** Reads a set file and discovers the song's wav files. Problems are appended to `messages`
+        (callers take any message as failure); the partly read song is still returned. Null only
+        when the file is missing. */
+    static Ptr load (const juce::File& file, juce::StringArray& messages);
+
+    /** The device song of one synchronised unit (0 standalone, 1 master, 2-4 slaves) of a
+        project; null with error code 6 and the offending file when a track's audio is invalid. */
+    static Ptr createFromProject (SongProject& project,
+                                  int unit,
+                                  bool& needsResampling,
+                                  int& firstChannel,
+                                  int& errorCode,
+                                  juce::File& errorFile);
+
+    /** Writes layout A (Quen-B) or B (Orvex, Zentrix); nothing for Quen-A. False without writing
+        when the song has no length. */
+    bool saveSetFile (const juce::File& file);
+
+    TargetChannel& getOrCreateChannel (int channelId);
+    /** Appends a segment start (positions <= 0 are ignored); returns the segment count. */
+    int addWaveFileSwitch (juce::int64 position);
+    void setMidiFile (const juce::String& name, double seconds);
+    void addSilentChannel();
+
+    double getDurationSeconds (bool includeMidi) const;
+    juce::File getSongFolder() const { return setFile.getParentDirectory(); }
+    /** The track file of a channel entry (Quen models); empty for a name that is not a plain
+        file name. */
+    juce::File getTrackFile (int channelIndex) const;
+    /** Segment n (from 1): base(000n).wav beside the set file. */
+    juce::File getSegmentFile (int number) const;
+    /** The MIDI file in the song folder; empty when there is none or its name would lead out of
+        the folder. */
+    juce::File getMidiFile() const;
+    /** The wav files that make up the song: its segments or its channels' track files. */
+    juce::Array<juce::File> getAudioFileList() const;
+    juce::int64 getSizeOnDisk() const;
+    juce::int64 getMarkerPosition (int index) const;
+    bool isChannelSilent (int index) const;
+
+    juce::File setFile;
+    juce::String version;
+    juce::String creator;
+    juce::String songName;
+    juce::String playbackType;
+    juce::Time timestamp;
+    int syncDevice = 0;
+    juce::int64 totalSampleCount = 0;
+    int samplingRate = 0;
+    int resolution = 0;
+    int targetDevice = 0;
+    juce::Array<juce::int64> waveFileSwitches;
+    juce::ReferenceCountedArray<AudioFile> audioFiles;
+    juce::Array<TargetChannel> channels;
+    juce::Array<juce::int64> markers;
+    juce::String midiFileName;
+    double midiLengthSeconds = 0.0;
+    juce::int64 midiLengthSamples = 0;
+
+private:
+    void _ReadChannels (const juce::XmlElement& element,
+                        juce::StringArray& messages,
+                        int& highestOutput);
+    void _ReadChan (const juce::XmlElement& element, juce::StringArray& messages);
+    void _ReadSwitches (const juce::XmlElement& element, juce::StringArray& messages);
+    void _GuessModel (bool quenFlag, int highestOutput);
+    void _DiscoverTrackFiles (juce::StringArray& messages);
+    void _DiscoverSegments (juce::StringArray& messages);
+    std::unique_ptr<juce::XmlElement> _CreateXml() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TargetMTSong)
+};

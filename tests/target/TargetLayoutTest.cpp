@@ -1,0 +1,61 @@
+#include "target/TargetLayout.h"
+#include "app/Vocabulary.h"
+#include <gtest/gtest.h>
+
+// The content folders the devices look in, by model and content type.
+struct ContentFolderCase
+{
+    const char* name;
+    int model;
+    int type;
+    const char* expected; // '/' stands for the separator
+};
+
+void PrintTo (const ContentFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class TargetLayoutContentFolder : public ::testing::TestWithParam<ContentFolderCase>
+{};
+
+TEST_P (TargetLayoutContentFolder, MatchesTheDeviceLayout)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (TargetLayout::getContentFolder (c.model, c.type),
+               juce::String (c.expected).replace ("/", juce::File::getSeparatorString()));
+}
+
+const ContentFolderCase contentFolderCases[] = {
+    { "QuenB_Stereo", DeviceModel::QuenB, ProjectType::StereoSong, "Music" },
+    { "QuenB_Multitrack", DeviceModel::QuenB, ProjectType::MultitrackSong, "Recording" },
+    { "QuenA_StereoPlaylist", DeviceModel::QuenA, ProjectType::StereoPlaylist, "Music/#PLAYLISTS" },
+    { "QuenA_Playlist", DeviceModel::QuenA, ProjectType::Playlist, "Recording/#PLAYLISTS" },
+    { "Orvex_Multitrack", DeviceModel::Orvex, ProjectType::MultitrackSong, "MultiTrack" },
+    { "Orvex_MultitrackPlaylist",
+      DeviceModel::Orvex,
+      ProjectType::MultitrackPlaylist,
+      "MultiTrack/#PLAYLISTS" },
+    { "Orvex_Playlist", DeviceModel::Orvex, ProjectType::Playlist, "#PLAYLISTS" },
+    { "Zentrix_Stereo", DeviceModel::Zentrix, ProjectType::StereoSong, "Music" },
+    { "Zentrix_Multitrack", DeviceModel::Zentrix, ProjectType::MultitrackSong, "MultiTrack" },
+    { "Zentrix_NoPlaylists", DeviceModel::Zentrix, ProjectType::Playlist, "" },
+    { "StereoSongs_TrailingSeparator",
+      DeviceModel::StereoSongs,
+      ProjectType::StereoSong,
+      "Music/" },
+    { "StereoSongs_NoMultitrack", DeviceModel::StereoSongs, ProjectType::MultitrackSong, "" },
+    { "NoType", DeviceModel::Orvex, ProjectType::Undefined, "" },
+    { "UnknownModel", 9, ProjectType::StereoSong, "" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          TargetLayoutContentFolder,
+                          ::testing::ValuesIn (contentFolderCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+TEST (TargetLayoutTest, SetFileNames)
+{
+    EXPECT_EQ (TargetLayout::getSetFileName (DeviceModel::QuenB, "Any"), "song.set");
+    EXPECT_EQ (TargetLayout::getSetFileName (DeviceModel::QuenA, "Any"), "song.set");
+    EXPECT_EQ (TargetLayout::getSetFileName (DeviceModel::Orvex, "Live Song"), "Live Song.set");
+    EXPECT_EQ (TargetLayout::getSetFileName (DeviceModel::Zentrix, "a/b"), "a_b.set");
+    EXPECT_EQ (TargetLayout::getSetFileName (DeviceModel::None, "Any"), "");
+}
