@@ -8,3 +8,5 @@ juce::Array<CliCommand> getCliCommands();
 int runDrives (CliContext&);
 int runScanLibrary (CliContext&);
 int runScanTarget (CliContext&);
+int runPlan (CliContext&);
+int runExport (CliContext&);
