@@ -23,5 +23,9 @@ juce::Array<CliCommand> getCliCommands()
         { "export",
           "export --target DIR --model MODEL [--mode quick|force] [--unit 0..4] ITEM...\n                      export songs (.songprj) and playlists (.playlistprj) to the target",
           runExport });
+    commands.add (
+        { "demo",
+          "demo DIR            create a Project Library, an Audio File Library and a device disk with sample content in DIR",
+          runDemo });
     return commands;
 }

@@ -10,3 +10,4 @@ int runScanLibrary (CliContext&);
 int runScanTarget (CliContext&);
 int runPlan (CliContext&);
 int runExport (CliContext&);
+int runDemo (CliContext&);
