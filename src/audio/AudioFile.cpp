@@ -354,7 +354,9 @@ int AudioFile::WaveImages::useTimeSlice()
             {
                 auto range = juce::FloatVectorOperations::findMinAndMax (
                     reinterpret_cast<const float*> (scratchChannels[c]), frames);
-                v = juce::jmin (1.0f, juce::jmax (-range.getStart(), range.getEnd()));
+                // Float files may hold anything, NaN included; the image shows 0 to full scale.
+                v = juce::jmax (-range.getStart(), range.getEnd());
+                v = std::isnan (v) ? 0.0f : juce::jlimit (0.0f, 1.0f, v);
             }
             else
             {

@@ -29,6 +29,24 @@ bool isSafeFormatChunk (juce::InputStream& in)
     const auto bits = (int) (unsigned short) in.readShort();
     return bits <= 64 || sampleRate > 0;
 }
+
+// The reader computes a label's text length as (int) size - 4 and a region's as size - 20: a
+// sub-chunk size beyond its list overflows those, and is no sound label list anyway.
+bool isSafeLabelList (juce::InputStream& in, juce::int64 listEnd)
+{
+    if (in.readInt() != chunkName ("adtl"))
+        return true;
+    for (auto pos = in.getPosition(); pos + 8 <= listEnd;)
+    {
+        in.setPosition (pos);
+        in.readInt();
+        const auto length = (juce::int64) (juce::uint32) in.readInt();
+        if (length > listEnd - (pos + 8))
+            return false;
+        pos += 8 + length + (length & 1);
+    }
+    return true;
+}
 } // namespace
 
 WavHeaderScan::Result WavHeaderScan::scan (juce::InputStream& in)
@@ -109,7 +127,8 @@ WavHeaderScan::Result WavHeaderScan::scan (juce::InputStream& in)
             result.safeForReader = false;
             return result;
         }
-        else if (type == chunkName ("fmt ") && ! isSafeFormatChunk (in))
+        else if ((type == chunkName ("fmt ") && ! isSafeFormatChunk (in))
+                 || (type == chunkName ("LIST") && ! isSafeLabelList (in, bodyStart + length)))
         {
             result.safeForReader = false;
             return result;

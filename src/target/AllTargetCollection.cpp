@@ -124,14 +124,12 @@ void AllTargetCollection::_ScanFolder (const juce::File& folder)
             return;
         auto f = entry.getFile();
         // Links could lead anywhere, even out of the target or round in a loop: the device
-        // writes none, so they are not content.
-        if (f.isSymbolicLink())
-            continue;
-        if (entry.isDirectory())
-        {
+        // writes none, so they are not content. Nor are devices, pipes or sockets.
+        auto kind = TargetLayout::getEntryKind (f);
+        if (kind == TargetLayout::EntryKind::folder)
             list.folders.add (f);
+        if (kind != TargetLayout::EntryKind::file)
             continue;
-        }
         auto ext = f.getFileExtension();
         if (ext == ".wav")
             list.wavs.add (f);

@@ -3,6 +3,7 @@
 #include "library/LibraryPaths.h"
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace TargetLayout
 {
@@ -79,6 +80,18 @@ juce::String getSetFileName (int model, const juce::String& songName)
 bool isPlainFileName (const juce::String& name)
 {
     return name.isNotEmpty() && LibraryPaths::toSafeFileName (name) == name;
+}
+
+EntryKind getEntryKind (const juce::File& file)
+{
+    struct stat info;
+    if (file == juce::File() || ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return EntryKind::missing;
+    if (S_ISLNK (info.st_mode))
+        return EntryKind::link;
+    if (S_ISREG (info.st_mode))
+        return EntryKind::file;
+    return S_ISDIR (info.st_mode) ? EntryKind::folder : EntryKind::other;
 }
 
 std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce::int64 maxBytes)

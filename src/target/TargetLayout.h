@@ -23,6 +23,17 @@ juce::String getSetFileName (int model, const juce::String& songName);
     separator, no control character, not "." or "..". */
 bool isPlainFileName (const juce::String& name);
 
+/** What a directory entry is, without following a symbolic link (one system call). */
+enum class EntryKind
+{
+    missing,
+    file,
+    folder,
+    link,
+    other
+};
+EntryKind getEntryKind (const juce::File& file);
+
 /** The document element of an XML file read from a device disk, or null when the file is larger
     than `maxBytes`, cannot be parsed, was cut short (a file cut inside a closing tag would
     otherwise parse as complete) or holds a processing instruction besides the declaration. */

@@ -56,7 +56,7 @@ juce::Array<juce::File> listWavFiles (const juce::File& folder)
     juce::Array<juce::File> files;
     for (const auto& entry : juce::RangedDirectoryIterator (
              folder, false, "*.wav", juce::File::findFiles | juce::File::ignoreHiddenFiles))
-        if (! entry.getFile().isSymbolicLink())
+        if (TargetLayout::getEntryKind (entry.getFile()) == TargetLayout::EntryKind::file)
             files.add (entry.getFile());
     return files;
 }
@@ -424,7 +424,7 @@ void TargetMTSong::_DiscoverSegments (juce::StringArray& messages)
     for (int n = 1; n <= waveFileSwitches.size() + 1; ++n)
     {
         auto file = getSegmentFile (n);
-        if (! file.existsAsFile() || file.isSymbolicLink())
+        if (TargetLayout::getEntryKind (file) != TargetLayout::EntryKind::file)
         {
             messages.add ("Missing " + file.getFileName());
             continue;

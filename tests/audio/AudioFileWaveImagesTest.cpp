@@ -222,3 +222,43 @@ TEST_F (AudioFileWaveImagesTest, StoppedThreadReleasesImagesStillComputing)
     EXPECT_EQ (loaded->getReferenceCount(), 2); // the cache and this test, nothing else
     setBackgroundThread (&background.getThread());
 }
+
+// 512 to 1023 frames give one frame per bin and more positions than bins: the rest lands in the
+// last bin.
+TEST_F (AudioFileWaveImagesTest, FramesBeyondTheLastBinLandInIt)
+{
+    auto f = file ("oddsize.wav");
+    ASSERT_TRUE (WavFixtures::writeWav (
+        f, 1, 22050, 8, 900, {}, [] (int, int i) { return i == 800 ? 0.75f : 0.0f; }));
+    auto loaded = cache.load (f);
+    auto& images = loaded->getWaveImages();
+    ASSERT_TRUE (images.start());
+    ASSERT_TRUE (waitUntilComplete (images));
+    EXPECT_NEAR (images.getPeak (0, 511), 0.75f, 0.01f);
+    EXPECT_EQ (images.getPeak (0, 510), 0.0f);
+}
+
+// Regression: a float file's NaN showed as a full-scale peak.
+TEST_F (AudioFileWaveImagesTest, FloatSamplesAreClampedAndNaNShowsAsSilence)
+{
+    auto f = file ("float.wav");
+    Bytes bytes;
+    bytes.riff (4 + 24 + 8 + 12).fmt (1, 44100, 32, 0, 3).tag ("data").u32 (12);
+    for (float v :
+         { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(), 0.5f })
+    {
+        juce::uint32 bits = 0;
+        std::memcpy (&bits, &v, 4);
+        bytes.u32 (bits);
+    }
+    ASSERT_TRUE (bytes.writeTo (f));
+    auto loaded = cache.load (f);
+    ASSERT_EQ (loaded->getLengthInSamples(), 3);
+    auto& images = loaded->getWaveImages();
+    ASSERT_TRUE (images.start());
+    ASSERT_TRUE (waitUntilComplete (images));
+    EXPECT_EQ (images.getPeak (0, 0), 0.0f);
+    EXPECT_EQ (images.getPeak (0, 1), 1.0f);
+    EXPECT_EQ (images.getPeak (0, 2), 0.5f);
+    EXPECT_EQ (images.getBarHalfHeight (0, 512, 10, 0), 0);
+}

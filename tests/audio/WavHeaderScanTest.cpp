@@ -70,6 +70,42 @@ const ScanCase scanCases[] = {
       },
       false,
       44 },
+    // The reader's text length arithmetic overflows on a label larger than its list.
+    { "LabelLongerThanItsList",
+      [] {
+          return Bytes()
+              .riff (0xfffffff0)
+              .fmt (1, 44100, 16)
+              .tag ("LIST")
+              .u32 (4 + 8 + 4)
+              .tag ("adtl")
+              .tag ("labl")
+              .u32 (0x80000000)
+              .u32 (1)
+              .tag ("data")
+              .u32 (2)
+              .zeros (2);
+      },
+      false,
+      -1 },
+    { "SoundLabelList",
+      [] {
+          return Bytes()
+              .riff (0xfffffff0)
+              .fmt (1, 44100, 16)
+              .tag ("LIST")
+              .u32 (4 + 8 + 6)
+              .tag ("adtl")
+              .tag ("labl")
+              .u32 (6)
+              .u32 (1)
+              .u16 (0x41)
+              .tag ("data")
+              .u32 (2)
+              .zeros (2);
+      },
+      true,
+      36 + 8 + 18 + 8 },
     { "FormatDivisionTrap",
       [] {
           return Bytes()

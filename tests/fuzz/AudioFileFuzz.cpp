@@ -34,7 +34,8 @@ void runWaveImages (AudioFile& loaded)
     auto& images = loaded.getWaveImages();
     if (! images.start())
         return;
-    for (int slice = 0; slice <= AudioFile::WaveImages::numBins && ! images.isComplete(); ++slice)
+    for (int slice = 0; slice < 2 * AudioFile::WaveImages::numBins && ! images.isComplete();
+         ++slice)
         images.useTimeSlice();
     check (images.isComplete());
     idleThread->removeTimeSliceClient (&images);
