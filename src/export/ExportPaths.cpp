@@ -22,6 +22,8 @@ juce::String toDeviceName (const juce::String& name)
 juce::StringArray getLibraryFolders (const juce::File& projectFile, int projectType)
 {
     juce::StringArray folders;
+    if (projectFile == juce::File())
+        return folders;
     auto model = LibraryPaths::getDeviceModelOfFile (projectFile);
     auto section = LibraryPaths::getSectionFolder (model, projectType);
     if (section == juce::File() || ! projectFile.isAChildOf (section))
