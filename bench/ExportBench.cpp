@@ -169,6 +169,30 @@ int main (int argc, char* argv[])
     printRace ("export", direct, "sox -M", sox);
     printRace ("export", direct, "cat (practical limit)", cat);
 
+    // At 32 bits the same song passes 2^31 bytes: a real run of the segment split.
+    {
+        SongProject wide (orvex);
+        wide.resolution = ResolutionCode::Bits32;
+        std::cout << "Orvex export at 32-bit (crosses 2^31 bytes):" << std::endl;
+        auto splitTime = timeExport (DeviceModel::Orvex, wide, work.getChildFile ("disk"), title);
+        std::cout << "  " << title << std::endl;
+        juce::int64 frames = 0;
+        auto files = work.getChildFile ("disk/MultiTrack/Bench")
+                         .findChildFiles (juce::File::findFiles, false, "*.wav");
+        files.sort();
+        for (auto& f : files)
+        {
+            std::unique_ptr<juce::AudioFormatReader> r (
+                juce::WavAudioFormat().createReaderFor (f.createInputStream().release(), true));
+            frames += r != nullptr ? r->lengthInSamples : 0;
+            std::cout << "  " << f.getFileName() << ": " << f.getSize() << " bytes"
+                      << (f.getSize() > ((juce::int64) 1 << 31) ? "  OVER 2^31" : "") << std::endl;
+        }
+        std::cout << "  " << juce::String (splitTime, 2) << " s, frames in all segments " << frames
+                  << " of " << (juce::int64) seconds * 48000 << std::endl;
+        work.getChildFile ("disk").deleteRecursively();
+    }
+
     std::cout << "Quen-B export (per-track files), " << juce::jmin (16, tracks)
               << " tracks:" << std::endl;
     auto perTrack = timeExport (DeviceModel::QuenB, quen, work.getChildFile ("disk"), title);
