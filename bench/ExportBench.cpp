@@ -56,8 +56,12 @@ bool writeTrack (const juce::File& file, int index, int seconds)
     return true;
 }
 
+/** Writes back every dirty page first, so that no run pays for the one before it. */
+void settle() { std::system ("sync"); }
+
 double timeShell (const juce::String& command)
 {
+    settle();
     auto start = juce::Time::getMillisecondCounterHiRes();
     auto rc = std::system ((command + " >/dev/null 2>&1").toRawUTF8());
     auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
@@ -70,6 +74,7 @@ double timeExport (int model, SongProject& song, const juce::File& root, juce::S
 {
     root.deleteRecursively();
     root.createDirectory();
+    settle();
     ExportTask task (nullptr, 0, 0, 0, 0);
     task.addJob (new Exportjob_Song (
         model, song, ExportPaths::getSongTargetFile (root, model, song), false, 0));
