@@ -131,7 +131,6 @@ bool parseRequest (CliContext& cli, ExportRequest& request)
 std::unique_ptr<ExportPlanning> planRequest (ExportRequest& request,
                                              AllTargetCollection& collection)
 {
-    request.target.createDirectory();
     collection.setRoot (request.target.getFullPathName());
     collection.scanNow();
     auto planning = std::make_unique<ExportPlanning> (
@@ -255,6 +254,12 @@ int runExport (CliContext& cli)
     ExportRequest request;
     if (! parseRequest (cli, request))
         return CliContext::exitBadInput;
+    if (! request.target.createDirectory().wasOk())
+    {
+        CliContext::err ("plexa2-cli: cannot create the target folder "
+                         + request.target.getFullPathName());
+        return CliContext::exitBadInput;
+    }
     AllTargetCollection collection;
     auto planning = planRequest (request, collection);
 

@@ -155,3 +155,32 @@ bool ExportTask::waitForWriteQueue()
 }
 
 void ExportTask::dropQueuedWrites() { writerPool.removeAllJobs (true, 5000); }
+
+PolySampleBuffer::Ptr ExportTask::takeBuffer (int numChannels, int numFrames)
+{
+    {
+        const juce::ScopedLock sl (bufferLock);
+        for (int i = freeBuffers.size(); --i >= 0;)
+        {
+            auto* b = freeBuffers.getObjectPointerUnchecked (i);
+            if (b->getNumChannels() == numChannels && b->getNumFrames() == numFrames)
+            {
+                PolySampleBuffer::Ptr buffer (b);
+                freeBuffers.remove (i);
+                buffer->clear();
+                return buffer;
+            }
+        }
+    }
+    return new PolySampleBuffer (numChannels, numFrames);
+}
+
+void ExportTask::returnBuffer (PolySampleBuffer::Ptr buffer)
+{
+    // Only a buffer nobody else holds may be handed out again.
+    if (buffer == nullptr || buffer->getReferenceCount() > 1)
+        return;
+    const juce::ScopedLock sl (bufferLock);
+    if (freeBuffers.size() < maxQueuedBlocks + 4)
+        freeBuffers.add (buffer);
+}

@@ -2,6 +2,7 @@
 
 #include "ExportJob.h"
 #include "app/GlobalProgressThread.h"
+#include "audio/PolySampleBuffer.h"
 #include <atomic>
 
 class ExportWriteThreadPoolJob;
@@ -68,6 +69,13 @@ public:
     /** Called by the writer thread when a block is done. */
     void writeJobEnded() { queueChanged.signal(); }
 
+    /** A cleared block buffer, reused from finished blocks when one of that shape is free:
+        allocating a block of up to a few megabytes per 4096 frames costs the job thread more
+        than reading it. Any thread. */
+    PolySampleBuffer::Ptr takeBuffer (int numChannels, int numFrames);
+    /** Gives a written (or dropped) block's buffer back. Any thread. */
+    void returnBuffer (PolySampleBuffer::Ptr buffer);
+
     /** The report of a finished task (also handed to the listener). */
     const juce::String& getTitle() const { return title; }
     const juce::StringArray& getReport() const { return report; }
@@ -85,6 +93,8 @@ private:
     juce::ThreadPool writerPool { 1 };
     juce::WaitableEvent queueChanged;
     juce::CriticalSection progressLock;
+    juce::CriticalSection bufferLock;
+    juce::ReferenceCountedArray<PolySampleBuffer> freeBuffers;
     juce::String headline;
     juce::File traceFile;
     std::atomic<bool> cancelled { false };

@@ -10,7 +10,7 @@ ExportWriteThreadPoolJob::ExportWriteThreadPoolJob (ExportTask& t,
                                                     int numFrames,
                                                     bool isStereo)
     : juce::ThreadPoolJob ("ExportWriteThreadPoolJob"), task (t), song (std::move (s)),
-      songJob (job), position (pos), buffer (new PolySampleBuffer (numChannels, numFrames)),
+      songJob (job), position (pos), buffer (t.takeBuffer (numChannels, numFrames)),
       stereo (isStereo)
 {
     songJob.addPendingWrite (this);
@@ -18,6 +18,7 @@ ExportWriteThreadPoolJob::ExportWriteThreadPoolJob (ExportTask& t,
 
 ExportWriteThreadPoolJob::~ExportWriteThreadPoolJob()
 {
+    task.returnBuffer (std::move (buffer));
     songJob.removePendingWrite (this);
     task.writeJobEnded();
 }
