@@ -63,8 +63,10 @@ void ExportTask::run()
     }
 
     setProgress ("Cleanup...");
+    // A job that never started has written nothing: what the disk holds at its place is still
+    // the user's earlier export, and cancelling must not destroy it.
     for (auto* job : jobs)
-        if (isCancelled() || job->hasErrors())
+        if (job->startTime != juce::Time() && (isCancelled() || job->hasErrors()))
             job->deletePreviousContent();
 }
 

@@ -133,6 +133,11 @@ TEST_F (ExportTaskTest, CancelDeletesPartialOutputOfEveryJob)
     addTrack (*first, 0, "A", wav);
     addTrack (*first, 1, "B", wav);
     auto second = makeSimple (DeviceModel::Orvex, "Second");
+    // Regression: cleaning up after a cancel deleted the songs of jobs that never started, that
+    // is songs of an earlier export the cancelled one had not touched yet.
+    auto earlier = targetOf (DeviceModel::Orvex, *second).getSiblingFile ("Second(0001).wav");
+    earlier.getParentDirectory().createDirectory();
+    earlier.replaceWithText ("an earlier export");
 
     CancellingListener listener;
     ExportTask task (&listener, 0, 0, 0, 0);
@@ -150,7 +155,7 @@ TEST_F (ExportTaskTest, CancelDeletesPartialOutputOfEveryJob)
     EXPECT_EQ (listener.title, "Export Failed");
     EXPECT_EQ (listener.report, juce::StringArray ("Export operation canceled."));
     EXPECT_FALSE (root.getChildFile ("MultiTrack/First").exists());
-    EXPECT_FALSE (root.getChildFile ("MultiTrack/Second").exists());
+    EXPECT_TRUE (earlier.existsAsFile());
 }
 
 TEST_F (ExportTaskTest, ExportOverwritesThePreviousSongCompletely)
