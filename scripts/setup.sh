@@ -12,6 +12,7 @@ PLEXA2_PACKAGES=(
     xvfb xauth x11-utils imagemagick
     fonts-dejavu-core fonts-open-sans fonts-league-spartan
     clang sox
+    dosfstools fusefat mtools
 )
 
 plexa2_install_packages()

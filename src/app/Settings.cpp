@@ -109,8 +109,17 @@ namespace Settings
 
     juce::PropertiesFile& getUserSettings()
     {
-        jassert (propertiesHolder != nullptr); // attach the holder before using any setting
-        return *propertiesHolder->getUserSettings();
+        if (propertiesHolder != nullptr)
+            return *propertiesHolder->getUserSettings();
+
+        // Nobody attached a settings file (a tool or test using the engine directly): the defaults
+        // are served from memory and nothing is ever written.
+        static juce::PropertiesFile inMemory (juce::File(), [] {
+            auto options = getStorageOptions();
+            options.millisecondsBeforeSaving = -1;
+            return options;
+        }());
+        return inMemory;
     }
 
     bool saveNow()

@@ -9,3 +9,6 @@ int runDrives (CliContext&);
 int runScanLibrary (CliContext&);
 int runScanTarget (CliContext&);
 int runImport (CliContext&);
+int runPlan (CliContext&);
+int runExport (CliContext&);
+int runDemo (CliContext&);

@@ -192,3 +192,12 @@ const UnreadableCase unreadableCases[] = {
 INSTANTIATE_TEST_SUITE_P (Table, UnreadableSettingsTest, ::testing::ValuesIn (unreadableCases), [] (const auto& p) {
     return std::string (p.param.name);
 });
+
+// Regression: an engine user that attached no settings file crashed on the first setting read.
+TEST (SettingsWithoutFileTest, DefaultsComeFromMemory)
+{
+    ASSERT_EQ (Settings::getPropertiesHolder(), nullptr);
+    EXPECT_EQ (Settings::getSetVersion(), 0);
+    EXPECT_EQ (Settings::getAudioLibraryPath(), Settings::getDefaultAudioLibraryPath().getFullPathName());
+    EXPECT_FALSE (Settings::isDeviceEnabled (3));
+}

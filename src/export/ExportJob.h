@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class ExportTask;
+class ExportWriteThreadPoolJob;
+
+/** One item of an export: a song on one unit, or a playlist. The task runs its jobs one after
+    the other; a song job hands blocks to the task's writer thread.
+
+    Threads: runExport and deletePreviousContent run on the task's job thread. setError and the
+    pending-write list are also used by the writer thread, under `lock`. */
+class ExportJob
+{
+public:
+    ExportJob() = default;
+    virtual ~ExportJob();
+
+    virtual juce::String getDescription() const = 0;
+    /** Removes what an earlier export (or this one, when it failed) left at the item's place. */
+    virtual void deletePreviousContent() = 0;
+    virtual void runExport() = 0;
+
+    /** Records the composed message of an error code with its context id and file. Any error
+        marks the job as failed. */
+    void setError (int code, int contextId, const juce::File& file);
+    bool hasErrors() const;
+    juce::StringArray getErrors() const;
+    /** The report: the job's line, then one line per error. */
+    juce::StringArray getReportLines() const;
+    /** Replaces "Ok" in the report when not empty. */
+    void setResultText (const juce::String& text) { resultText = text; }
+    juce::String getResultText() const { return resultText; }
+
+    /** Copies a file in 1 MiB chunks with progress and throughput. False with an error code and
+        file on failure; false with code 0 when the task was cancelled. Never overwrites. */
+    bool copyFileWithProgress (const juce::File& source,
+                               const juce::File& destination,
+                               int& errorCode,
+                               juce::File& errorFile);
+
+    /** Writes the completion marker into a folder that is about to be filled. */
+    bool writeCompletionMarker (const juce::File& folder);
+    /** No more blocks will come: when none is pending, the marker goes at once. */
+    void markAllBlocksQueued();
+
+    void addPendingWrite (ExportWriteThreadPoolJob* job);
+    void removePendingWrite (ExportWriteThreadPoolJob* job);
+    int getNumPendingWrites() const;
+    /** Waits until the writer has written every block queued for this job; false when the task
+        was cancelled first. */
+    bool waitForPendingWrites();
+
+    void setTask (ExportTask* owner) { task = owner; }
+    ExportTask* getTask() const { return task; }
+
+    juce::Time startTime, endTime, writersEndTime;
+
+protected:
+    bool isCancelled() const;
+    void progress (const juce::String& line) const;
+    void trace (const juce::String& line) const;
+
+    juce::CriticalSection lock;
+    ExportTask* task = nullptr;
+
+private:
+    void deleteMarkerWhenDone(); // under lock
+
+    juce::StringArray errors;
+    juce::String resultText;
+    juce::Array<ExportWriteThreadPoolJob*> pending;
+    juce::File completionMarker;
+    bool allBlocksQueued = false;
+    juce::WaitableEvent pendingChanged;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportJob)
+};

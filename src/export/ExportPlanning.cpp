@@ -1,0 +1,304 @@
+#include "ExportPlanning.h"
+#include "ExportPaths.h"
+#include "Exportjob_Playlist.h"
+#include "Exportjob_Song.h"
+#include "app/Vocabulary.h"
+#include "library/LibraryPaths.h"
+
+namespace
+{
+// A quick export rewrites only the set file and the MIDI file.
+constexpr juce::int64 quickExportBytes = 4096;
+// A .play file is a few lines.
+constexpr juce::int64 playlistBytes = 4096;
+
+int nodeTypeOf (int projectType)
+{
+    switch (projectType)
+    {
+        case ProjectType::StereoSong:
+            return TargetTreeNode::stereoNode;
+        case ProjectType::MultitrackSong:
+            return TargetTreeNode::multitrackNode;
+        default:
+            return TargetTreeNode::playlistNode;
+    }
+}
+
+juce::String kindName (int projectType)
+{
+    switch (projectType)
+    {
+        case ProjectType::StereoSong:
+            return "Stereo Song";
+        case ProjectType::MultitrackSong:
+            return "Multitrack Song";
+        default:
+            return "Playlist";
+    }
+}
+} // namespace
+
+juce::String ExportPlanItem::getName() const
+{
+    if (isAutoplayCopy)
+        return "Autoplay";
+    return song != nullptr       ? song->songName
+           : playlist != nullptr ? playlist->playlistName
+                                 : juce::String();
+}
+
+int ExportPlanItem::getProjectType() const
+{
+    return song != nullptr ? song->songType : playlist != nullptr ? playlist->projectType : 0;
+}
+
+ExportPlanning::ExportPlanning (
+    AllTargetCollection& t, const juce::File& r, int m, int exportMode, int u)
+    : target (t), root (r), model (m), mode (exportMode), unit (u)
+{}
+
+void ExportPlanning::addSong (const SongProject& song)
+{
+    auto* item = items.add (new ExportPlanItem());
+    item->song = std::shared_ptr<SongProject> (song.clone());
+    item->targetFile = ExportPaths::getSongTargetFile (root, model, song);
+}
+
+void ExportPlanning::addPlaylist (const PlaylistProject& playlist, bool isAutoPlaylist)
+{
+    auto* item = items.add (new ExportPlanItem());
+    item->playlist = std::shared_ptr<PlaylistProject> (playlist.clone());
+    item->targetFile = ExportPaths::getPlaylistTargetFile (root, model, playlist);
+    if (isAutoPlaylist && root != juce::File())
+    {
+        auto autoplay = root.getChildFile (DeviceFolder::playlists).getChildFile ("autoplay.play");
+        if (autoplay != item->targetFile)
+        {
+            auto* copy = items.add (new ExportPlanItem());
+            copy->playlist = item->playlist;
+            copy->isAutoplayCopy = true;
+            copy->targetFile = autoplay;
+        }
+    }
+}
+
+void ExportPlanning::plan()
+{
+    bytesToCopy = bytesToCopy2 = 0;
+    missingInformation = warning = false;
+    for (auto* item : items)
+    {
+        item->status = none;
+        item->note.clear();
+        item->messages.clear();
+        item->bytes = 0;
+
+        auto itemModel = item->song != nullptr
+                             ? item->song->deviceModel
+                             : LibraryPaths::getDeviceModelOfFile (item->playlist->projectFile);
+        if (itemModel != model && itemModel != DeviceModel::StereoSongs
+            && itemModel != DeviceModel::None)
+        {
+            item->messages.add ("This item is made for another device model and is not exported.");
+            continue;
+        }
+        if (item->targetFile == juce::File()
+            || (item->song != nullptr && item->song->estimateExportSize (unit) <= 0))
+        {
+            missingInformation = true;
+            item->messages.add ("This item has no place or no content on this device.");
+            continue;
+        }
+        evaluateExportItem (*item);
+    }
+}
+
+int ExportPlanning::checkExportCompatibility (int exportMode,
+                                              const TargetTreeNode* node,
+                                              const SongProject& song,
+                                              int selectedUnit)
+{
+    if (exportMode != quickExport || node == nullptr || node->song == nullptr
+        || song.songType != ProjectType::MultitrackSong || ! node->file.existsAsFile())
+        return 0;
+    const auto& existing = *node->song;
+    if (sampleRateCodeToHz (song.samplingRate) != existing.samplingRate
+        || song.resolution != bitsToResolutionCode (existing.resolution))
+        return 2;
+    if (song.syncUnits <= 1)
+        return song.countTracksInUnit (1) != existing.channels.size() ? 3 : 0;
+    if (selectedUnit != existing.syncDevice)
+        return 4;
+    return song.countTracksInUnit (selectedUnit) != existing.channels.size() ? 3 : 0;
+}
+
+void ExportPlanning::evaluateExportItem (ExportPlanItem& item)
+{
+    const auto type = item.getProjectType();
+    const auto itemBytes =
+        item.song != nullptr ? item.song->estimateExportSize (unit) : playlistBytes;
+    auto addBytes = [&] (juce::int64 bytes) {
+        item.bytes = bytes;
+        bytesToCopy += bytes;
+        bytesToCopy2 += bytes;
+    };
+
+    auto node = target.findNodeForFile (item.targetFile);
+    if (node == nullptr || node->planned)
+    {
+        if (node == nullptr)
+            node = _AddPlanNode (item);
+        item.status = newExport;
+        item.note = "This new " + kindName (type) + " will be exported.";
+        item.messages.add (
+            "This item will be copied because it does not exists in the target location.");
+        addBytes (itemBytes);
+        return;
+    }
+
+    const int c =
+        item.song != nullptr ? checkExportCompatibility (mode, node.get(), *item.song, unit) : 0;
+    if (c >= 2)
+        warning = true;
+
+    if (! node->file.exists())
+    {
+        item.status = newExport;
+        item.note = "This new " + kindName (type) + " will be exported.";
+        addBytes (itemBytes);
+    }
+    else if (type == ProjectType::StereoSong)
+    {
+        item.status = overwrite;
+        addBytes (itemBytes);
+    }
+    else if (mode == forceOverwrite)
+    {
+        item.status = overwrite;
+        item.messages.add ("This item will be copied because Overwrite export mode is selected.");
+        addBytes (itemBytes);
+    }
+    else if (c == 2)
+    {
+        const auto& song = *item.song;
+        const auto& existing = *node->song;
+        item.status = error;
+        item.note =
+            "The source project audio settings are not compatible with the audio content already present in the target location.\nSource: "
+            + sampleRateCodeToText (song.samplingRate) + " / "
+            + resolutionCodeToText (song.resolution) + " / "
+            + juce::String (song.countTracksInUnit (juce::jmax (1, unit))) + " tracks\nTarget: "
+            + hzToText (existing.samplingRate) + " / " + bitsToText (existing.resolution) + " / "
+            + juce::String (existing.channels.size()) + " tracks";
+        item.messages.add (
+            "This item will not be copied because of audio format mismatch between source and target content.");
+    }
+    else if (c == 3)
+    {
+        item.status = error;
+        item.note =
+            "The existing song on the target disk does not contain the expected number of channels.\nPlease select 'Force Overwrite' mode.";
+        item.messages.add (item.note);
+    }
+    else if (c == 4)
+    {
+        item.status = syncError;
+        item.note =
+            "The selected Disk Unit is not compatible with the song already present in the target location.\nPlease select 'Force Overwrite' mode.\nSelected Disk Unit: "
+            + syncUnitName (unit)
+            + "\nTarget song Disk Unit: " + syncUnitName (node->song->syncDevice);
+        item.messages.add (
+            "This item will not be copied because the selected Disk Unit is not matching the current target content.\nPlease select 'Force Overwrite' mode.");
+    }
+    else
+    {
+        item.status = quick;
+        item.messages.add ("This item will be copied without the related audio content.");
+        addBytes (quickExportBytes);
+    }
+}
+
+TargetTreeNode::Ptr ExportPlanning::_AddPlanNode (const ExportPlanItem& item)
+{
+    TargetTreeNode::Ptr node =
+        new TargetTreeNode (nodeTypeOf (item.getProjectType()), root, item.targetFile);
+    node->displayName = item.targetFile.getFileName() == "autoplay.play" ? juce::String ("Autoplay")
+                                                                         : item.getName();
+    node->planned = true;
+    node->missing = true;
+    node->modelKnown = true;
+    node->model = model;
+    target.addNode (node);
+    return node;
+}
+
+juce::String ExportPlanning::getStatusLabel (int status)
+{
+    static const char* labels[] = { "",           "Overwrite", "Quick Export",
+                                    "New Export", "Error",     "Sync Error" };
+    return juce::isPositiveAndBelow (status, 6) ? labels[status] : "";
+}
+
+juce::String ExportPlanning::getStatusMessage (int status)
+{
+    static const char* messages[] = {
+        "",
+        "This item will be fully overwritten.",
+        "This item will be partially overwritten, no audio file export.",
+        "This item will be fully copied.",
+        "This item is not matching the current Export Mode requirements.",
+        "This item is not matching the current Synched Disk Mode requirements."
+    };
+    return juce::isPositiveAndBelow (status, 6) ? messages[status] : "";
+}
+
+juce::String ExportPlanning::getToolTip (const ExportPlanItem& item)
+{
+    auto message = getStatusMessage (item.status);
+    if (message.isNotEmpty() && item.note.isNotEmpty())
+        return message + "\n" + item.note;
+    return message.isNotEmpty() ? message : item.note;
+}
+
+juce::Array<juce::File> ExportPlanning::_SongFilesOf (const PlaylistProject& playlist) const
+{
+    juce::Array<juce::File> files;
+    for (auto* entry : playlist.entries)
+        files.add (entry->song != nullptr
+                       ? ExportPaths::getSongTargetFile (root, model, *entry->song)
+                       : juce::File());
+    return files;
+}
+
+std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listener* listener) const
+{
+    // The task carries four integers: the totals in MiB (they can pass 2^31 bytes) and the flags.
+    auto task = std::make_unique<ExportTask> (listener,
+                                              (int) (bytesToCopy >> 20),
+                                              (int) (bytesToCopy2 >> 20),
+                                              missingInformation ? 1 : 0,
+                                              warning ? 1 : 0);
+    for (auto* item : items)
+    {
+        if (item->status == none || item->status == error || item->status == syncError)
+            continue;
+        if (item->song != nullptr)
+        {
+            task->addJob (new Exportjob_Song (
+                model, *item->song, item->targetFile, item->status == quick, unit));
+            continue;
+        }
+        // Entries whose song has no place on this device are left out of the device playlist.
+        auto list = item->playlist->clone();
+        auto files = _SongFilesOf (*list);
+        for (int i = files.size(); --i >= 0;)
+            if (files[i] == juce::File())
+            {
+                list->entries.remove (i);
+                files.remove (i);
+            }
+        task->addJob (new Exportjob_Playlist (model, root, *list, item->targetFile, files));
+    }
+    return task;
+}

@@ -1,0 +1,188 @@
+#include "ExportTask.h"
+#include "ExportWriteThreadPoolJob.h"
+#include "app/Vocabulary.h"
+
+ExportTask::ExportTask (Listener* l, int value1, int value2, int value3, int value4)
+    : GlobalProgressThread::Job (exportKey, false),
+      listener (l), values { value1, value2, value3, value4 }
+{}
+
+ExportTask::~ExportTask()
+{
+    cancel();
+    dropQueuedWrites();
+}
+
+void ExportTask::addJob (ExportJob* job)
+{
+    job->setTask (this);
+    jobs.add (job);
+}
+
+void ExportTask::started()
+{
+    cancelled = false;
+    if (listener != nullptr)
+        listener->exportStarted (values[0], values[1], values[2], values[3]);
+}
+
+void ExportTask::run()
+{
+    const int n = jobs.size();
+    for (int i = 0; i < n; ++i)
+    {
+        auto* job = jobs.getUnchecked (i);
+        if (isCancelled())
+        {
+            job->setError (ErrorCode::OperationCanceled, 256, {});
+            continue;
+        }
+        {
+            const juce::ScopedLock sl (progressLock);
+            headline = "Exporting " + job->getDescription() + " (" + juce::String (i + 1) + "/"
+                       + juce::String (n) + ")\n\n";
+        }
+        job->startTime = juce::Time::getCurrentTime();
+        setProgress ("Deleting previous content");
+        job->deletePreviousContent();
+        job->runExport();
+        job->markAllBlocksQueued();
+        job->endTime = juce::Time::getCurrentTime();
+    }
+
+    while (writerPool.getNumJobs() > 0)
+    {
+        if (isCancelled())
+        {
+            dropQueuedWrites();
+            break;
+        }
+        setProgress ("Waiting for write operation completion... "
+                     + juce::String (writerPool.getNumJobs()) + " jobs remaining.");
+        queueChanged.wait (100);
+    }
+
+    setProgress ("Cleanup...");
+    // A job that never started has written nothing: what the disk holds at its place is still
+    // the user's earlier export, and cancelling must not destroy it.
+    for (auto* job : jobs)
+        if (job->startTime != juce::Time() && (isCancelled() || job->hasErrors()))
+            job->deletePreviousContent();
+}
+
+void ExportTask::finished()
+{
+    report.clear();
+    if (isCancelled())
+    {
+        failed = true;
+        title = "Export Failed";
+        report.add ("Export operation canceled.");
+    }
+    else
+    {
+        failed = false;
+        for (auto* job : jobs)
+        {
+            failed = failed || job->hasErrors();
+            report.addArray (job->getReportLines());
+        }
+        title = juce::String ("Export operation ") + (failed ? "" : "successfully ") + "finished.";
+    }
+    jobs.clear();
+    if (listener != nullptr)
+        listener->exportFinished (*this, title, report);
+}
+
+void ExportTask::trace (const juce::String& line)
+{
+    if (traceFile != juce::File() && traceFile.existsAsFile())
+        traceFile.appendText (juce::Time::getCurrentTime().toISO8601 (true) + " " + line + "\n");
+}
+
+void ExportTask::setProgress (const juce::String& line)
+{
+    juce::String h;
+    {
+        const juce::ScopedLock sl (progressLock);
+        h = headline;
+    }
+    if (listener != nullptr)
+        listener->exportProgress (h, line);
+}
+
+namespace
+{
+float perSecond (juce::int64 bytes, double milliseconds)
+{
+    return milliseconds < 1.0 ? -1.0f : (float) ((double) bytes * 1000.0 / milliseconds);
+}
+} // namespace
+
+void ExportTask::reportRead (juce::int64 bytes, double milliseconds)
+{
+    bytesRead += bytes;
+    if (listener != nullptr)
+        listener->exportReadThroughput (bytes, perSecond (bytes, milliseconds));
+}
+
+void ExportTask::reportWrite (juce::int64 bytes, double milliseconds)
+{
+    bytesWritten += bytes;
+    if (listener != nullptr)
+        listener->exportWriteThroughput (bytes, perSecond (bytes, milliseconds));
+}
+
+void ExportTask::queueWriteJob (ExportWriteThreadPoolJob* job) { writerPool.addJob (job, true); }
+
+bool ExportTask::waitForWriteQueue()
+{
+    // Woken by every finished block rather than polled, so the writer never idles while the
+    // reader sleeps.
+    while (writerPool.getNumJobs() > maxQueuedBlocks)
+    {
+        if (isCancelled())
+        {
+            dropQueuedWrites();
+            return false;
+        }
+        queueChanged.wait (100);
+    }
+    if (isCancelled())
+    {
+        dropQueuedWrites();
+        return false;
+    }
+    return true;
+}
+
+void ExportTask::dropQueuedWrites() { writerPool.removeAllJobs (true, 5000); }
+
+PolySampleBuffer::Ptr ExportTask::takeBuffer (int numChannels, int numFrames)
+{
+    {
+        const juce::ScopedLock sl (bufferLock);
+        for (int i = freeBuffers.size(); --i >= 0;)
+        {
+            auto* b = freeBuffers.getObjectPointerUnchecked (i);
+            if (b->getNumChannels() == numChannels && b->getNumFrames() == numFrames)
+            {
+                PolySampleBuffer::Ptr buffer (b);
+                freeBuffers.remove (i);
+                buffer->clear();
+                return buffer;
+            }
+        }
+    }
+    return new PolySampleBuffer (numChannels, numFrames);
+}
+
+void ExportTask::returnBuffer (PolySampleBuffer::Ptr buffer)
+{
+    // Only a buffer nobody else holds may be handed out again.
+    if (buffer == nullptr || buffer->getReferenceCount() > 1)
+        return;
+    const juce::ScopedLock sl (bufferLock);
+    if (freeBuffers.size() < maxQueuedBlocks + 4)
+        freeBuffers.add (buffer);
+}

@@ -1,0 +1,34 @@
+#include "Exportjob_Playlist.h"
+#include "app/Vocabulary.h"
+#include "target/TargetPlaylist.h"
+
+Exportjob_Playlist::Exportjob_Playlist (int deviceModel,
+                                        const juce::File& targetRoot,
+                                        const PlaylistProject& playlist,
+                                        const juce::File& file,
+                                        const juce::Array<juce::File>& files)
+    : model (deviceModel), root (targetRoot), project (playlist.clone()), playFile (file),
+      playFolder (file.getParentDirectory()), songFiles (files)
+{}
+
+juce::String Exportjob_Playlist::getDescription() const
+{
+    return "Playlist {#FI}" + project->playlistName + "{#FD}";
+}
+
+void Exportjob_Playlist::deletePreviousContent()
+{
+    if (playFile.exists() && ! playFile.deleteFile())
+        setError (ErrorCode::PreviousContentDeletion, 768, playFile);
+    juce::Thread::sleep (200);
+}
+
+void Exportjob_Playlist::runExport()
+{
+    trace ("ExportTask::run() song process");
+    auto playlist = TargetPlaylist::createFromProject (root, *project, model, songFiles);
+    trace ("ExportTask::run() Save set");
+    if (playlist == nullptr || ! playFolder.createDirectory().wasOk()
+        || ! playlist->savePlayFile (playFile))
+        setError (ErrorCode::FileWritingError, 785, playFile);
+}

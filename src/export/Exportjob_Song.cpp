@@ -1,0 +1,547 @@
+#include "Exportjob_Song.h"
+#include "ExportPaths.h"
+#include "ExportTask.h"
+#include "ExportWriteThreadPoolJob.h"
+#include "app/Vocabulary.h"
+#include "audio/ParallelSourceRenderer.h"
+#include "audio/SoxrResamplingAudioSource.h"
+
+namespace
+{
+constexpr int blockFrames = ExportTask::blockFrames;
+
+/** A wav header can claim more data than the file holds (a copy cut short, a disk pulled
+    while it was written). Our checked reader is limited to the data that is there, which
+    would quietly export a song with a silent tail: the header's own length tells. The file
+    has already passed the checked reader, so its header is safe to parse. */
+bool isShorterThanHeader (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> raw (
+        wav.createReaderFor (file.createInputStream().release(), true));
+    return raw != nullptr && raw->lengthInSamples > reader.lengthInSamples;
+}
+
+double millisecondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
+} // namespace
+
+Exportjob_Song::Exportjob_Song (int deviceModel,
+                                const SongProject& songProject,
+                                const juce::File& targetFile,
+                                bool reuseAudio,
+                                int unitIndex)
+    : model (deviceModel), project (songProject.clone()), setFile (targetFile),
+      songFolder (targetFile.getParentDirectory()), reuseExistingAudio (reuseAudio),
+      unit (unitIndex),
+      oneOutput (deviceModel == DeviceModel::Orvex || deviceModel == DeviceModel::Zentrix
+                 || songProject.songType == ProjectType::StereoSong),
+      stereo (songProject.songType == ProjectType::StereoSong)
+{}
+
+Exportjob_Song::~Exportjob_Song() { writers.clear(); }
+
+juce::String Exportjob_Song::getDescription() const
+{
+    return juce::String (stereo ? "Stereo Song " : "Multitrack Song ") + "{#FI}" + project->songName
+           + "{#FD}";
+}
+
+void Exportjob_Song::deletePreviousContent()
+{
+    for (auto* w : writers)
+        w->close();
+    writers.clear();
+
+    if (stereo)
+    {
+        if (unit > 1)
+            return;
+        if (setFile.exists() && ! setFile.deleteFile())
+            setError (ErrorCode::PreviousContentDeletion, 513, setFile);
+        juce::Thread::sleep (200);
+    }
+    else if (reuseExistingAudio)
+    {
+        setFile.deleteFile();
+        if (project->midiFile != juce::File())
+            songFolder.getChildFile (ExportPaths::toDeviceName (project->midiFile.getFileName()))
+                .deleteFile();
+    }
+    else
+    {
+        if (songFolder.exists() && ! songFolder.deleteRecursively())
+            setError (ErrorCode::PreviousContentDeletion, 512, songFolder);
+        juce::Thread::sleep (200);
+    }
+}
+
+void Exportjob_Song::runExport()
+{
+    trace ("ExportTask::run() song process");
+    if (stereo && unit > 1)
+    {
+        setResultText ("Not exported on Synched Unit " + juce::String (unit));
+        return;
+    }
+
+    bool needsResampling = false;
+    int firstChannel = 0, errorCode = 0;
+    juce::File errorFile;
+    song = TargetMTSong::createFromProject (
+        *project, unit, needsResampling, firstChannel, errorCode, errorFile);
+    if (song == nullptr)
+    {
+        setError (errorCode, 528, errorFile);
+        return;
+    }
+    song->setFile = setFile;
+    song->targetDevice = model;
+    // The set file names a MIDI file only once it has been copied beside it.
+    song->setMidiFile ({}, 0.0);
+    framesQueued = 0;
+
+    if (reuseExistingAudio && ! stereo)
+    {
+        auto files = songFolder.findChildFiles (juce::File::findFiles, false, "*).wav");
+        files.sort();
+        juce::int64 offset = 0;
+        for (auto& f : files)
+        {
+            song->addWaveFileSwitch (offset);
+            std::unique_ptr<juce::AudioFormatReader> reader (AudioFile::CreateReader (f));
+            offset += reader != nullptr ? reader->lengthInSamples : 0;
+        }
+        if (offset > 0)
+            song->totalSampleCount = offset;
+    }
+    else
+    {
+        if (! _PrepareSources (firstChannel))
+            return;
+        if (needsResampling)
+        {
+            trace ("ExportJob_Song ExportWithResampling__");
+            _ExportWithResampling();
+        }
+        else if (stereo)
+        {
+            trace ("ExportJob_Song ExportWithoutResampling__");
+            auto source = sources.isEmpty() ? juce::File() : sources.getReference (0).file;
+            int code = 0;
+            juce::File file;
+            if (! copyFileWithProgress (source, setFile, code, file))
+            {
+                if (code != ErrorCode::NoError)
+                    setError (code, 544, file);
+            }
+            else if (std::unique_ptr<juce::AudioFormatReader> r (AudioFile::CreateReader (source));
+                     r != nullptr)
+                song->totalSampleCount = r->lengthInSamples;
+        }
+        else
+        {
+            trace ("ExportJob_Song ExportWithoutResampling__");
+            _ExportWithoutResampling();
+        }
+        trace ("ExportJob_Song Export done");
+    }
+
+    if (! isCancelled() && ! hasErrors())
+        _FinishSong();
+}
+
+bool Exportjob_Song::_PrepareSources (int firstChannel)
+{
+    sources.clearQuick();
+    trackFiles.clearQuick();
+    if (stereo)
+    {
+        auto* track = project->tracks.getFirst();
+        auto audio = track != nullptr ? track->getAudioFile() : nullptr;
+        if (audio == nullptr || audio->getNumChannels() <= 0)
+        {
+            setError (ErrorCode::InvalidAudioFile,
+                      528,
+                      track != nullptr ? track->audioFile : juce::File());
+            return false;
+        }
+        // A stereo song keeps all the channels of its file (one or two), resampled or not.
+        for (int c = 0; c < juce::jmin (2, audio->getNumChannels()); ++c)
+            sources.add ({ track->audioFile, c, 0 });
+        return true;
+    }
+
+    for (int i = 0; i < song->channels.size(); ++i)
+    {
+        ChannelSource source;
+        if (! song->isChannelSilent (i))
+        {
+            auto wanted = song->channels.getReference (i).outputChannel + firstChannel;
+            for (int t = 0; t < project->tracks.size(); ++t)
+            {
+                auto* track = project->tracks.getUnchecked (t);
+                if (track->channel == wanted && track->trackName.isNotEmpty())
+                {
+                    source.file = track->audioFile;
+                    source.sourceChannel = juce::jmax (0, track->audioFileTrackIndex);
+                    source.trackPosition = t;
+                    break;
+                }
+            }
+        }
+        sources.add (source);
+
+        if (! oneOutput)
+        {
+            auto file = source.trackPosition >= 0
+                            ? project->getDeviceTrackFileName (songFolder, source.trackPosition)
+                            : songFolder.getChildFile (
+                                "Silent_" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav");
+            trackFiles.add (file);
+            // The device finds a channel's file by its number; keeping the written name in the
+            // channel entry lets the song measure and list its own files.
+            song->channels.getReference (i).name = file.getFileNameWithoutExtension();
+        }
+    }
+    return true;
+}
+
+bool Exportjob_Song::_QueueBlock (ExportWriteThreadPoolJob* block, juce::int64 frames)
+{
+    trace ("Add job, writing " + juce::String (frames) + " samples");
+    framesQueued += frames;
+    task->queueWriteJob (block);
+    return task->waitForWriteQueue();
+}
+
+void Exportjob_Song::_ExportWithoutResampling()
+{
+    const int numChannels = sources.size();
+    trace ("_ExportSongWithoutResampling #tracks:" + juce::String (numChannels));
+    progress ("Setting up file reading...");
+
+    const auto total = (juce::int64) (project->getLength (true) * (double) song->samplingRate);
+    juce::OwnedArray<juce::AudioFormatReader> readers;
+    int widest = 1;
+    for (auto& source : sources)
+    {
+        if (source.file == juce::File())
+        {
+            readers.add (nullptr);
+            continue;
+        }
+        auto* reader = readers.add (AudioFile::CreateReader (source.file));
+        if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels)
+        {
+            setError (ErrorCode::FileReadingError, 560, source.file);
+            return;
+        }
+        if (isShorterThanHeader (source.file, *reader))
+        {
+            setError (ErrorCode::FileReadingError, 562, source.file);
+            return;
+        }
+        widest = juce::jmax (widest, (int) reader->numChannels);
+    }
+
+    if (! writeCompletionMarker (songFolder))
+    {
+        setError (ErrorCode::FileCreationError, oneOutput ? 1042 : 1024, songFolder);
+        return;
+    }
+    progress ("Processing audio content...");
+
+    std::vector<int*> channelTable ((size_t) widest, nullptr);
+    juce::int64 bytes = 0;
+    for (juce::int64 p = 0; p < total && ! isCancelled() && ! hasErrors();)
+    {
+        auto n = (int) juce::jmin (total - p, (juce::int64) blockFrames);
+        auto* block = new ExportWriteThreadPoolJob (*task, song, *this, p, numChannels, n, stereo);
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        bytes = 0;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            if (! _ReadDirect (
+                    readers.getUnchecked (ch), ch, p, *block->buffer, channelTable, bytes))
+            {
+                setError (ErrorCode::FileReadingError, 561, sources.getReference (ch).file);
+                delete block;
+                return;
+            }
+        }
+        task->reportRead (bytes, millisecondsSince (start));
+        p += n;
+        if (! _QueueBlock (block, n))
+            break;
+    }
+    song->totalSampleCount = framesQueued;
+}
+
+bool Exportjob_Song::_ReadDirect (juce::AudioFormatReader* reader,
+                                  int channel,
+                                  juce::int64 position,
+                                  PolySampleBuffer& buffer,
+                                  std::vector<int*>& channelTable,
+                                  juce::int64& bytes)
+{
+    if (reader == nullptr || reader->lengthInSamples <= position)
+        return true; // silence: the block starts cleared
+    auto count =
+        (int) juce::jmin (reader->lengthInSamples - position, (juce::int64) buffer.getNumFrames());
+    // Only the track's own channel is decoded; the reader skips null destinations.
+    channelTable.assign (juce::jmax ((size_t) reader->numChannels, channelTable.size()), nullptr);
+    auto* samples = buffer.getWritePointer (channel);
+    channelTable[(size_t) sources.getReference (channel).sourceChannel] = samples;
+    if (! reader->read (channelTable.data(), (int) reader->numChannels, position, count, false))
+        return false;
+    if (reader->usesFloatingPointData)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            float value;
+            std::memcpy (&value, samples + i, sizeof (value));
+            samples[i] = PolySampleBuffer::floatToSample (value);
+        }
+    }
+    bytes += (juce::int64) count * reader->numChannels * reader->bitsPerSample / 8;
+    return true;
+}
+
+void Exportjob_Song::_ExportWithResampling()
+{
+    const int numChannels = sources.size();
+    trace ("_ExportMultitrackSongWithResampling #tracks:" + juce::String (numChannels));
+    progress ("Setting up file reading...");
+
+    const auto total = (juce::int64) (project->getLength (true) * (double) song->samplingRate);
+    std::vector<std::unique_ptr<juce::PositionableAudioSource>> channelSources;
+    std::vector<juce::AudioBuffer<float>> buffers;
+    // Tracks already at the song's rate are copied sample-exact, as without resampling.
+    juce::OwnedArray<juce::AudioFormatReader> directReaders;
+    for (auto& source : sources)
+    {
+        channelSources.emplace_back();
+        buffers.emplace_back();
+        directReaders.add (nullptr);
+        if (source.file == juce::File())
+            continue;
+        std::unique_ptr<juce::AudioFormatReader> reader (AudioFile::CreateReader (source.file));
+        if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels
+            || isShorterThanHeader (source.file, *reader))
+        {
+            setError (ErrorCode::FileReadingError, 576, source.file);
+            return;
+        }
+        const auto fileRate = reader->sampleRate;
+        const auto fileChannels = (int) reader->numChannels;
+        if ((int) fileRate == song->samplingRate)
+        {
+            directReaders.set (directReaders.size() - 1, reader.release());
+            continue;
+        }
+        auto readerSource =
+            std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+        if (readerSource == nullptr)
+        {
+            setError (ErrorCode::FileReadingError, 577, source.file);
+            return;
+        }
+        auto resampler = std::make_unique<SoxrResamplingAudioSource> (
+            readerSource.release(), fileChannels, true);
+        resampler->setResamplingRatio (fileRate / (double) song->samplingRate);
+        resampler->prepareToPlay (blockFrames, song->samplingRate);
+        if (resampler->getLastError().isNotEmpty())
+        {
+            setError (ErrorCode::FileReadingError, 578, source.file);
+            return;
+        }
+        channelSources.back() = std::move (resampler);
+        buffers.back().setSize (fileChannels, blockFrames);
+    }
+
+    if (! stereo && ! writeCompletionMarker (songFolder))
+    {
+        setError (ErrorCode::FileCreationError, oneOutput ? 1042 : 1024, songFolder);
+        return;
+    }
+    progress ("Processing audio content with resampling...");
+
+    ParallelSourceRenderer renderer (juce::jmax (1, juce::SystemStats::getNumCpus()));
+    std::vector<ParallelSourceRenderer::Block> blocks;
+    std::vector<int> rendered;
+    std::vector<int*> channelTable;
+    for (juce::int64 p = 0; p < total && ! isCancelled() && ! hasErrors();)
+    {
+        auto n = (int) juce::jmin (total - p, (juce::int64) blockFrames);
+        auto* block = new ExportWriteThreadPoolJob (*task, song, *this, p, numChannels, n, stereo);
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        blocks.clear();
+        rendered.clear();
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* source = channelSources[(size_t) ch].get();
+            if (source == nullptr || source->getNextReadPosition() >= source->getTotalLength())
+                continue; // exhausted: the channel stays silent
+            blocks.push_back ({ source, &buffers[(size_t) ch], 0, n });
+            rendered.push_back (ch);
+        }
+        renderer.render (blocks);
+        juce::int64 bytes = (juce::int64) rendered.size() * n * 4;
+        for (auto ch : rendered)
+            block->buffer->copyFromFloat (
+                ch,
+                buffers[(size_t) ch].getReadPointer (sources.getReference (ch).sourceChannel),
+                n);
+        for (int ch = 0; ch < numChannels; ++ch)
+            if (! _ReadDirect (
+                    directReaders.getUnchecked (ch), ch, p, *block->buffer, channelTable, bytes))
+            {
+                setError (ErrorCode::FileReadingError, 576, sources.getReference (ch).file);
+                delete block;
+                return;
+            }
+        task->reportRead (bytes, millisecondsSince (start));
+        p += n;
+        if (! _QueueBlock (block, n))
+            break;
+    }
+    song->totalSampleCount = framesQueued;
+}
+
+void Exportjob_Song::_FinishSong()
+{
+    if (! stereo && project->midiFile != juce::File() && modelSupportsMidiFile (model)
+        && project->midiFile.existsAsFile())
+    {
+        auto name = ExportPaths::toDeviceName (project->midiFile.getFileName());
+        song->setMidiFile (name, project->midiDuration);
+        int code = 0;
+        juce::File file;
+        if (! copyFileWithProgress (project->midiFile, songFolder.getChildFile (name), code, file))
+        {
+            if (code != ErrorCode::NoError)
+                setError (code, 529, file);
+            return;
+        }
+    }
+    if (stereo)
+    {
+        if (waitForPendingWrites())
+            _CloseWriters();
+        return;
+    }
+    if (! waitForPendingWrites() || ! _CloseWriters())
+        return;
+    trace ("ExportJob_Song Save set");
+    if (! song->saveSetFile (setFile))
+        setError (ErrorCode::FailedToSaveFile, 530, setFile);
+}
+
+bool Exportjob_Song::_CloseWriters()
+{
+    bool ok = true;
+    for (auto* w : writers)
+        if (w->isOpen() && ! w->close())
+        {
+            setError (ErrorCode::FileWritingError, oneOutput ? 1044 : 1026, w->getFile());
+            ok = false;
+        }
+    return ok;
+}
+
+void Exportjob_Song::writeBlock (ExportWriteThreadPoolJob& block)
+{
+    // After the first failure the song is lost anyway: the rest of its blocks are dropped.
+    if (hasErrors() || task->isCancelled())
+        return;
+    if (oneOutput)
+        _WriteOneOutput (block);
+    else
+        _WritePerTrack (block);
+}
+
+void Exportjob_Song::_WriteOneOutput (ExportWriteThreadPoolJob& block)
+{
+    const auto& buffer = *block.buffer;
+    const int numChannels = buffer.getNumChannels();
+    const int n = buffer.getNumFrames();
+    if (writers.isEmpty())
+        writers.add (new MyAudioFormatWriter());
+    auto& writer = *writers.getFirst();
+
+    if (writer.isOpen() && ! block.stereo
+        && writer.getFilePosition() + (juce::int64) numChannels * n * 4 > segmentByteLimit)
+    {
+        if (! writer.close())
+        {
+            setError (ErrorCode::FileWritingError, 1044, writer.getFile());
+            return;
+        }
+    }
+    if (! writer.isOpen())
+    {
+        juce::File file;
+        int folderContext = 1040, writerContext = 1041;
+        if (block.stereo)
+            file = setFile;
+        else
+        {
+            file = song->getSegmentFile (song->addWaveFileSwitch (block.position));
+            folderContext = 1042;
+            writerContext = 1043;
+        }
+        if (! file.getParentDirectory().createDirectory().wasOk())
+        {
+            setError (ErrorCode::FileCreationError, folderContext, file);
+            return;
+        }
+        if (! writer.open (file, numChannels, song->samplingRate, song->resolution))
+        {
+            setError (ErrorCode::FileCreationError, writerContext, file);
+            return;
+        }
+    }
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    if (! writer.write (buffer.getArrayOfReadPointers(), n))
+    {
+        setError (ErrorCode::FileWritingError, 1044, {});
+        return;
+    }
+    task->reportWrite ((juce::int64) numChannels * n * song->resolution / 8,
+                       millisecondsSince (start));
+}
+
+void Exportjob_Song::_WritePerTrack (ExportWriteThreadPoolJob& block)
+{
+    const auto& buffer = *block.buffer;
+    const int n = buffer.getNumFrames();
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < buffer.getNumChannels() && i < trackFiles.size(); ++i)
+    {
+        if (writers.size() <= i)
+            writers.add (new MyAudioFormatWriter());
+        auto& writer = *writers.getUnchecked (i);
+        const auto& file = trackFiles.getReference (i);
+        if (! writer.isOpen())
+        {
+            if (! file.getParentDirectory().createDirectory().wasOk())
+            {
+                setError (ErrorCode::FileCreationError, 1024, file);
+                return;
+            }
+            if (! writer.open (file, 1, song->samplingRate, song->resolution))
+            {
+                setError (ErrorCode::FileCreationError, 1025, file);
+                return;
+            }
+        }
+        const int* channel = buffer.getReadPointer (i);
+        if (! writer.write (&channel, n))
+        {
+            setError (ErrorCode::FileWritingError, 1026, file);
+            return;
+        }
+    }
+    task->reportWrite ((juce::int64) buffer.getNumChannels() * n * song->resolution / 8,
+                       millisecondsSince (start));
+}

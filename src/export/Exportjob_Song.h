@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ExportJob.h"
+#include "MyAudioFormatWriter.h"
+#include "audio/PolySampleBuffer.h"
+#include "library/SongProject.h"
+#include "target/TargetMTSong.h"
+
+class ExportWriteThreadPoolJob;
+
+/** Writes one song (multitrack or stereo) for one synchronised unit onto the target: the
+    per-track files (Quen models) or the wav segments (Orvex, Zentrix), the MIDI file, and the set
+    file last; or a stereo song's wav file.
+
+    Threads: runExport and deletePreviousContent on the task's job thread; writeBlock on the
+    task's writer thread, which alone uses the writers while blocks are pending. */
+class Exportjob_Song final : public ExportJob
+{
+public:
+    /** targetFile: the set file (multitrack) or the wav file (stereo) on the target. */
+    Exportjob_Song (int deviceModel,
+                    const SongProject& project,
+                    const juce::File& targetFile,
+                    bool reuseExistingAudio,
+                    int unit);
+    ~Exportjob_Song() override;
+
+    juce::String getDescription() const override;
+    void deletePreviousContent() override;
+    void runExport() override;
+
+    /** Writer thread: writes one block, opening files and starting segments as needed. */
+    void writeBlock (ExportWriteThreadPoolJob& block);
+
+    /** The largest segment in bytes; tests set a smaller one to see the split on small songs. */
+    void setSegmentByteLimit (juce::int64 bytes) { segmentByteLimit = bytes; }
+    static constexpr juce::int64 defaultSegmentByteLimit = (juce::int64) 1 << 31;
+
+    /** The song as written (after runExport). */
+    TargetMTSong::Ptr getTargetSong() const { return song; }
+    /** The per-track files of a Quen song, in channel entry order (after runExport). */
+    const juce::Array<juce::File>& getTrackFiles() const { return trackFiles; }
+
+private:
+    /** Where one channel entry's samples come from. */
+    struct ChannelSource
+    {
+        juce::File file;        // empty for the silent placeholder
+        int sourceChannel = 0;  // channel inside the file
+        int trackPosition = -1; // index in the project's tracks
+    };
+
+    bool _PrepareSources (int firstChannel);
+    void _ExportWithoutResampling();
+    void _ExportWithResampling();
+    /** Reads one channel of a block from a file at the song's rate, as 32-bit samples. */
+    bool _ReadDirect (juce::AudioFormatReader* reader,
+                      int channel,
+                      juce::int64 position,
+                      PolySampleBuffer& buffer,
+                      std::vector<int*>& channelTable,
+                      juce::int64& bytes);
+    bool _QueueBlock (ExportWriteThreadPoolJob* block, juce::int64 frames);
+    bool _CloseWriters();
+    void _FinishSong();
+    void _WriteOneOutput (ExportWriteThreadPoolJob& block);
+    void _WritePerTrack (ExportWriteThreadPoolJob& block);
+
+    const int model;
+    std::unique_ptr<SongProject> project;
+    const juce::File setFile;
+    const juce::File songFolder;
+    const bool reuseExistingAudio;
+    const int unit;
+    const bool oneOutput;
+    const bool stereo;
+
+    TargetMTSong::Ptr song;
+    juce::Array<ChannelSource> sources;
+    juce::Array<juce::File> trackFiles;
+    juce::OwnedArray<MyAudioFormatWriter> writers;
+    juce::int64 framesQueued = 0;
+    juce::int64 segmentByteLimit = defaultSegmentByteLimit;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Exportjob_Song)
+};

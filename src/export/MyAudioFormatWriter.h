@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** A wav file being written from 32-bit integer sample blocks (export segments and track files;
+    the import writes through it as well).
+
+    Write failures are sticky and are also reported by close(): the file stream buffers its
+    writes, so a full disk often shows only when the buffer is flushed. Nothing here changes file
+    permissions, so it works on file systems that refuse them (FAT).
+
+    Threads: one thread at a time (the export's writer thread). */
+class MyAudioFormatWriter final
+{
+public:
+    MyAudioFormatWriter() = default;
+    ~MyAudioFormatWriter();
+
+    /** Creates (or truncates) the file and writes a wav header for the format. False when the
+        file cannot be created or the format is not one wav can hold. */
+    bool open (const juce::File& file, int numChannels, int sampleRate, int bitsPerSample);
+
+    /** Writes numFrames frames; channels[c] points at channel c's samples. */
+    bool write (const int* const* channels, int numFrames);
+
+    /** Finishes the header and closes the file; false when anything written was lost. */
+    bool close();
+
+    bool isOpen() const noexcept { return writer != nullptr; }
+    /** Bytes written to the file so far, header included. */
+    juce::int64 getFilePosition() const;
+    const juce::File& getFile() const noexcept { return file; }
+
+private:
+    juce::File file;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* stream = nullptr; // owned by writer
+    bool failed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyAudioFormatWriter)
+};

@@ -1,0 +1,146 @@
+#include "app/SettingsFixture.h"
+
+/** Runs the real plexa2-cli demo, plan and export on folders of the test. */
+class CliExportTest : public SettingsFixture
+{
+protected:
+    struct Outcome
+    {
+        juce::String output;
+        int exitCode = -1;
+    };
+
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        demo = folder.getChildFile ("Demo");
+        ASSERT_EQ (runCli ({ "--quiet", "demo", demo.getFullPathName() }).exitCode, 0);
+    }
+
+    Outcome runCli (juce::StringArray args)
+    {
+        auto settingsFile = folder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
+        Settings::saveNow();
+        juce::StringArray command { PLEXA2_CLI_PATH, "--settings", settingsFile.getFullPathName() };
+        if (demo.isDirectory())
+            command.addArray ({ "--project-lib",
+                                demo.getChildFile ("ProjectLib").getFullPathName(),
+                                "--audio-lib",
+                                demo.getChildFile ("AudioLib").getFullPathName() });
+        command.addArray (args);
+        juce::ChildProcess process;
+        Outcome outcome;
+        if (! process.start (command, juce::ChildProcess::wantStdOut))
+            return outcome;
+        outcome.output = process.readAllProcessOutput();
+        if (process.waitForProcessToFinish (60000))
+            outcome.exitCode = (int) process.getExitCode();
+        return outcome;
+    }
+
+    juce::StringArray orvexArgs (const juce::String& command, const juce::StringArray& items)
+    {
+        juce::StringArray args { "--json",  command, "--target", disk().getFullPathName(),
+                                 "--model", "orvex" };
+        args.addArray (items);
+        return args;
+    }
+
+    juce::File disk() const { return demo.getChildFile ("Disk"); }
+
+    juce::File demo;
+};
+
+TEST_F (CliExportTest, PlanReportsEachItemsVerdictAsJson)
+{
+    auto outcome = runCli (orvexArgs ("plan",
+                                      { "Orvex/Multitrack Songs/Live/Opener.songprj",
+                                        "Orvex/Multitrack Songs/Live/Ballad.songprj",
+                                        "Stereo Songs/Outro.songprj" }));
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+    auto json = juce::JSON::parse (outcome.output);
+    auto* items = json["items"].getArray();
+    ASSERT_NE (items, nullptr) << outcome.output;
+    ASSERT_EQ (items->size(), 3);
+    EXPECT_EQ ((*items)[0]["label"].toString(), "Quick Export");
+    EXPECT_EQ ((*items)[1]["label"].toString(), "New Export");
+    EXPECT_EQ ((*items)[1]["note"].toString(), "This new Multitrack Song will be exported.");
+    EXPECT_EQ ((*items)[2]["label"].toString(), "Overwrite");
+    EXPECT_EQ ((juce::int64) json["toCopy"],
+               (juce::int64) (*items)[0]["bytes"] + (juce::int64) (*items)[1]["bytes"]
+                   + (juce::int64) (*items)[2]["bytes"]);
+    EXPECT_FALSE ((bool) json["hasWarning"]);
+}
+
+TEST_F (CliExportTest, ExportWritesTheItemsAndReportsEachJob)
+{
+    auto outcome = runCli (orvexArgs (
+        "export",
+        { "Orvex/Multitrack Songs/Live/Ballad.songprj", "Orvex/Playlists/Friday.playlistprj" }));
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+    auto json = juce::JSON::parse (outcome.output);
+    EXPECT_EQ (json["title"].toString(), "Export operation successfully finished.");
+    EXPECT_TRUE ((bool) json["ok"]);
+    auto* jobs = json["jobs"].getArray();
+    ASSERT_NE (jobs, nullptr);
+    ASSERT_EQ (jobs->size(), 2);
+    EXPECT_EQ ((*jobs)[0]["description"].toString(), "Multitrack Song Ballad");
+    EXPECT_EQ ((*jobs)[0]["result"].toString(), "Ok");
+    EXPECT_TRUE (disk().getChildFile ("MultiTrack/Live/Ballad/Ballad.set").existsAsFile());
+    EXPECT_TRUE (disk().getChildFile ("MultiTrack/Live/Ballad/Ballad(0001).wav").existsAsFile());
+    EXPECT_TRUE (disk().getChildFile ("#PLAYLISTS/Friday.play").existsAsFile());
+}
+
+TEST_F (CliExportTest, FailedItemGivesExitStatusOneAndItsError)
+{
+    demo.getChildFile ("AudioLib/Orvex/Ballad/Piano.wav").deleteFile();
+    auto outcome = runCli (orvexArgs ("export", { "Orvex/Multitrack Songs/Live/Ballad.songprj" }));
+    EXPECT_EQ (outcome.exitCode, 1) << outcome.output;
+    auto json = juce::JSON::parse (outcome.output);
+    EXPECT_FALSE ((bool) json["ok"]);
+    EXPECT_EQ (json["jobs"][0]["result"].toString(), "Error");
+    EXPECT_TRUE (json["jobs"][0]["errors"][0].toString().contains ("(0x210)")) << outcome.output;
+    EXPECT_FALSE (disk().getChildFile ("MultiTrack/Live/Ballad").exists());
+}
+
+TEST_F (CliExportTest, TextReportHasTheTitleThenOneLinePerJobWithoutMarkup)
+{
+    auto outcome = runCli ({ "export",
+                             "--target",
+                             disk().getFullPathName(),
+                             "--model",
+                             "QUEN-B",
+                             "QuenB/Multitrack Songs/Rehearsal.songprj" });
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+    auto lines = juce::StringArray::fromLines (outcome.output.trim());
+    ASSERT_EQ (lines.size(), 2) << outcome.output;
+    EXPECT_EQ (lines[0], "Export operation successfully finished.");
+    EXPECT_TRUE (lines[1].startsWith ("- Multitrack Song Rehearsal: Ok, ")) << lines[1];
+    EXPECT_TRUE (disk().getChildFile ("Recording/Rehearsal/Rehearsal.mid").existsAsFile());
+}
+
+TEST_F (CliExportTest, BadArgumentsGiveExitStatusTwo)
+{
+    EXPECT_EQ (
+        runCli ({ "plan", "--target", disk().getFullPathName(), "--model", "Walkman", "x.songprj" })
+            .exitCode,
+        2);
+    EXPECT_EQ (runCli ({ "plan",
+                         "--target",
+                         disk().getFullPathName(),
+                         "--model",
+                         "orvex",
+                         "--unit",
+                         "7",
+                         "x.songprj" })
+                   .exitCode,
+               2);
+    EXPECT_EQ (runCli ({ "export",
+                         "--target",
+                         disk().getFullPathName(),
+                         "--model",
+                         "orvex",
+                         "missing.songprj" })
+                   .exitCode,
+               2);
+}

@@ -1,0 +1,203 @@
+#include "ExportFixture.h"
+#include "export/ExportPaths.h"
+#include "export/ExportPlanning.h"
+#include "export/Exportjob_Playlist.h"
+#include "export/Exportjob_Song.h"
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+int run (const juce::String& command)
+{
+    return std::system ((command + " >/dev/null 2>&1").toRawUTF8());
+}
+
+bool haveTool (const char* name) { return run (juce::String ("command -v ") + name) == 0; }
+
+juce::String quoted (const juce::File& f)
+{
+    return "'" + f.getFullPathName().replace ("'", "'\\''") + "'";
+}
+} // namespace
+
+/** Exports onto real file systems mounted for the test: a FAT32 image through FUSE and a small
+    tmpfs. Needs root; always unmounts. */
+class ExportMountTest : public ExportFixture
+{
+protected:
+    void SetUp() override
+    {
+        ExportFixture::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP()
+                << "mounting file systems needs root; run the tests as root to export onto FAT32 and tmpfs";
+        mountPoint = folder.getChildFile ("mnt");
+        mountPoint.createDirectory();
+    }
+
+    void TearDown() override
+    {
+        unmount();
+        ExportFixture::TearDown();
+    }
+
+    bool mountFat (int megabytes)
+    {
+        for (auto* tool : { "mkfs.fat", "fusefat", "fusermount", "fsck.fat", "mcopy" })
+            if (! haveTool (tool))
+                return false;
+        image = folder.getChildFile ("disk.fat");
+        if (run ("mkfs.fat -C -F 32 " + quoted (image) + " " + juce::String (megabytes * 1024))
+            != 0)
+            return false;
+        mounted = run ("fusefat -o rw+ " + quoted (image) + " " + quoted (mountPoint)) == 0;
+        fuse = mounted;
+        return mounted;
+    }
+
+    bool mountTmpfs (const juce::String& size)
+    {
+        mounted =
+            run ("mount -t tmpfs -o size=" + size + " plexa2test " + quoted (mountPoint)) == 0;
+        return mounted;
+    }
+
+    void unmount()
+    {
+        if (! mounted)
+            return;
+        for (int attempt = 0; attempt < 50 && mounted; ++attempt)
+        {
+            mounted = run ((fuse ? "fusermount -u " : "umount ") + quoted (mountPoint)) != 0;
+            if (mounted)
+                juce::Thread::sleep (100);
+        }
+    }
+
+    /** Every file below the folder, relative path → content. */
+    static std::map<juce::String, juce::MemoryBlock> readTree (const juce::File& top)
+    {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (top, true, "*", juce::File::findFiles))
+        {
+            juce::MemoryBlock data;
+            entry.getFile().loadFileAsData (data);
+            files[entry.getFile().getRelativePathFrom (top)] = data;
+        }
+        return files;
+    }
+
+    juce::File mountPoint, image;
+    bool mounted = false, fuse = false;
+};
+
+TEST_F (ExportMountTest, Fat32ThroughFuseMountHoldsExactlyWhatWasExported)
+{
+    if (! mountFat (64))
+        GTEST_SKIP()
+            << "dosfstools, fusefat and mtools are needed (scripts/setup.sh installs them)";
+    auto wav = writeWav (audio.getChildFile ("a.wav"), 2, 30000);
+    auto midi = audio.getChildFile ("click.mid");
+    midi.replaceWithText ("MThd");
+
+    auto orvex = makeSong (DeviceModel::Orvex, "Gig", 30000.0 / 48000.0);
+    addTrack (*orvex, 0, "L", wav, 0);
+    addTrack (*orvex, 1, "R", wav, 1);
+    auto quen = makeSong (DeviceModel::QuenB, "Live: Take 1.", 30000.0 / 48000.0);
+    addTrack (*quen, 0, "Vox?", wav, 0);
+    quen->midiFile = midi;
+    SongProject stereo (SampleRateCode::SR48000,
+                        ResolutionCode::Bits24,
+                        ProjectType::StereoSong,
+                        DeviceModel::StereoSongs);
+    stereo.songName = "Mix";
+    stereo.durationSeconds = 30000.0 / 48000.0;
+    addTrack (stereo, 0, "Mix", wav);
+
+    auto disk = mountPoint;
+    ExportTask task (this, 0, 0, 0, 0);
+    auto* job =
+        new Exportjob_Song (DeviceModel::Orvex,
+                            *orvex,
+                            ExportPaths::getSongTargetFile (disk, DeviceModel::Orvex, *orvex),
+                            false,
+                            0);
+    job->setSegmentByteLimit (100000);
+    task.addJob (job);
+    task.addJob (
+        new Exportjob_Song (DeviceModel::QuenB,
+                            *quen,
+                            ExportPaths::getSongTargetFile (disk, DeviceModel::QuenB, *quen),
+                            false,
+                            0));
+    task.addJob (
+        new Exportjob_Song (DeviceModel::Orvex,
+                            stereo,
+                            ExportPaths::getSongTargetFile (disk, DeviceModel::Orvex, stereo),
+                            false,
+                            0));
+    runTask (task);
+    ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+
+    auto written = readTree (disk);
+    EXPECT_TRUE (written.count ("MultiTrack/Gig/Gig.set"));
+    EXPECT_TRUE (written.count ("MultiTrack/Gig/Gig(0003).wav"));
+    EXPECT_TRUE (written.count ("Recording/Live_ Take 1_/song.set"));
+    EXPECT_TRUE (written.count ("Recording/Live_ Take 1_/Vox__01.wav"));
+    EXPECT_TRUE (written.count ("Recording/Live_ Take 1_/click.mid"));
+    EXPECT_TRUE (written.count ("Music/Mix.wav"));
+    EXPECT_EQ (written.size(), (size_t) 8);
+
+    unmount();
+    ASSERT_FALSE (mounted);
+    EXPECT_EQ (run ("fsck.fat -n " + quoted (image)), 0) << "the FAT file system is not clean";
+
+    auto back = folder.getChildFile ("back");
+    for (auto& [path, data] : written)
+    {
+        auto out = back.getChildFile (path);
+        out.getParentDirectory().createDirectory();
+        ASSERT_EQ (run ("mcopy -n -i " + quoted (image) + " '::/" + path + "' " + quoted (out)), 0)
+            << path;
+        juce::MemoryBlock copy;
+        out.loadFileAsData (copy);
+        EXPECT_TRUE (copy == data) << path;
+    }
+}
+
+TEST_F (ExportMountTest, FullDiskMountFailsTheSongCleanlyAndTheNextJobStillRuns)
+{
+    if (! mountTmpfs ("1m"))
+        GTEST_SKIP() << "could not mount a tmpfs";
+    auto wav = writeWav (audio.getChildFile ("big.wav"), 1, 48000 * 4);
+    auto big = makeSong (DeviceModel::Orvex, "Big", 4.0);
+    for (int t = 0; t < 4; ++t)
+        addTrack (*big, t, "T" + juce::String (t), wav);
+    PlaylistProject list (ProjectType::Playlist, folder.getChildFile ("Lists"));
+    list.playlistName = "After";
+
+    ExportTask task (this, 0, 0, 0, 0);
+    task.addJob (
+        new Exportjob_Song (DeviceModel::Orvex,
+                            *big,
+                            ExportPaths::getSongTargetFile (mountPoint, DeviceModel::Orvex, *big),
+                            false,
+                            0));
+    task.addJob (new Exportjob_Playlist (DeviceModel::Orvex,
+                                         mountPoint,
+                                         list,
+                                         mountPoint.getChildFile ("#PLAYLISTS/After.play"),
+                                         {}));
+    runTask (task);
+
+    EXPECT_EQ (title, "Export operation finished.");
+    ASSERT_GE (report.size(), 3) << report.joinIntoString ("\n");
+    EXPECT_EQ (report[0], "{#F1}{#CD}- Multitrack Song {#FI}Big{#FD}: {#CR}Error{#CD}");
+    EXPECT_TRUE (report[1].contains ("(0x414)")) << report[1];
+    EXPECT_TRUE (report[report.size() - 1].contains ("After{#FD}: {#CG}Ok"))
+        << report.joinIntoString ("\n");
+    EXPECT_FALSE (mountPoint.getChildFile ("MultiTrack/Big").exists());
+    EXPECT_TRUE (mountPoint.getChildFile ("#PLAYLISTS/After.play").existsAsFile());
+}

@@ -1,0 +1,251 @@
+#include "export/ExportPlanning.h"
+#include "ExportFixture.h"
+#include "export/ExportPaths.h"
+#include "export/Exportjob_Song.h"
+#include "target/AllTargetCollection.h"
+
+namespace
+{
+constexpr int frames = 4800;
+
+struct PlanCase
+{
+    const char* name;
+    std::function<void (SongProject&)> change; // what changed in the library since the export
+    int mode;
+    int unit;
+    int expectedStatus;
+    const char* notePart;
+    const char* messagePart;
+};
+void PrintTo (const PlanCase& c, std::ostream* os) { *os << c.name; }
+
+const PlanCase planCases[] = {
+    { "QuickExportOfTheSameFormat",
+      [] (SongProject&) {},
+      1,
+      0,
+      2,
+      "",
+      "without the related audio content" },
+    { "RateChangedInQuickMode",
+      [] (SongProject& s) { s.samplingRate = SampleRateCode::SR44100; },
+      1,
+      0,
+      4,
+      "Target: ",
+      "audio format mismatch" },
+    { "RateChangedInForceMode",
+      [] (SongProject& s) { s.samplingRate = SampleRateCode::SR44100; },
+      2,
+      0,
+      1,
+      "",
+      "Overwrite export mode is selected" },
+    { "TrackAdded",
+      [] (SongProject& s) {
+          s.addTrack (5, "New", 0.0f, false, 0.0f, s.tracks[0]->audioFile, {}, 6, -1);
+      },
+      1,
+      0,
+      4,
+      "expected number of channels",
+      "expected number of channels" },
+    { "OtherUnitOfATwoUnitSong",
+      [] (SongProject& s) {
+          s.syncUnits = 2;
+          s.addTrack (24, "Slave", 0.0f, false, 0.0f, s.tracks[0]->audioFile, {}, 6, -1);
+      },
+      1,
+      2,
+      5,
+      "Selected Disk Unit: Slave1\nTarget song Disk Unit: Standalone",
+      "Disk Unit is not matching" },
+};
+} // namespace
+
+/** Plans items against a target scanned from a real folder. */
+class ExportPlanningTest : public ExportFixture
+{
+protected:
+    std::unique_ptr<SongProject> makeGig()
+    {
+        auto song = makeSong (DeviceModel::Orvex, "Gig", (double) frames / 48000.0);
+        addTrack (*song, 0, "A", writeWav (audio.getChildFile ("a.wav"), 1, frames));
+        addTrack (*song, 1, "B", writeWav (audio.getChildFile ("b.wav"), 1, frames));
+        return song;
+    }
+
+    void exportNow (const SongProject& song, int unit = 0)
+    {
+        ExportTask task (this, 0, 0, 0, 0);
+        task.addJob (
+            new Exportjob_Song (DeviceModel::Orvex,
+                                song,
+                                ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, song),
+                                false,
+                                unit));
+        runTask (task);
+        ASSERT_EQ (title, "Export operation successfully finished.")
+            << report.joinIntoString ("\n");
+    }
+
+    void scan()
+    {
+        collection.setRoot (root.getFullPathName());
+        collection.scanNow();
+    }
+
+    AllTargetCollection collection;
+};
+
+class ExportPlanningCases : public ExportPlanningTest,
+                            public ::testing::WithParamInterface<PlanCase>
+{};
+
+TEST_P (ExportPlanningCases, GivesTheVerdictOfTheTable)
+{
+    const auto& c = GetParam();
+    auto song = makeGig();
+    exportNow (*song);
+    scan();
+    c.change (*song);
+
+    ExportPlanning planning (collection, root, DeviceModel::Orvex, c.mode, c.unit);
+    planning.addSong (*song);
+    planning.plan();
+
+    ASSERT_EQ (planning.getItems().size(), 1);
+    const auto& item = *planning.getItems()[0];
+    EXPECT_EQ (item.status, c.expectedStatus) << ExportPlanning::getStatusLabel (item.status);
+    EXPECT_TRUE (item.note.contains (c.notePart)) << item.note;
+    EXPECT_TRUE (item.messages.joinIntoString ("\n").contains (c.messagePart))
+        << item.messages.joinIntoString ("\n");
+    // Force Overwrite compares nothing, so it never warns.
+    EXPECT_EQ (planning.hasWarning(), c.expectedStatus >= 4);
+    if (c.expectedStatus == 2)
+    {
+        EXPECT_EQ (planning.getBytesToCopy(), 4096);
+    }
+    if (c.expectedStatus >= 4)
+    {
+        EXPECT_EQ (planning.createExportTask (nullptr)->getNumJobs(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExportPlanningCases,
+                          ::testing::ValuesIn (planCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (ExportPlanningTest, RateMismatchNoteNamesBothFormats)
+{
+    auto song = makeGig();
+    exportNow (*song);
+    scan();
+    song->samplingRate = SampleRateCode::SR44100;
+
+    ExportPlanning planning (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
+    planning.addSong (*song);
+    planning.plan();
+    EXPECT_EQ (
+        planning.getItems()[0]->note,
+        "The source project audio settings are not compatible with the audio content already present in the target location.\nSource: "
+            + sampleRateCodeToText (SampleRateCode::SR44100) + " / "
+            + resolutionCodeToText (ResolutionCode::Bits24)
+            + " / 2 tracks\nTarget: " + hzToText (48000) + " / " + bitsToText (24) + " / 2 tracks");
+    EXPECT_EQ (ExportPlanning::getStatusLabel (4), "Error");
+}
+
+TEST_F (ExportPlanningTest, NewItemGetsAPlanNodeAndIsExported)
+{
+    auto song = makeGig();
+    scan();
+    ExportPlanning planning (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
+    planning.addSong (*song);
+    planning.plan();
+
+    const auto& item = *planning.getItems()[0];
+    EXPECT_EQ (ExportPlanning::getStatusLabel (item.status), "New Export");
+    EXPECT_EQ (item.note, "This new Multitrack Song will be exported.");
+    EXPECT_EQ (item.messages,
+               juce::StringArray (
+                   "This item will be copied because it does not exists in the target location."));
+    EXPECT_EQ (item.bytes, song->estimateExportSize (0));
+    auto node = collection.findNodeForFile (item.targetFile);
+    ASSERT_NE (node, nullptr);
+    EXPECT_TRUE (node->planned);
+    EXPECT_EQ (node->displayName, "Gig");
+
+    // Planned again (the selection changed): still a new export, with the same note.
+    planning.plan();
+    EXPECT_EQ (planning.getItems()[0]->status, ExportPlanning::newExport);
+
+    auto task = planning.createExportTask (this);
+    runTask (*task);
+    EXPECT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+    EXPECT_TRUE (item.targetFile.existsAsFile());
+}
+
+TEST_F (ExportPlanningTest, StereoSongOnTheTargetIsAlwaysOverwritten)
+{
+    auto mix = writeWav (audio.getChildFile ("mix.wav"), 2, frames);
+    SongProject stereo (SampleRateCode::SR48000,
+                        ResolutionCode::Bits24,
+                        ProjectType::StereoSong,
+                        DeviceModel::StereoSongs);
+    stereo.songName = "Mix";
+    stereo.durationSeconds = (double) frames / 48000.0;
+    addTrack (stereo, 0, "Mix", mix);
+    auto target = ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, stereo);
+    target.getParentDirectory().createDirectory();
+    ASSERT_TRUE (mix.copyFileTo (target));
+    scan();
+
+    for (int mode : { 1, 2 })
+    {
+        ExportPlanning planning (collection, root, DeviceModel::Orvex, mode, 0);
+        planning.addSong (stereo);
+        planning.plan();
+        EXPECT_EQ (ExportPlanning::getStatusLabel (planning.getItems()[0]->status), "Overwrite")
+            << mode;
+        EXPECT_TRUE (planning.getItems()[0]->note.isEmpty());
+    }
+}
+
+TEST_F (ExportPlanningTest, AutoPlaylistIsWrittenToItsOwnPlaceAndAsAutoplay)
+{
+    auto song = makeGig();
+    PlaylistProject list (ProjectType::Playlist, folder.getChildFile ("Lists"));
+    list.playlistName = "Friday";
+    list.entries.add (new PlaylistEntry (*song, 1, 0));
+    list.projectFile = juce::File();
+    scan();
+
+    ExportPlanning planning (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
+    planning.addSong (*song);
+    planning.addPlaylist (list, true);
+    planning.plan();
+    ASSERT_EQ (planning.getItems().size(), 3);
+    EXPECT_EQ (planning.getItems()[2]->getName(), "Autoplay");
+    EXPECT_EQ (
+        collection.findNodeForFile (root.getChildFile ("#PLAYLISTS/autoplay.play"))->displayName,
+        "Autoplay");
+
+    auto task = planning.createExportTask (this);
+    EXPECT_EQ (task->getNumJobs(), 3);
+    runTask (*task);
+    EXPECT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+    EXPECT_TRUE (root.getChildFile ("#PLAYLISTS/Friday.play").existsAsFile());
+    EXPECT_TRUE (root.getChildFile ("#PLAYLISTS/autoplay.play").existsAsFile());
+}
+
+TEST (ExportPathsTest, NamesBecomeFatSafeDeviceNames)
+{
+    EXPECT_EQ (ExportPaths::toDeviceName ("Live: A/B?"), "Live_ A_B_");
+    EXPECT_EQ (ExportPaths::toDeviceName ("Encore. "), "Encore__");
+    EXPECT_EQ (ExportPaths::toDeviceName ("..."), "___");
+    EXPECT_EQ (ExportPaths::toDeviceName (""), "_");
+    EXPECT_EQ (ExportPaths::toDeviceName (juce::String::fromUTF8 ("Caf\xc3\xa9 <1>")),
+               juce::String::fromUTF8 ("Caf\xc3\xa9 _1_"));
+}
