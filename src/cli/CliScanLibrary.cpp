@@ -59,6 +59,8 @@ int runScanLibrary (CliContext& context)
 
     AllProjectCollection collection;
     collection.scanNow();
+    collection.getSongLibrary().getRoot()->sortChildren();
+    collection.getPlaylistLibrary().getRoot()->sortChildren();
 
     juce::Array<juce::var> songs, playlists;
     int failed = 0;
@@ -73,7 +75,7 @@ int runScanLibrary (CliContext& context)
         songs.add (songToJson (song, model, valid, message));
         lines.add ((valid ? "  ok    " : "  FAIL  ") + relative (song.projectFile) + "  [" + song.songName + ", "
                    + projectTypeToDisplayName (song.songType) + ", " + sampleRateCodeToText (song.samplingRate) + ", "
-                   + resolutionCodeToText (song.resolution) + ", " + juce::String (song.tracks.size()) + " tracks, "
+                   + resolutionCodeToText (song.resolution) + ", " + juce::String (song.tracks.size()) + (song.tracks.size() == 1 ? " track, " : " tracks, ")
                    + formatDuration ((juce::int64) song.getLength (true)) + "]" + (valid ? juce::String() : "  " + message));
     });
     auto songLines = lines;
