@@ -13,11 +13,11 @@
 
 namespace
 {
-    /** CPU seconds of this thread: steadier than wall time on a busy machine. */
-    double threadCpuSeconds()
+    /** CPU seconds of the whole process (every thread of the scan): steadier than wall time on a busy machine. */
+    double processCpuSeconds()
     {
         timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
         return (double) t.tv_sec + (double) t.tv_nsec / 1.0e9;
     }
 
@@ -72,10 +72,10 @@ namespace
     double scanAndValidate (int& invalid, double& validationSeconds)
     {
         auto start = juce::Time::getMillisecondCounterHiRes();
-        auto cpuStart = threadCpuSeconds();
+        auto cpuStart = processCpuSeconds();
         AllProjectCollection collection;
         collection.getSongLibrary().scanNow();
-        lastScanCpu = threadCpuSeconds() - cpuStart;
+        lastScanCpu = processCpuSeconds() - cpuStart;
         auto scanned = juce::Time::getMillisecondCounterHiRes();
         invalid = 0;
         collection.getSongLibrary().getRoot()->forEachSong ([&] (SongProject& song) {

@@ -1,6 +1,8 @@
 #include "SongProjectLibrary.h"
 #include "LibraryPaths.h"
 #include "diagnostics/PerfScope.h"
+#include <thread>
+#include <vector>
 
 SongProjectLibrary::SongProjectLibrary (juce::CriticalSection& libraryLock)
     : GlobalProgressThread::Job (GlobalProgressThread::Job::songLibraryScanKey, false), lock (libraryLock)
@@ -67,11 +69,27 @@ void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)
         LibraryPaths::listFolder (node.file, juce::String ("*") + LibraryPaths::songProjectExtension, files, folders);
     }
 
-    for (auto& file : files)
+    // Reading and parsing the project files is most of a scan's work: the files of a folder are
+    // shared out over the processor's cores, and their nodes appended in the listed order.
+    std::vector<std::unique_ptr<SongProject>> songs ((size_t) files.size());
+    std::atomic<int> next { 0 };
+    auto openFiles = [&] {
+        for (int i; (i = next++) < files.size() && ! cancelRequested;)
+            songs[(size_t) i] = openSongProject (files.getReference (i), true);
+    };
+    std::vector<std::thread> helpers;
+    auto extraThreads = juce::jmin ((int) std::thread::hardware_concurrency() - 1, files.size() / 16, 7);
+    for (int i = 0; i < extraThreads; ++i)
+        helpers.emplace_back (openFiles);
+    openFiles();
+    for (auto& t : helpers)
+        t.join();
+
+    for (auto& song : songs)
     {
         if (cancelRequested)
             return;
-        if (auto song = openSongProject (file, true))
+        if (song != nullptr)
         {
             SongProjectLibraryNode::Ptr child = new SongProjectLibraryNode (std::move (song));
             const juce::ScopedLock sl (lock);
