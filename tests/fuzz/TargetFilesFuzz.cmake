@@ -8,6 +8,7 @@ add_executable(targetfiles_fuzz
     ${PLEXA2_SRC}/app/FileFunctions.cpp
     ${PLEXA2_SRC}/app/GlobalNotifier.cpp
     ${PLEXA2_SRC}/app/GlobalProgressThread.cpp
+    ${PLEXA2_SRC}/app/SafeXml.cpp
     ${PLEXA2_SRC}/app/Settings.cpp
     ${PLEXA2_SRC}/app/UserPrompts.cpp
     ${PLEXA2_SRC}/app/Vocabulary.cpp
