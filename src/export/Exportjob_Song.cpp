@@ -31,6 +31,33 @@ bool isShorterThanHeader (const juce::File& file, const juce::AudioFormatReader&
 
 double millisecondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
 
+/** Each source track reads ahead this much: the wav reader asks its stream for a few kilobytes
+    at a time, and unbuffered each of those is a system call. */
+constexpr int sourceReadBufferBytes = 1 << 18;
+
+/** A reader of a source track that has passed the checked reader (and with its length, which
+    stops at the data the file really holds), reading through a large buffer. */
+juce::AudioFormatReader* createSourceReader (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> checked (AudioFile::CreateReader (file));
+    if (checked == nullptr)
+        return nullptr;
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return checked.release();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> buffered (wav.createReaderFor (
+        new juce::BufferedInputStream (stream.release(), sourceReadBufferBytes, true), true));
+    if (buffered == nullptr || buffered->numChannels != checked->numChannels
+        || buffered->bitsPerSample != checked->bitsPerSample
+        || buffered->sampleRate != checked->sampleRate
+        || buffered->usesFloatingPointData != checked->usesFloatingPointData
+        || buffered->lengthInSamples < checked->lengthInSamples)
+        return checked.release();
+    buffered->lengthInSamples = checked->lengthInSamples;
+    return buffered.release();
+}
+
 /** Sample data copied as is moves in chunks this large. */
 constexpr int copyChunkBytes = 1 << 20;
 /** The kernel copies larger steps between two checks for cancel and two progress reports. */
@@ -260,7 +287,7 @@ void Exportjob_Song::_ExportWithoutResampling()
             readers.add (nullptr);
             continue;
         }
-        auto* reader = readers.add (AudioFile::CreateReader (source.file));
+        auto* reader = readers.add (createSourceReader (source.file));
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels)
         {
             setError (ErrorCode::FileReadingError, 560, source.file);
@@ -539,7 +566,7 @@ void Exportjob_Song::_ExportWithResampling()
         directReaders.add (nullptr);
         if (source.file == juce::File())
             continue;
-        std::unique_ptr<juce::AudioFormatReader> reader (AudioFile::CreateReader (source.file));
+        std::unique_ptr<juce::AudioFormatReader> reader (createSourceReader (source.file));
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels
             || isShorterThanHeader (source.file, *reader))
         {
