@@ -9,6 +9,7 @@
 // It prints the times, the ratios and the peak resident memory of this process.
 //
 // Usage: bench_export [seconds per track, default 600] [tracks, default 24] [work folder]
+//                     [races, default "direct,split,quen,resampling"]
 
 #include "app/Settings.h"
 #include "app/Vocabulary.h"
@@ -107,6 +108,10 @@ int main (int argc, char* argv[])
     auto work = argc > 3 ? juce::File (argv[3])
                          : juce::File::getSpecialLocation (juce::File::tempDirectory)
                                .getChildFile ("plexa2_export_bench");
+    const juce::String races = argc > 4 ? juce::String (argv[4]) : "direct,split,quen,resampling";
+    auto wanted = [&races] (const char* race) {
+        return juce::StringArray::fromTokens (races, ",", {}).contains (race);
+    };
     work.deleteRecursively();
     // A private settings file: the export reads the library locations from the settings.
     juce::TemporaryFile settingsFile (".settings");
@@ -159,22 +164,26 @@ int main (int argc, char* argv[])
         juce::StringArray (inputs.begin(), juce::jmin (16, tracks)).joinIntoString (" ");
     juce::String title;
 
-    std::cout << "Orvex export (direct pipeline), " << tracks << " tracks:" << std::endl;
-    auto direct = timeExport (DeviceModel::Orvex, orvex, work.getChildFile ("disk"), title);
-    std::cout << "  " << title << std::endl;
-    auto segments = work.getChildFile ("disk/MultiTrack/Bench")
-                        .findChildFiles (juce::File::findFiles, false, "*.wav")
-                        .size();
-    std::cout << "  segments written: " << segments << std::endl;
-    work.getChildFile ("disk").deleteRecursively();
-    auto sox = timeShell ("sox -M " + all + " " + quoted (out.withFileExtension ("wav")));
-    out.withFileExtension ("wav").deleteFile();
-    auto cat = timeShell ("cat " + all + " > " + quoted (out.withFileExtension ("raw")));
-    out.withFileExtension ("raw").deleteFile();
-    printRace ("export", direct, "sox -M", sox);
-    printRace ("export", direct, "cat (practical limit)", cat);
+    if (wanted ("direct"))
+    {
+        std::cout << "Orvex export (direct pipeline), " << tracks << " tracks:" << std::endl;
+        auto direct = timeExport (DeviceModel::Orvex, orvex, work.getChildFile ("disk"), title);
+        std::cout << "  " << title << std::endl;
+        auto segments = work.getChildFile ("disk/MultiTrack/Bench")
+                            .findChildFiles (juce::File::findFiles, false, "*.wav")
+                            .size();
+        std::cout << "  segments written: " << segments << std::endl;
+        work.getChildFile ("disk").deleteRecursively();
+        auto sox = timeShell ("sox -M " + all + " " + quoted (out.withFileExtension ("wav")));
+        out.withFileExtension ("wav").deleteFile();
+        auto cat = timeShell ("cat " + all + " > " + quoted (out.withFileExtension ("raw")));
+        out.withFileExtension ("raw").deleteFile();
+        printRace ("export", direct, "sox -M", sox);
+        printRace ("export", direct, "cat (practical limit)", cat);
+    }
 
     // At 32 bits the same song passes 2^31 bytes: a real run of the segment split.
+    if (wanted ("split"))
     {
         SongProject wide (orvex);
         wide.resolution = ResolutionCode::Bits32;
@@ -198,41 +207,47 @@ int main (int argc, char* argv[])
         work.getChildFile ("disk").deleteRecursively();
     }
 
-    std::cout << "Quen-B export (per-track files), " << juce::jmin (16, tracks)
-              << " tracks:" << std::endl;
-    auto perTrack = timeExport (DeviceModel::QuenB, quen, work.getChildFile ("disk"), title);
-    std::cout << "  " << title << std::endl;
-    work.getChildFile ("disk").deleteRecursively();
-    out.createDirectory();
-    auto cp = timeShell ("cp " + quenInputs + " " + quoted (out));
-    out.deleteRecursively();
-    printRace ("export", perTrack, "cp", cp);
-
-    std::cout << "Export with resampling to 44.1 kHz, " << tracks << " tracks:" << std::endl;
-    auto withResampling =
-        timeExport (DeviceModel::Orvex, resampled, work.getChildFile ("disk"), title);
-    std::cout << "  " << title << std::endl;
-    work.getChildFile ("disk").deleteRecursively();
-    auto soxRate = timeShell ("sox -M " + all + " " + quoted (out.withFileExtension ("wav"))
-                              + " rate -v 44100");
-    out.withFileExtension ("wav").deleteFile();
-    double ffmpeg = 0.0;
-    for (auto& input : inputs)
+    if (wanted ("quen"))
     {
-        auto t = timeShell (
-            "ffmpeg -nostdin -y -i " + input
-            + " -af aresample=44100:resampler=soxr:precision=29:cutoff=0.98 -c:a pcm_s24le "
-            + quoted (out.withFileExtension ("wav")));
-        if (t < 0)
-        {
-            ffmpeg = -1.0;
-            break;
-        }
-        ffmpeg += t;
+        std::cout << "Quen-B export (per-track files), " << juce::jmin (16, tracks)
+                  << " tracks:" << std::endl;
+        auto perTrack = timeExport (DeviceModel::QuenB, quen, work.getChildFile ("disk"), title);
+        std::cout << "  " << title << std::endl;
+        work.getChildFile ("disk").deleteRecursively();
+        out.createDirectory();
+        auto cp = timeShell ("cp " + quenInputs + " " + quoted (out));
+        out.deleteRecursively();
+        printRace ("export", perTrack, "cp", cp);
     }
-    out.withFileExtension ("wav").deleteFile();
-    printRace ("export", withResampling, "sox -M rate -v", soxRate);
-    printRace ("export", withResampling, "ffmpeg soxr (one track at a time)", ffmpeg);
+
+    if (wanted ("resampling"))
+    {
+        std::cout << "Export with resampling to 44.1 kHz, " << tracks << " tracks:" << std::endl;
+        auto withResampling =
+            timeExport (DeviceModel::Orvex, resampled, work.getChildFile ("disk"), title);
+        std::cout << "  " << title << std::endl;
+        work.getChildFile ("disk").deleteRecursively();
+        auto soxRate = timeShell ("sox -M " + all + " " + quoted (out.withFileExtension ("wav"))
+                                  + " rate -v 44100");
+        out.withFileExtension ("wav").deleteFile();
+        double ffmpeg = 0.0;
+        for (auto& input : inputs)
+        {
+            auto t = timeShell (
+                "ffmpeg -nostdin -y -i " + input
+                + " -af aresample=44100:resampler=soxr:precision=29:cutoff=0.98 -c:a pcm_s24le "
+                + quoted (out.withFileExtension ("wav")));
+            if (t < 0)
+            {
+                ffmpeg = -1.0;
+                break;
+            }
+            ffmpeg += t;
+        }
+        out.withFileExtension ("wav").deleteFile();
+        printRace ("export", withResampling, "sox -M rate -v", soxRate);
+        printRace ("export", withResampling, "ffmpeg soxr (one track at a time)", ffmpeg);
+    }
 
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);

@@ -1,10 +1,17 @@
 #include "Exportjob_Song.h"
+#include "ExportFileStream.h"
 #include "ExportPaths.h"
 #include "ExportTask.h"
 #include "ExportWriteThreadPoolJob.h"
 #include "app/Vocabulary.h"
 #include "audio/ParallelSourceRenderer.h"
 #include "audio/SoxrResamplingAudioSource.h"
+#include "audio/WavHeaderScan.h"
+
+#if JUCE_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -23,6 +30,47 @@ bool isShorterThanHeader (const juce::File& file, const juce::AudioFormatReader&
 }
 
 double millisecondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
+
+/** Each source track reads ahead this much: the wav reader asks its stream for a few kilobytes
+    at a time, and unbuffered each of those is a system call. */
+constexpr int sourceReadBufferBytes = 1 << 18;
+
+/** A reader of a source track that has passed the checked reader (and with its length, which
+    stops at the data the file really holds), reading through a large buffer. */
+juce::AudioFormatReader* createSourceReader (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> checked (AudioFile::CreateReader (file));
+    if (checked == nullptr)
+        return nullptr;
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return checked.release();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> buffered (wav.createReaderFor (
+        new juce::BufferedInputStream (stream.release(), sourceReadBufferBytes, true), true));
+    if (buffered == nullptr || buffered->numChannels != checked->numChannels
+        || buffered->bitsPerSample != checked->bitsPerSample
+        || buffered->sampleRate != checked->sampleRate
+        || buffered->usesFloatingPointData != checked->usesFloatingPointData
+        || buffered->lengthInSamples < checked->lengthInSamples)
+        return checked.release();
+    buffered->lengthInSamples = checked->lengthInSamples;
+    return buffered.release();
+}
+
+/** Sample data copied as is moves in chunks this large. */
+constexpr int copyChunkBytes = 1 << 20;
+/** The kernel copies larger steps between two checks for cancel and two progress reports. */
+constexpr int kernelCopyChunkBytes = 8 << 20;
+
+/** One little-endian 16- or 24-bit sample as the 32-bit integer the wav reader makes of it. */
+int decodeSample (const unsigned char* bytes, int bitsPerSample)
+{
+    if (bitsPerSample == 16)
+        return (int) (((juce::uint32) bytes[0] << 16) | ((juce::uint32) bytes[1] << 24));
+    return (int) (((juce::uint32) bytes[0] << 8) | ((juce::uint32) bytes[1] << 16)
+                  | ((juce::uint32) bytes[2] << 24));
+}
 } // namespace
 
 Exportjob_Song::Exportjob_Song (int deviceModel,
@@ -56,9 +104,14 @@ void Exportjob_Song::deletePreviousContent()
     {
         if (unit > 1)
             return;
-        if (setFile.exists() && ! setFile.deleteFile())
-            setError (ErrorCode::PreviousContentDeletion, 513, setFile);
-        juce::Thread::sleep (200);
+        // The pause lets the file system settle after a deletion; with nothing deleted there
+        // is nothing to wait for.
+        if (setFile.exists())
+        {
+            if (! setFile.deleteFile())
+                setError (ErrorCode::PreviousContentDeletion, 513, setFile);
+            juce::Thread::sleep (200);
+        }
     }
     else if (reuseExistingAudio)
     {
@@ -69,9 +122,12 @@ void Exportjob_Song::deletePreviousContent()
     }
     else
     {
-        if (songFolder.exists() && ! songFolder.deleteRecursively())
-            setError (ErrorCode::PreviousContentDeletion, 512, songFolder);
-        juce::Thread::sleep (200);
+        if (songFolder.exists())
+        {
+            if (! songFolder.deleteRecursively())
+                setError (ErrorCode::PreviousContentDeletion, 512, songFolder);
+            juce::Thread::sleep (200);
+        }
     }
 }
 
@@ -99,6 +155,7 @@ void Exportjob_Song::runExport()
     // The set file names a MIDI file only once it has been copied beside it.
     song->setMidiFile ({}, 0.0);
     framesQueued = 0;
+    copiedAsIs.clear();
 
     if (reuseExistingAudio && ! stereo)
     {
@@ -230,7 +287,7 @@ void Exportjob_Song::_ExportWithoutResampling()
             readers.add (nullptr);
             continue;
         }
-        auto* reader = readers.add (AudioFile::CreateReader (source.file));
+        auto* reader = readers.add (createSourceReader (source.file));
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels)
         {
             setError (ErrorCode::FileReadingError, 560, source.file);
@@ -250,6 +307,30 @@ void Exportjob_Song::_ExportWithoutResampling()
         return;
     }
     progress ("Processing audio content...");
+
+    // Track files that need no conversion are copied first; the blocks then carry only the
+    // tracks that do (or none at all).
+    copiedAsIs.assign ((size_t) numChannels, 0);
+    int channelsToConvert = numChannels;
+    for (int ch = 0; ch < numChannels && ! oneOutput; ++ch)
+    {
+        auto* reader = readers.getUnchecked (ch);
+        if (reader == nullptr)
+            continue;
+        auto dataStart = _FindCopyableData (sources.getReference (ch), *reader, total);
+        if (dataStart < 0)
+            continue;
+        if (! _CopyTrackData (ch, dataStart, total))
+            return;
+        copiedAsIs[(size_t) ch] = 1;
+        readers.set (ch, nullptr, true);
+        --channelsToConvert;
+    }
+    if (channelsToConvert == 0)
+    {
+        song->totalSampleCount = framesQueued = total;
+        return;
+    }
 
     std::vector<int*> channelTable ((size_t) widest, nullptr);
     juce::int64 bytes = 0;
@@ -275,6 +356,166 @@ void Exportjob_Song::_ExportWithoutResampling()
             break;
     }
     song->totalSampleCount = framesQueued;
+}
+
+juce::int64 Exportjob_Song::_FindCopyableData (const ChannelSource& source,
+                                               juce::AudioFormatReader& reader,
+                                               juce::int64 frames) const
+{
+    const int bits = song->resolution;
+    if (! copyTrackDataAsIs || oneOutput || frames <= 0 || reader.numChannels != 1
+        || reader.sampleRate != (double) song->samplingRate || (int) reader.bitsPerSample != bits
+        || reader.usesFloatingPointData || (bits != 16 && bits != 24)
+        || reader.lengthInSamples < frames
+        || MyAudioFormatWriter::createHeader (1, song->samplingRate, bits, frames).isEmpty())
+        return -1;
+    auto stream = source.file.createInputStream();
+    if (stream == nullptr)
+        return -1;
+    const auto scan = WavHeaderScan::scan (*stream);
+    if (! scan.safeForReader || scan.dataStart < 0)
+        return -1;
+
+    // The copy must hold exactly what decoding would: a few windows read both ways must agree
+    // (the start, the middle and the end of the song, so leading silence proves nothing alone).
+    const int bytesPerSample = bits / 8;
+    const int probe = (int) juce::jmin (frames, (juce::int64) 256);
+    std::vector<int> decoded ((size_t) probe);
+    std::vector<unsigned char> raw ((size_t) (probe * bytesPerSample));
+    for (auto position : { (juce::int64) 0, (frames - probe) / 2, frames - probe })
+    {
+        int* table[] = { decoded.data() };
+        if (! reader.read (table, 1, position, probe, false)
+            || ! stream->setPosition (scan.dataStart + position * bytesPerSample)
+            || stream->read (raw.data(), (int) raw.size()) != (int) raw.size())
+            return -1;
+        for (int i = 0; i < probe; ++i)
+            if (decodeSample (raw.data() + i * bytesPerSample, bits) != decoded[(size_t) i])
+                return -1;
+    }
+    return scan.dataStart;
+}
+
+bool Exportjob_Song::_CopyTrackData (int channel, juce::int64 dataStart, juce::int64 frames)
+{
+    const auto& file = trackFiles.getReference (channel);
+    const auto& sourceFile = sources.getReference (channel).file;
+    const auto dataBytes = frames * (song->resolution / 8);
+    const auto header =
+        MyAudioFormatWriter::createHeader (1, song->samplingRate, song->resolution, frames);
+
+    if (! file.getParentDirectory().createDirectory().wasOk())
+    {
+        setError (ErrorCode::FileCreationError, 1024, file);
+        return false;
+    }
+    ExportFileStream out (file, 1 << 16);
+    if (out.failedToOpen() || ! out.truncateToStart())
+    {
+        setError (ErrorCode::FileCreationError, 1025, file);
+        return false;
+    }
+    auto in = sourceFile.createInputStream();
+    if (in == nullptr || ! in->setPosition (dataStart))
+    {
+        setError (ErrorCode::FileReadingError, 561, sourceFile);
+        return false;
+    }
+    if (! out.write (header.getData(), header.getSize()))
+    {
+        setError (ErrorCode::FileWritingError, 1026, file);
+        return false;
+    }
+
+    juce::int64 done = 0;
+#if JUCE_LINUX
+    {
+        // Where both files allow it the kernel copies the data without passing it through this
+        // process, as `cp` does. Anything it cannot do (another file system, a short source, a
+        // full disk) is left to the plain copy below, which goes on from where this stopped and
+        // tells read and write errors apart.
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            setError (ErrorCode::FileWritingError, 1026, file);
+            return false;
+        }
+        const int inFd = ::open (sourceFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        const int outFd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+        if (inFd >= 0 && outFd >= 0)
+        {
+            auto inOffset = (off_t) dataStart;
+            auto outOffset = (off_t) header.getSize();
+            while (done < dataBytes && ! isCancelled())
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                const auto copied = ::copy_file_range (
+                    inFd,
+                    &inOffset,
+                    outFd,
+                    &outOffset,
+                    (size_t) juce::jmin ((juce::int64) kernelCopyChunkBytes, dataBytes - done),
+                    0);
+                if (copied <= 0)
+                    break;
+                done += copied;
+                const auto elapsed = millisecondsSince (start);
+                task->reportRead (copied, elapsed);
+                task->reportWrite (copied, elapsed);
+            }
+        }
+        if (inFd >= 0)
+            ::close (inFd);
+        if (outFd >= 0)
+            ::close (outFd);
+        if (isCancelled())
+            return false;
+        if (! in->setPosition (dataStart + done))
+        {
+            setError (ErrorCode::FileReadingError, 561, sourceFile);
+            return false;
+        }
+        if (! out.setPosition ((juce::int64) header.getSize() + done))
+        {
+            setError (ErrorCode::FileWritingError, 1026, file);
+            return false;
+        }
+    }
+#endif
+
+    juce::HeapBlock<char> chunk (copyChunkBytes);
+    while (done < dataBytes)
+    {
+        if (isCancelled())
+            return false;
+        const auto wanted = (int) juce::jmin ((juce::int64) copyChunkBytes, dataBytes - done);
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        // A source cut short after it was checked is a read error, never a silent tail.
+        if (in->read (chunk.get(), wanted) != wanted)
+        {
+            setError (ErrorCode::FileReadingError, 561, sourceFile);
+            return false;
+        }
+        task->reportRead (wanted, millisecondsSince (start));
+        start = juce::Time::getMillisecondCounterHiRes();
+        if (! out.write (chunk.get(), (size_t) wanted))
+        {
+            setError (ErrorCode::FileWritingError, 1026, file);
+            return false;
+        }
+        task->reportWrite (wanted, millisecondsSince (start));
+        done += wanted;
+    }
+    // The wav writer ends data of an odd length with a pad byte; so does the copy.
+    if ((dataBytes & 1) != 0)
+        out.writeByte (0);
+    out.flush();
+    if (out.getStatus().failed())
+    {
+        setError (ErrorCode::FileWritingError, 1026, file);
+        return false;
+    }
+    return true;
 }
 
 bool Exportjob_Song::_ReadDirect (juce::AudioFormatReader* reader,
@@ -325,7 +566,7 @@ void Exportjob_Song::_ExportWithResampling()
         directReaders.add (nullptr);
         if (source.file == juce::File())
             continue;
-        std::unique_ptr<juce::AudioFormatReader> reader (AudioFile::CreateReader (source.file));
+        std::unique_ptr<juce::AudioFormatReader> reader (createSourceReader (source.file));
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels
             || isShorterThanHeader (source.file, *reader))
         {
@@ -518,7 +759,9 @@ void Exportjob_Song::_WritePerTrack (ExportWriteThreadPoolJob& block)
     auto start = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < buffer.getNumChannels() && i < trackFiles.size(); ++i)
     {
-        if (writers.size() <= i)
+        if (i < (int) copiedAsIs.size() && copiedAsIs[(size_t) i] != 0)
+            continue;
+        while (writers.size() <= i)
             writers.add (new MyAudioFormatWriter());
         auto& writer = *writers.getUnchecked (i);
         const auto& file = trackFiles.getReference (i);

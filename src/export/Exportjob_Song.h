@@ -36,6 +36,10 @@ public:
     void setSegmentByteLimit (juce::int64 bytes) { segmentByteLimit = bytes; }
     static constexpr juce::int64 defaultSegmentByteLimit = (juce::int64) 1 << 31;
 
+    /** Per-track files (Quen models) whose source already holds the song's format in one channel
+        are copied with their sample data as is; tests turn it off to compare both ways. */
+    void setCopyTrackDataAsIs (bool shouldCopy) { copyTrackDataAsIs = shouldCopy; }
+
     /** The song as written (after runExport). */
     TargetMTSong::Ptr getTargetSong() const { return song; }
     /** The per-track files of a Quen song, in channel entry order (after runExport). */
@@ -60,6 +64,13 @@ private:
                       PolySampleBuffer& buffer,
                       std::vector<int*>& channelTable,
                       juce::int64& bytes);
+    /** Where a track's sample data starts when the track file can be copied from it as is
+        (one channel, the song's rate and resolution, at least `frames` long), else -1. */
+    juce::int64 _FindCopyableData (const ChannelSource& source,
+                                   juce::AudioFormatReader& reader,
+                                   juce::int64 frames) const;
+    /** Job thread: writes a per-track file from a copy of its source's sample data. */
+    bool _CopyTrackData (int channel, juce::int64 dataStart, juce::int64 frames);
     bool _QueueBlock (ExportWriteThreadPoolJob* block, juce::int64 frames);
     bool _CloseWriters();
     void _FinishSong();
@@ -81,6 +92,9 @@ private:
     juce::OwnedArray<MyAudioFormatWriter> writers;
     juce::int64 framesQueued = 0;
     juce::int64 segmentByteLimit = defaultSegmentByteLimit;
+    bool copyTrackDataAsIs = true;
+    /** Per channel entry: its track file was copied as is, and the writer thread leaves it. */
+    std::vector<char> copiedAsIs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Exportjob_Song)
 };

@@ -20,8 +20,8 @@ bool MyAudioFormatWriter::open (const juce::File& fileToWrite,
     if (numChannels <= 0 || sampleRate <= 0)
         return false;
 
-    auto output = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
-    if (output->failedToOpen() || ! output->setPosition (0) || ! output->truncate().wasOk())
+    auto output = std::make_unique<ExportFileStream> (file, streamBufferSize);
+    if (output->failedToOpen() || ! output->truncateToStart())
         return false;
 
     juce::WavAudioFormat wav;
@@ -58,7 +58,12 @@ bool MyAudioFormatWriter::close()
 {
     if (writer == nullptr)
         return ! failed;
-    if (! writer->flush() || stream->getStatus().failed())
+    // The header is complete after flush(); the stream then hands it to the system, so that a
+    // failure still shows here rather than in a destructor.
+    if (! writer->flush())
+        failed = true;
+    stream->flush();
+    if (stream->getStatus().failed())
         failed = true;
     writer.reset(); // rewrites the header once more and closes the file
     stream = nullptr;
@@ -68,4 +73,46 @@ bool MyAudioFormatWriter::close()
 juce::int64 MyAudioFormatWriter::getFilePosition() const
 {
     return stream != nullptr ? stream->getPosition() : 0;
+}
+
+juce::MemoryBlock MyAudioFormatWriter::createHeader (int numChannels,
+                                                     int sampleRate,
+                                                     int bitsPerSample,
+                                                     juce::int64 numFrames)
+{
+    if (numChannels <= 0 || sampleRate <= 0 || bitsPerSample <= 0 || numFrames < 0)
+        return {};
+    const auto dataBytes = numFrames * numChannels * (bitsPerSample / 8);
+    // Past 4 GiB the wav writer switches to an RF64 header, which this does not reproduce.
+    if (dataBytes >= ((juce::int64) 1 << 32) - 2)
+        return {};
+
+    // The wav writer's own header for an empty file, then its two sizes set as the writer would
+    // set them after writing the data: the header is the writer's, not a copy of its layout.
+    juce::MemoryBlock header;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (new juce::MemoryOutputStream (header, false),
+                                 (double) sampleRate,
+                                 (unsigned int) numChannels,
+                                 bitsPerSample,
+                                 {},
+                                 0));
+        if (w == nullptr)
+            return {};
+    }
+    const auto size = header.getSize();
+    auto* bytes = static_cast<char*> (header.getData());
+    if (size < 44 || std::memcmp (bytes, "RIFF", 4) != 0
+        || std::memcmp (bytes + size - 8, "data", 4) != 0
+        || juce::ByteOrder::littleEndianInt (bytes + size - 4) != 0)
+        return {};
+    const auto riff =
+        (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4) + dataBytes + (dataBytes & 1);
+    const auto riffField = juce::ByteOrder::swapIfBigEndian ((juce::uint32) riff);
+    const auto dataField = juce::ByteOrder::swapIfBigEndian ((juce::uint32) dataBytes);
+    std::memcpy (bytes + 4, &riffField, 4);
+    std::memcpy (bytes + size - 4, &dataField, 4);
+    return header;
 }

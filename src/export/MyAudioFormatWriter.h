@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportFileStream.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /** A wav file being written from 32-bit integer sample blocks (export segments and track files;
@@ -26,6 +27,13 @@ public:
     /** Finishes the header and closes the file; false when anything written was lost. */
     bool close();
 
+    /** The exact header write() and close() leave in front of numFrames frames of sample data,
+        so that a file can be assembled from sample data copied as it is. Empty when the format
+        is not one wav can hold or the data would need a 64-bit (RF64) header. A file whose data
+        has an odd number of bytes ends with one zero pad byte after the data, as written here. */
+    static juce::MemoryBlock
+    createHeader (int numChannels, int sampleRate, int bitsPerSample, juce::int64 numFrames);
+
     bool isOpen() const noexcept { return writer != nullptr; }
     /** Bytes written to the file so far, header included. */
     juce::int64 getFilePosition() const;
@@ -34,7 +42,7 @@ public:
 private:
     juce::File file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* stream = nullptr; // owned by writer
+    ExportFileStream* stream = nullptr; // owned by writer
     bool failed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyAudioFormatWriter)

@@ -107,6 +107,8 @@ TEST_F (ExportMountTest, Fat32ThroughFuseMountHoldsExactlyWhatWasExported)
     addTrack (*orvex, 1, "R", wav, 1);
     auto quen = makeSong (DeviceModel::QuenB, "Live: Take 1.", 30000.0 / 48000.0);
     addTrack (*quen, 0, "Vox?", wav, 0);
+    // A mono track of the song's format: its file is copied as is, here across file systems.
+    addTrack (*quen, 1, "Click", writeWav (audio.getChildFile ("mono.wav"), 1, 30000));
     quen->midiFile = midi;
     SongProject stereo (SampleRateCode::SR48000,
                         ResolutionCode::Bits24,
@@ -146,9 +148,10 @@ TEST_F (ExportMountTest, Fat32ThroughFuseMountHoldsExactlyWhatWasExported)
     EXPECT_TRUE (written.count ("MultiTrack/Gig/Gig(0003).wav"));
     EXPECT_TRUE (written.count ("Recording/Live_ Take 1_/song.set"));
     EXPECT_TRUE (written.count ("Recording/Live_ Take 1_/Vox__01.wav"));
+    EXPECT_TRUE (written.count ("Recording/Live_ Take 1_/Click_02.wav"));
     EXPECT_TRUE (written.count ("Recording/Live_ Take 1_/click.mid"));
     EXPECT_TRUE (written.count ("Music/Mix.wav"));
-    EXPECT_EQ (written.size(), (size_t) 8);
+    EXPECT_EQ (written.size(), (size_t) 9);
 
     unmount();
     ASSERT_FALSE (mounted);
@@ -200,4 +203,26 @@ TEST_F (ExportMountTest, FullDiskMountFailsTheSongCleanlyAndTheNextJobStillRuns)
         << report.joinIntoString ("\n");
     EXPECT_FALSE (mountPoint.getChildFile ("MultiTrack/Big").exists());
     EXPECT_TRUE (mountPoint.getChildFile ("#PLAYLISTS/After.play").existsAsFile());
+}
+
+TEST_F (ExportMountTest, FullDiskFailsAQuenTrackCopiedAsIsCleanly)
+{
+    if (! mountTmpfs ("1m"))
+        GTEST_SKIP() << "could not mount a tmpfs";
+    // Mono, the song's format and long enough: the track files are copied as is.
+    auto wav = writeWav (audio.getChildFile ("big.wav"), 1, 48000 * 4);
+    auto big = makeSong (DeviceModel::QuenB, "Big", 4.0);
+    for (int t = 0; t < 4; ++t)
+        addTrack (*big, t, "T" + juce::String (t), wav);
+    auto setFile = ExportPaths::getSongTargetFile (mountPoint, DeviceModel::QuenB, *big);
+
+    ExportTask task (this, 0, 0, 0, 0);
+    task.addJob (new Exportjob_Song (DeviceModel::QuenB, *big, setFile, false, 0));
+    runTask (task);
+
+    EXPECT_EQ (title, "Export operation finished.");
+    ASSERT_GE (report.size(), 2) << report.joinIntoString ("\n");
+    EXPECT_EQ (report[0], "{#F1}{#CD}- Multitrack Song {#FI}Big{#FD}: {#CR}Error{#CD}");
+    EXPECT_TRUE (report[1].contains ("(0x402)")) << report[1];
+    EXPECT_FALSE (setFile.getParentDirectory().exists());
 }
