@@ -1,5 +1,6 @@
 #include "ExportJob.h"
 #include "ExportTask.h"
+#include "app/ChunkedFileCopy.h"
 #include "app/Vocabulary.h"
 #include "target/TargetLayout.h"
 
@@ -7,20 +8,17 @@ ExportJob::~ExportJob() = default;
 
 void ExportJob::setError (int code, int contextId, const juce::File& file)
 {
-    const juce::ScopedLock sl (lock);
-    errors.add (composeErrorMessage (code, contextId, file.getFullPathName()));
+    errors.add (code, contextId, file);
 }
 
 bool ExportJob::hasErrors() const
 {
-    const juce::ScopedLock sl (lock);
     return ! errors.isEmpty();
 }
 
 juce::StringArray ExportJob::getErrors() const
 {
-    const juce::ScopedLock sl (lock);
-    return errors;
+    return errors.get();
 }
 
 juce::StringArray ExportJob::getReportLines() const
@@ -60,68 +58,21 @@ bool ExportJob::copyFileWithProgress (const juce::File& source,
                                       int& errorCode,
                                       juce::File& errorFile)
 {
-    errorCode = ErrorCode::NoError;
-    if (destination.exists())
+    if (! destination.exists())
     {
-        errorCode = ErrorCode::FileAlreadyExists;
-        errorFile = destination;
-        return false;
+        progress ("Copying " + source.getFileName() + "...");
+        destination.getParentDirectory().createDirectory();
     }
-    progress ("Copying " + source.getFileName() + "...");
-
-    juce::FileInputStream in (source);
-    if (in.failedToOpen())
-    {
-        errorCode = ErrorCode::FileReadingError;
-        errorFile = source;
-        return false;
-    }
-    destination.getParentDirectory().createDirectory();
-    // A plain stream: FAT refuses permission changes, so nothing here may depend on them.
-    juce::FileOutputStream out (destination, 0);
-    if (out.failedToOpen())
-    {
-        errorCode = ErrorCode::FileWritingError;
-        errorFile = destination;
-        return false;
-    }
-
-    constexpr int chunkSize = 1048576;
-    juce::HeapBlock<char> buffer (chunkSize);
-    auto remaining = in.getTotalLength();
-    while (remaining > 0)
-    {
-        if (isCancelled())
-            return false;
-        auto wanted = (int) juce::jmin ((juce::int64) chunkSize, remaining);
-        auto t0 = juce::Time::getMillisecondCounterHiRes();
-        if (in.read (buffer, wanted) != wanted)
-        {
-            errorCode = ErrorCode::FileReadingError;
-            errorFile = source;
-            return false;
-        }
-        auto t1 = juce::Time::getMillisecondCounterHiRes();
+    ChunkedFileCopy copier;
+    copier.shouldStop = [this] { return isCancelled(); };
+    copier.chunkCopied = [this] (int bytes, double readMs, double writeMs) {
         if (task != nullptr)
-            task->reportRead (wanted, t1 - t0);
-        if (! out.write (buffer, (size_t) wanted) || out.getStatus().failed())
         {
-            errorCode = ErrorCode::FileWritingError;
-            errorFile = destination;
-            return false;
+            task->reportRead (bytes, readMs);
+            task->reportWrite (bytes, writeMs);
         }
-        if (task != nullptr)
-            task->reportWrite (wanted, juce::Time::getMillisecondCounterHiRes() - t1);
-        remaining -= wanted;
-    }
-    out.flush();
-    if (out.getStatus().failed())
-    {
-        errorCode = ErrorCode::FileWritingError;
-        errorFile = destination;
-        return false;
-    }
-    return true;
+    };
+    return copier.copy (source, destination, errorCode, errorFile);
 }
 
 bool ExportJob::writeCompletionMarker (const juce::File& folder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/JobErrors.h"
 #include <juce_core/juce_core.h>
 
 class ExportTask;
@@ -67,7 +68,7 @@ protected:
 private:
     void deleteMarkerWhenDone(); // under lock
 
-    juce::StringArray errors;
+    JobErrors errors;
     juce::String resultText;
     juce::Array<ExportWriteThreadPoolJob*> pending;
     juce::File completionMarker;

@@ -1,5 +1,6 @@
 #include "ImportJob.h"
 #include "ImportTask.h"
+#include "app/ChunkedFileCopy.h"
 #include "app/Vocabulary.h"
 #include "target/TargetLayout.h"
 
@@ -7,21 +8,17 @@ ImportJob::~ImportJob() = default;
 
 void ImportJob::setError (int code, int contextId, const juce::File& file)
 {
-    const juce::ScopedLock sl (lock);
-    errors.add (composeErrorMessage (
-        code, contextId, file == juce::File() ? juce::String() : file.getFullPathName()));
+    errors.add (code, contextId, file);
 }
 
 bool ImportJob::hasErrors() const
 {
-    const juce::ScopedLock sl (lock);
     return ! errors.isEmpty();
 }
 
 juce::StringArray ImportJob::getErrors() const
 {
-    const juce::ScopedLock sl (lock);
-    return errors;
+    return errors.get();
 }
 
 juce::StringArray ImportJob::getReportLines() const
@@ -133,59 +130,11 @@ bool ImportJob::copyFileWithProgress (ImportTask& task,
                                       int& errorCode,
                                       juce::File& errorFile)
 {
-    errorCode = ErrorCode::NoError;
-    if (destination.exists())
-    {
-        errorCode = ErrorCode::FileAlreadyExists;
-        errorFile = destination;
-        return false;
-    }
-    task.setProgress ("Copying " + source.getFileName() + "...");
-    juce::FileInputStream in (source);
-    if (in.failedToOpen())
-    {
-        errorCode = ErrorCode::FileReadingError;
-        errorFile = source;
-        return false;
-    }
-    juce::FileOutputStream out (destination, 1 << 20);
-    if (out.failedToOpen())
-    {
-        errorCode = ErrorCode::FileWritingError;
-        errorFile = destination;
-        return false;
-    }
-    addWrittenFile (destination);
-
-    constexpr int chunk = 1 << 20;
-    juce::HeapBlock<char> buffer (chunk);
-    const auto total = in.getTotalLength();
-    juce::int64 done = 0;
-    while (done < total)
-    {
-        if (task.isCancelled())
-            return false;
-        const auto wanted = (int) juce::jmin ((juce::int64) chunk, total - done);
-        if (in.read (buffer.get(), wanted) != wanted)
-        {
-            errorCode = ErrorCode::FileReadingError;
-            errorFile = source;
-            return false;
-        }
-        if (! out.write (buffer.get(), (size_t) wanted))
-        {
-            errorCode = ErrorCode::FileWritingError;
-            errorFile = destination;
-            return false;
-        }
-        done += wanted;
-    }
-    out.flush();
-    if (out.getStatus().failed())
-    {
-        errorCode = ErrorCode::FileWritingError;
-        errorFile = destination;
-        return false;
-    }
-    return true;
+    if (! destination.exists())
+        task.setProgress ("Copying " + source.getFileName() + "...");
+    ChunkedFileCopy copier;
+    copier.outputBufferSize = 1 << 20;
+    copier.shouldStop = [&task] { return task.isCancelled(); };
+    copier.destinationCreated = [this] (const juce::File& file) { addWrittenFile (file); };
+    return copier.copy (source, destination, errorCode, errorFile);
 }

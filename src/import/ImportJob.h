@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/JobErrors.h"
 #include <atomic>
 #include <juce_core/juce_core.h>
 
@@ -64,7 +65,7 @@ protected:
     mutable juce::CriticalSection lock;
 
 private:
-    juce::StringArray errors;
+    JobErrors errors;
     juce::Array<juce::File> writtenFiles;
     juce::Array<juce::File> createdFolders;
     juce::File completionMarker;
