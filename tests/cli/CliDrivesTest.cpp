@@ -1,4 +1,5 @@
 #include "app/SettingsFixture.h"
+#include "CliRunner.h"
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -9,27 +10,9 @@
 class CliDrivesTest : public SettingsFixture
 {
 protected:
-    struct Outcome
-    {
-        juce::String output;
-        int exitCode = -1;
-    };
+    using Outcome = CliOutcome;
 
-    Outcome runCli (juce::StringArray args)
-    {
-        auto settingsFile = folder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
-        Settings::saveNow();
-        juce::StringArray command { PLEXA2_CLI_PATH, "--settings", settingsFile.getFullPathName() };
-        command.addArray (args);
-        juce::ChildProcess process;
-        Outcome outcome;
-        if (! process.start (command, juce::ChildProcess::wantStdOut))
-            return outcome;
-        outcome.output = process.readAllProcessOutput();
-        if (process.waitForProcessToFinish (30000))
-            outcome.exitCode = (int) process.getExitCode();
-        return outcome;
-    }
+    Outcome runCli (juce::StringArray args) { return runPlexaCli (folder, args, 30000); }
 
     /** The drive with this root in the JSON answer, or a void var. */
     static juce::var findDrive (const juce::var& answer, const juce::String& root)

@@ -1,14 +1,11 @@
 #include "app/SettingsFixture.h"
+#include "CliRunner.h"
 
 /** Runs the real plexa2-cli demo, plan and export on folders of the test. */
 class CliExportTest : public SettingsFixture
 {
 protected:
-    struct Outcome
-    {
-        juce::String output;
-        int exitCode = -1;
-    };
+    using Outcome = CliOutcome;
 
     void SetUp() override
     {
@@ -19,23 +16,14 @@ protected:
 
     Outcome runCli (juce::StringArray args)
     {
-        auto settingsFile = folder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
-        Settings::saveNow();
-        juce::StringArray command { PLEXA2_CLI_PATH, "--settings", settingsFile.getFullPathName() };
+        juce::StringArray all;
         if (demo.isDirectory())
-            command.addArray ({ "--project-lib",
-                                demo.getChildFile ("ProjectLib").getFullPathName(),
-                                "--audio-lib",
-                                demo.getChildFile ("AudioLib").getFullPathName() });
-        command.addArray (args);
-        juce::ChildProcess process;
-        Outcome outcome;
-        if (! process.start (command, juce::ChildProcess::wantStdOut))
-            return outcome;
-        outcome.output = process.readAllProcessOutput();
-        if (process.waitForProcessToFinish (60000))
-            outcome.exitCode = (int) process.getExitCode();
-        return outcome;
+            all.addArray ({ "--project-lib",
+                            demo.getChildFile ("ProjectLib").getFullPathName(),
+                            "--audio-lib",
+                            demo.getChildFile ("AudioLib").getFullPathName() });
+        all.addArray (args);
+        return runPlexaCli (folder, all);
     }
 
     juce::StringArray orvexArgs (const juce::String& command, const juce::StringArray& items)

@@ -1,4 +1,5 @@
 #include "import/ImportFixture.h"
+#include "CliRunner.h"
 #include "import/ImportSessionList.h"
 #include <csignal>
 #include <fcntl.h>
@@ -10,27 +11,13 @@
 class CliImportTest : public ImportFixture
 {
 protected:
-    struct Outcome
-    {
-        juce::String output;
-        int exitCode = -1;
-    };
+    using Outcome = CliOutcome;
 
     Outcome runCli (juce::StringArray args)
     {
-        auto settingsFile = folder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
-        Settings::saveNow();
-        juce::StringArray command { PLEXA2_CLI_PATH, "--settings", settingsFile.getFullPathName(),
-                                    "import",        "--source",   root.getFullPathName() };
-        command.addArray (args);
-        juce::ChildProcess process;
-        Outcome outcome;
-        if (! process.start (command, juce::ChildProcess::wantStdOut))
-            return outcome;
-        outcome.output = process.readAllProcessOutput();
-        if (process.waitForProcessToFinish (60000))
-            outcome.exitCode = (int) process.getExitCode();
-        return outcome;
+        juce::StringArray all { "import", "--source", root.getFullPathName() };
+        all.addArray (args);
+        return runPlexaCli (folder, all);
     }
 
     juce::StringArray sessionNames()

@@ -1,30 +1,13 @@
 #include "target/TargetFixture.h"
+#include "CliRunner.h"
 
 /** Runs the real plexa2-cli scan-target on a target folder written by the test. */
 class CliScanTargetTest : public TargetFixture
 {
 protected:
-    struct Outcome
-    {
-        juce::String output;
-        int exitCode = -1;
-    };
+    using Outcome = CliOutcome;
 
-    Outcome runCli (juce::StringArray args)
-    {
-        auto settingsFile = folder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
-        Settings::saveNow();
-        juce::StringArray command { PLEXA2_CLI_PATH, "--settings", settingsFile.getFullPathName() };
-        command.addArray (args);
-        juce::ChildProcess process;
-        Outcome outcome;
-        if (! process.start (command, juce::ChildProcess::wantStdOut))
-            return outcome;
-        outcome.output = process.readAllProcessOutput();
-        if (process.waitForProcessToFinish (30000))
-            outcome.exitCode = (int) process.getExitCode();
-        return outcome;
-    }
+    Outcome runCli (juce::StringArray args) { return runPlexaCli (folder, args, 30000); }
 
     void writeOrvexSong()
     {
