@@ -3,7 +3,7 @@
 
 namespace
 {
-    AudioDeviceHolder* instance = nullptr;
+AudioDeviceHolder* instance = nullptr;
 }
 
 AudioDeviceHolder::~AudioDeviceHolder()
@@ -14,10 +14,7 @@ AudioDeviceHolder::~AudioDeviceHolder()
         instance = nullptr;
 }
 
-AudioDeviceHolder* AudioDeviceHolder::getInstance()
-{
-    return instance;
-}
+AudioDeviceHolder* AudioDeviceHolder::getInstance() { return instance; }
 
 juce::AudioDeviceManager& AudioDeviceHolder::getAudioDeviceManager()
 {
@@ -38,7 +35,8 @@ bool AudioDeviceHolder::tryOpen (juce::String& title, juce::String& message)
 
     if (dm.getCurrentAudioDevice() == nullptr)
     {
-        auto saved = Settings::getPropertiesHolder() != nullptr ? Settings::getAudioSettingsXml() : nullptr;
+        auto saved =
+            Settings::getPropertiesHolder() != nullptr ? Settings::getAudioSettingsXml() : nullptr;
         auto error = dm.initialise (0, 2, saved.get(), false, {}, nullptr);
         if (error.isNotEmpty())
         {
@@ -51,7 +49,8 @@ bool AudioDeviceHolder::tryOpen (juce::String& title, juce::String& message)
     if (device == nullptr || ! device->isOpen())
     {
         title = "Unable to initialize audio device";
-        message = "Please check if the device is connected correctly and make sure that the device drivers are installed.";
+        message =
+            "Please check if the device is connected correctly and make sure that the device drivers are installed.";
     }
     return title.isEmpty();
 }

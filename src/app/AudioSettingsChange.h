@@ -9,11 +9,11 @@
     Threads: message thread only. */
 namespace AudioSettingsChange
 {
-    /** The attempt returns an error text, empty on success. Returns the last error (empty when the
-        change was made, or when the user stopped it). */
-    juce::String apply (juce::AudioDeviceManager& manager, std::function<juce::String()> attempt);
+/** The attempt returns an error text, empty on success. Returns the last error (empty when the
+    change was made, or when the user stopped it). */
+juce::String apply (juce::AudioDeviceManager& manager, std::function<juce::String()> attempt);
 
-    inline constexpr int retryIntervalMs = 20000;
-    inline constexpr int retryAfterChangeMs = 2000;
-    inline constexpr int giveUpAfterMs = 60000;
+inline constexpr int retryIntervalMs = 20000;
+inline constexpr int retryAfterChangeMs = 2000;
+inline constexpr int giveUpAfterMs = 60000;
 } // namespace AudioSettingsChange

@@ -1,7 +1,10 @@
 #include "ChunkedFileCopy.h"
 #include "Vocabulary.h"
 
-bool ChunkedFileCopy::copy (const juce::File& source, const juce::File& destination, int& errorCode, juce::File& errorFile) const
+bool ChunkedFileCopy::copy (const juce::File& source,
+                            const juce::File& destination,
+                            int& errorCode,
+                            juce::File& errorFile) const
 {
     auto fail = [&] (int code, const juce::File& file) {
         errorCode = code;

@@ -18,5 +18,8 @@ struct ChunkedFileCopy
 
     /** False on failure with the error code (3 destination exists, 4 reading, 5 writing) and the
         file concerned; false with code 0 when stopped. */
-    bool copy (const juce::File& source, const juce::File& destination, int& errorCode, juce::File& errorFile) const;
+    bool copy (const juce::File& source,
+               const juce::File& destination,
+               int& errorCode,
+               juce::File& errorFile) const;
 };

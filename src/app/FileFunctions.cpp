@@ -3,7 +3,7 @@
 
 namespace
 {
-    std::atomic<juce::TimeSliceThread*> backgroundThread { nullptr };
+std::atomic<juce::TimeSliceThread*> backgroundThread { nullptr };
 }
 
 bool createDirectoryRecursively (const juce::File& dir, bool silent)
@@ -17,11 +17,15 @@ bool createDirectoryRecursively (const juce::File& dir, bool silent)
     if (dir.createDirectory().wasOk() && dir.isDirectory())
         return true;
     if (! silent)
-        UserPrompts::get().showWarning ("Error", "Failed to create the directory " + dir.getFullPathName());
+        UserPrompts::get().showWarning ("Error",
+                                        "Failed to create the directory " + dir.getFullPathName());
     return false;
 }
 
-void showFileErrorMessage (int kind, const juce::String& title, const juce::String& text, const juce::String& path)
+void showFileErrorMessage (int kind,
+                           const juce::String& title,
+                           const juce::String& text,
+                           const juce::String& path)
 {
     juce::String detail;
     switch (kind)
@@ -41,12 +45,6 @@ void showFileErrorMessage (int kind, const juce::String& title, const juce::Stri
     UserPrompts::get().showWarning (title, text + "\n" + detail);
 }
 
-juce::TimeSliceThread* getBackgroundThread()
-{
-    return backgroundThread.load();
-}
+juce::TimeSliceThread* getBackgroundThread() { return backgroundThread.load(); }
 
-void setBackgroundThread (juce::TimeSliceThread* thread)
-{
-    backgroundThread = thread;
-}
+void setBackgroundThread (juce::TimeSliceThread* thread) { backgroundThread = thread; }

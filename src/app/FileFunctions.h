@@ -8,7 +8,10 @@ bool createDirectoryRecursively (const juce::File& dir, bool silent);
 
 /** Shows the message for a file result code (1 directory, 2 save, 3 not found); other codes show
     nothing. Message thread only. */
-void showFileErrorMessage (int kind, const juce::String& title, const juce::String& text, const juce::String& path);
+void showFileErrorMessage (int kind,
+                           const juce::String& title,
+                           const juce::String& text,
+                           const juce::String& path);
 
 /** The shared time-slice thread "BackgroundThread", or nullptr while nobody provides one.
     The main window's content provides it; headless owners may provide their own. */

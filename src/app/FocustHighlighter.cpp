@@ -12,10 +12,7 @@ FocustHighlighter::~FocustHighlighter()
     juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
-void FocustHighlighter::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff808080));
-}
+void FocustHighlighter::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff808080)); }
 
 void FocustHighlighter::globalFocusChanged (juce::Component* focusedComponent)
 {

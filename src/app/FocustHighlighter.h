@@ -4,7 +4,9 @@
 
 /** Flashes a grey rectangle over the component that has just received the keyboard focus and
     fades it out in steps of 0.2 every 50 ms. Message thread only. */
-class FocustHighlighter final : public juce::Component, private juce::Timer, private juce::FocusChangeListener
+class FocustHighlighter final : public juce::Component,
+                                private juce::Timer,
+                                private juce::FocusChangeListener
 {
 public:
     FocustHighlighter();

@@ -2,20 +2,14 @@
 
 JUCE_IMPLEMENT_SINGLETON (GlobalNotifier)
 
-GlobalNotifier::~GlobalNotifier()
-{
-    clearSingletonInstance();
-}
+GlobalNotifier::~GlobalNotifier() { clearSingletonInstance(); }
 
 void GlobalNotifier::sendImmediate (const juce::String& message)
 {
     getInstance()->sendActionMessage (message);
 }
 
-void GlobalNotifier::sendDeferred (const juce::String& message)
-{
-    getInstance()->queue (message);
-}
+void GlobalNotifier::sendDeferred (const juce::String& message) { getInstance()->queue (message); }
 
 void GlobalNotifier::queue (const juce::String& message)
 {

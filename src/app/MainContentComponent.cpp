@@ -207,7 +207,4 @@ void MainContentComponent::showWelcomeWizard()
     // The welcome wizard ("Initial Setup", at 0.6 of this component's size) is shown here.
 }
 
-void MainContentComponent::restartLibraryScans()
-{
-    projectCollection.restartScanning();
-}
+void MainContentComponent::restartLibraryScans() { projectCollection.restartScanning(); }

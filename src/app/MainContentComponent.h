@@ -1,10 +1,10 @@
 #pragma once
 
 #include "BusyIndicator.h"
-#include "library/AllProjectCollection.h"
 #include "FocustHighlighter.h"
 #include "GlobalProgressThread.h"
 #include "HeadButton.h"
+#include "library/AllProjectCollection.h"
 #include "panels/HeadPanel.h"
 #include "ui/PopupManager.h"
 #include <juce_gui_extra/juce_gui_extra.h>

@@ -3,7 +3,8 @@
 #include "Settings.h"
 
 MainWindow::MainWindow()
-    : juce::DocumentWindow (PLEXA2_PRODUCT_NAME, juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (
+        PLEXA2_PRODUCT_NAME, juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);

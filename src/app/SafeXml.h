@@ -8,10 +8,11 @@
     element), are refused. Any thread. */
 namespace SafeXml
 {
-    /** True when the text holds no processing instruction other than a leading declaration. */
-    bool hasOnlySafeInstructions (const juce::String& text);
+/** True when the text holds no processing instruction other than a leading declaration. */
+bool hasOnlySafeInstructions (const juce::String& text);
 
-    /** The document element, or nullptr when the file is missing, too large, refused or not
-        well-formed. */
-    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::int64 maxBytes = 4 * 1024 * 1024);
+/** The document element, or nullptr when the file is missing, too large, refused or not
+    well-formed. */
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file,
+                                             juce::int64 maxBytes = 4 * 1024 * 1024);
 } // namespace SafeXml

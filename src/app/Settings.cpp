@@ -4,386 +4,340 @@
 
 namespace
 {
-    juce::ApplicationProperties* propertiesHolder = nullptr;
-    std::atomic<bool> projectTokensSuspended { false };
+juce::ApplicationProperties* propertiesHolder = nullptr;
+std::atomic<bool> projectTokensSuspended { false };
 
-    juce::CriticalSection overrideLock;
-    juce::String audioLibraryOverride;
+juce::CriticalSection overrideLock;
+juce::String audioLibraryOverride;
 
-    const char* const keySetVersion = "SetVersion";
-    const char* const keyProjectLibrary = "ProjectLibraryPath2";
-    const char* const keyAudioLibrary = "AudioFileLibraryPath";
-    const char* const keyDeviceEnablement = "TargetDeviceEnablement";
-    const char* const keyFixedDrive = "FixedDrive#";
-    const char* const keyFixedDriveListDefined = "FixedDriveListDefined";
-    const char* const keyAudioSettings = "AudioSettings";
-    const char* const keyWindowPos = "listWindowPos";
+const char* const keySetVersion = "SetVersion";
+const char* const keyProjectLibrary = "ProjectLibraryPath2";
+const char* const keyAudioLibrary = "AudioFileLibraryPath";
+const char* const keyDeviceEnablement = "TargetDeviceEnablement";
+const char* const keyFixedDrive = "FixedDrive#";
+const char* const keyFixedDriveListDefined = "FixedDriveListDefined";
+const char* const keyAudioSettings = "AudioSettings";
+const char* const keyWindowPos = "listWindowPos";
 
-    juce::PropertiesFile& settings()
-    {
-        return Settings::getUserSettings();
-    }
+juce::PropertiesFile& settings() { return Settings::getUserSettings(); }
 
-    juce::File myMusicVortane()
-    {
-        return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Vortane");
-    }
+juce::File myMusicVortane()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Vortane");
+}
 
-    // The defaults are only worked out when no value is stored: finding the music folder reads
-    // the XDG configuration, and library paths are asked for once per track during scans.
-    juce::String storedOr (const char* key, juce::File (*fallback)())
-    {
-        auto& s = settings();
-        if (s.containsKey (key))
-            return s.getValue (key);
-        return fallback().getFullPathName();
-    }
+// The defaults are only worked out when no value is stored: finding the music folder reads
+// the XDG configuration, and library paths are asked for once per track during scans.
+juce::String storedOr (const char* key, juce::File (*fallback)())
+{
+    auto& s = settings();
+    if (s.containsKey (key))
+        return s.getValue (key);
+    return fallback().getFullPathName();
+}
 
-    // Replaces every occurrence of `what`, ignoring case.
-    juce::String replaceIgnoringCase (const juce::String& text, const juce::String& what, const juce::String& with)
-    {
-        if (what.isEmpty())
-            return text;
-        juce::String result;
-        int start = 0;
-        for (int index; (index = text.indexOfIgnoreCase (start, what)) >= 0; start = index + what.length())
-            result << text.substring (start, index) << with;
-        return result + text.substring (start);
-    }
+// Replaces every occurrence of `what`, ignoring case.
+juce::String
+replaceIgnoringCase (const juce::String& text, const juce::String& what, const juce::String& with)
+{
+    if (what.isEmpty())
+        return text;
+    juce::String result;
+    int start = 0;
+    for (int index; (index = text.indexOfIgnoreCase (start, what)) >= 0;
+         start = index + what.length())
+        result << text.substring (start, index) << with;
+    return result + text.substring (start);
+}
 
-    void setStringIfChanged (const char* key, const juce::String& value)
-    {
-        if (settings().getValue (key) != value)
-            settings().setValue (key, value);
-    }
+void setStringIfChanged (const char* key, const juce::String& value)
+{
+    if (settings().getValue (key) != value)
+        settings().setValue (key, value);
+}
 } // namespace
 
 namespace Settings
 {
-    juce::PropertiesFile::Options getStorageOptions()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = PLEXA2_PRODUCT_NAME;
-        options.filenameSuffix = "settings";
-        options.folderName = {};
-        options.osxLibrarySubFolder = "Preferences";
-        options.commonToAllUsers = false;
-        options.ignoreCaseOfKeyNames = false;
-        options.millisecondsBeforeSaving = 3000;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        return options;
-    }
+juce::PropertiesFile::Options getStorageOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = PLEXA2_PRODUCT_NAME;
+    options.filenameSuffix = "settings";
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Preferences";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
 
-    juce::PropertiesFile::Options getLegacyStorageOptions()
-    {
-        auto options = getStorageOptions();
-        options.applicationName = "vortane audio Plexa";
-        return options;
-    }
+juce::PropertiesFile::Options getLegacyStorageOptions()
+{
+    auto options = getStorageOptions();
+    options.applicationName = "vortane audio Plexa";
+    return options;
+}
 
-    juce::File setAsideUnreadableFile (const juce::File& settingsFile)
+juce::File setAsideUnreadableFile (const juce::File& settingsFile)
+{
+    if (! settingsFile.existsAsFile())
+        return {};
+    if (settingsFile.getSize() > 0)
     {
-        if (! settingsFile.existsAsFile())
+        // What the properties file could not read safely is kept aside as well.
+        auto xml = SafeXml::parseFile (settingsFile, 64 * 1024 * 1024);
+        if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
             return {};
-        if (settingsFile.getSize() > 0)
-        {
-            // What the properties file could not read safely is kept aside as well.
-            auto xml = SafeXml::parseFile (settingsFile, 64 * 1024 * 1024);
-            if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
-                return {};
-        }
-        auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable")
-                         .getNonexistentSibling (false);
-        return settingsFile.moveFileTo (aside) ? aside : juce::File();
     }
+    auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable")
+                     .getNonexistentSibling (false);
+    return settingsFile.moveFileTo (aside) ? aside : juce::File();
+}
 
-    void attachPropertiesHolder (juce::ApplicationProperties* holder)
-    {
-        propertiesHolder = holder;
-    }
+void attachPropertiesHolder (juce::ApplicationProperties* holder) { propertiesHolder = holder; }
 
-    juce::ApplicationProperties* getPropertiesHolder()
-    {
-        return propertiesHolder;
-    }
+juce::ApplicationProperties* getPropertiesHolder() { return propertiesHolder; }
 
-    juce::PropertiesFile& getUserSettings()
-    {
-        if (propertiesHolder != nullptr)
-            return *propertiesHolder->getUserSettings();
+juce::PropertiesFile& getUserSettings()
+{
+    if (propertiesHolder != nullptr)
+        return *propertiesHolder->getUserSettings();
 
-        // Nobody attached a settings file (a tool or test using the engine directly): the defaults
-        // are served from memory and nothing is ever written.
-        static juce::PropertiesFile inMemory (juce::File(), [] {
-            auto options = getStorageOptions();
-            options.millisecondsBeforeSaving = -1;
-            return options;
-        }());
-        return inMemory;
-    }
+    // Nobody attached a settings file (a tool or test using the engine directly): the defaults
+    // are served from memory and nothing is ever written.
+    static juce::PropertiesFile inMemory (juce::File(), [] {
+        auto options = getStorageOptions();
+        options.millisecondsBeforeSaving = -1;
+        return options;
+    }());
+    return inMemory;
+}
 
-    bool saveNow()
-    {
-        return propertiesHolder != nullptr && propertiesHolder->saveIfNeeded();
-    }
+bool saveNow() { return propertiesHolder != nullptr && propertiesHolder->saveIfNeeded(); }
 
-    int getSetVersion()
-    {
-        return settings().getIntValue (keySetVersion, 0);
-    }
+int getSetVersion() { return settings().getIntValue (keySetVersion, 0); }
 
-    bool isLibraryUpgradeNeeded()
-    {
-        return getSetVersion() < currentSetVersion;
-    }
+bool isLibraryUpgradeNeeded() { return getSetVersion() < currentSetVersion; }
 
-    void markSettingsCurrent()
-    {
-        settings().setValue (keySetVersion, currentSetVersion);
-    }
+void markSettingsCurrent() { settings().setValue (keySetVersion, currentSetVersion); }
 
-    juce::File getDefaultProjectLibraryPath()
-    {
-        return myMusicVortane().getChildFile ("ProjectLib");
-    }
+juce::File getDefaultProjectLibraryPath() { return myMusicVortane().getChildFile ("ProjectLib"); }
 
-    juce::File getDefaultAudioLibraryPath()
-    {
-        return myMusicVortane().getChildFile ("AudioLib");
-    }
+juce::File getDefaultAudioLibraryPath() { return myMusicVortane().getChildFile ("AudioLib"); }
 
-    juce::String getProjectLibraryPath()
-    {
-        return storedOr (keyProjectLibrary, getDefaultProjectLibraryPath);
-    }
+juce::String getProjectLibraryPath()
+{
+    return storedOr (keyProjectLibrary, getDefaultProjectLibraryPath);
+}
 
-    bool setProjectLibraryPath (const juce::String& path)
-    {
-        if (path.isEmpty() || settings().getValue (keyProjectLibrary) == path)
-            return false;
-        settings().setValue (keyProjectLibrary, path);
-        GlobalNotifier::sendSettingsPathChanged();
-        return true;
-    }
+bool setProjectLibraryPath (const juce::String& path)
+{
+    if (path.isEmpty() || settings().getValue (keyProjectLibrary) == path)
+        return false;
+    settings().setValue (keyProjectLibrary, path);
+    GlobalNotifier::sendSettingsPathChanged();
+    return true;
+}
 
-    bool isProjectLibraryPathValid()
-    {
-        auto stored = settings().getValue (keyProjectLibrary);
-        return stored.isNotEmpty() && juce::File::isAbsolutePath (stored)
-               && juce::File (stored).isDirectory();
-    }
+bool isProjectLibraryPathValid()
+{
+    auto stored = settings().getValue (keyProjectLibrary);
+    return stored.isNotEmpty() && juce::File::isAbsolutePath (stored)
+           && juce::File (stored).isDirectory();
+}
 
-    juce::String getAudioLibraryPath()
-    {
-        return storedOr (keyAudioLibrary, getDefaultAudioLibraryPath);
-    }
+juce::String getAudioLibraryPath()
+{
+    return storedOr (keyAudioLibrary, getDefaultAudioLibraryPath);
+}
 
-    bool setAudioLibraryPath (const juce::String& path)
-    {
-        if (path.isEmpty() || settings().getValue (keyAudioLibrary) == path)
-            return false;
-        settings().setValue (keyAudioLibrary, path);
-        GlobalNotifier::sendSettingsPathChanged();
-        return true;
-    }
+bool setAudioLibraryPath (const juce::String& path)
+{
+    if (path.isEmpty() || settings().getValue (keyAudioLibrary) == path)
+        return false;
+    settings().setValue (keyAudioLibrary, path);
+    GlobalNotifier::sendSettingsPathChanged();
+    return true;
+}
 
-    juce::String getEffectiveAudioLibraryPath()
-    {
-        {
-            const juce::ScopedLock sl (overrideLock);
-            if (audioLibraryOverride.isNotEmpty())
-                return audioLibraryOverride;
-        }
-        return getAudioLibraryPath();
-    }
-
-    void setAudioLibraryOverride (const juce::String& path)
+juce::String getEffectiveAudioLibraryPath()
+{
     {
         const juce::ScopedLock sl (overrideLock);
-        audioLibraryOverride = path;
+        if (audioLibraryOverride.isNotEmpty())
+            return audioLibraryOverride;
     }
+    return getAudioLibraryPath();
+}
 
-    bool isDeviceEnabled (int model)
-    {
-        return settings().getBoolValue (keyDeviceEnablement + juce::String (model), false);
-    }
+void setAudioLibraryOverride (const juce::String& path)
+{
+    const juce::ScopedLock sl (overrideLock);
+    audioLibraryOverride = path;
+}
 
-    void setDeviceEnabled (bool enabled, int model)
-    {
-        auto key = keyDeviceEnablement + juce::String (model);
-        if (settings().getBoolValue (key, false) == enabled)
-            return;
-        settings().setValue (key, enabled);
-        GlobalNotifier::sendEnabledDeviceListChanged();
-    }
+bool isDeviceEnabled (int model)
+{
+    return settings().getBoolValue (keyDeviceEnablement + juce::String (model), false);
+}
 
-    bool isFixedDrive (const juce::String& driveRoot)
-    {
-        return settings().getBoolValue (keyFixedDrive + driveRoot, false);
-    }
+void setDeviceEnabled (bool enabled, int model)
+{
+    auto key = keyDeviceEnablement + juce::String (model);
+    if (settings().getBoolValue (key, false) == enabled)
+        return;
+    settings().setValue (key, enabled);
+    GlobalNotifier::sendEnabledDeviceListChanged();
+}
 
-    void setFixedDrive (const juce::String& driveRoot, bool isFixed)
-    {
-        auto key = keyFixedDrive + driveRoot;
-        if (! isFixedDriveListDefined() || settings().getBoolValue (key, false) != isFixed)
-            settings().setValue (key, isFixed);
-        settings().setValue (keyFixedDriveListDefined, true);
-        GlobalNotifier::sendFixedHardDriveListChanged();
-    }
+bool isFixedDrive (const juce::String& driveRoot)
+{
+    return settings().getBoolValue (keyFixedDrive + driveRoot, false);
+}
 
-    bool isFixedDriveListDefined()
-    {
-        return settings().getBoolValue (keyFixedDriveListDefined, false);
-    }
+void setFixedDrive (const juce::String& driveRoot, bool isFixed)
+{
+    auto key = keyFixedDrive + driveRoot;
+    if (! isFixedDriveListDefined() || settings().getBoolValue (key, false) != isFixed)
+        settings().setValue (key, isFixed);
+    settings().setValue (keyFixedDriveListDefined, true);
+    GlobalNotifier::sendFixedHardDriveListChanged();
+}
 
-    std::unique_ptr<juce::XmlElement> getAudioSettingsXml()
-    {
-        return settings().getXmlValue (keyAudioSettings);
-    }
+bool isFixedDriveListDefined() { return settings().getBoolValue (keyFixedDriveListDefined, false); }
 
-    void setAudioSettingsXml (const juce::XmlElement* state)
-    {
-        settings().setValue (keyAudioSettings, state);
-    }
+std::unique_ptr<juce::XmlElement> getAudioSettingsXml()
+{
+    return settings().getXmlValue (keyAudioSettings);
+}
 
-    juce::String getWindowPosition()
-    {
-        return settings().getValue (keyWindowPos);
-    }
+void setAudioSettingsXml (const juce::XmlElement* state)
+{
+    settings().setValue (keyAudioSettings, state);
+}
 
-    void setWindowPosition (const juce::String& state)
-    {
-        setStringIfChanged (keyWindowPos, state);
-    }
+juce::String getWindowPosition() { return settings().getValue (keyWindowPos); }
 
-    bool getHideAutoPlaylistWarningMessage()
-    {
-        return settings().getBoolValue ("HideAutoPlaylistWarningMessage", false);
-    }
+void setWindowPosition (const juce::String& state) { setStringIfChanged (keyWindowPos, state); }
 
-    void setHideAutoPlaylistWarningMessage()
-    {
-        settings().setValue ("HideAutoPlaylistWarningMessage", true);
-    }
+bool getHideAutoPlaylistWarningMessage()
+{
+    return settings().getBoolValue ("HideAutoPlaylistWarningMessage", false);
+}
 
-    juce::String getImportPanelSelectedSource()
-    {
-        return settings().getValue ("ImportPanelSelectedSource");
-    }
+void setHideAutoPlaylistWarningMessage()
+{
+    settings().setValue ("HideAutoPlaylistWarningMessage", true);
+}
 
-    void setImportPanelSelectedSource (const juce::String& source)
-    {
-        setStringIfChanged ("ImportPanelSelectedSource", source);
-    }
+juce::String getImportPanelSelectedSource()
+{
+    return settings().getValue ("ImportPanelSelectedSource");
+}
 
-    juce::String getInSituPanelSelectedTargetLocation()
-    {
-        return settings().getValue ("InSituPanelSelectedTargetLocation");
-    }
+void setImportPanelSelectedSource (const juce::String& source)
+{
+    setStringIfChanged ("ImportPanelSelectedSource", source);
+}
 
-    void setInSituPanelSelectedTargetLocation (const juce::String& location)
-    {
-        setStringIfChanged ("InSituPanelSelectedTargetLocation", location);
-    }
+juce::String getInSituPanelSelectedTargetLocation()
+{
+    return settings().getValue ("InSituPanelSelectedTargetLocation");
+}
 
-    juce::String getExportPanelSelectedTargetLocation()
-    {
-        return settings().getValue ("ExportPanelSelectedTargetLocation");
-    }
+void setInSituPanelSelectedTargetLocation (const juce::String& location)
+{
+    setStringIfChanged ("InSituPanelSelectedTargetLocation", location);
+}
 
-    void setExportPanelSelectedTargetLocation (const juce::String& location)
-    {
-        setStringIfChanged ("ExportPanelSelectedTargetLocation", location);
-    }
+juce::String getExportPanelSelectedTargetLocation()
+{
+    return settings().getValue ("ExportPanelSelectedTargetLocation");
+}
 
-    int getExportPanelSelectedDeviceType()
-    {
-        return settings().getIntValue ("ExportPanelSelectedDeviceType", 0);
-    }
+void setExportPanelSelectedTargetLocation (const juce::String& location)
+{
+    setStringIfChanged ("ExportPanelSelectedTargetLocation", location);
+}
 
-    void setExportPanelSelectedDeviceType (int model)
-    {
-        if (getExportPanelSelectedDeviceType() != model)
-            settings().setValue ("ExportPanelSelectedDeviceType", model);
-    }
+int getExportPanelSelectedDeviceType()
+{
+    return settings().getIntValue ("ExportPanelSelectedDeviceType", 0);
+}
 
-    bool getImportSplitAtMarkers()
-    {
-        return settings().getBoolValue ("ImportSplitAtMarkers", false);
-    }
+void setExportPanelSelectedDeviceType (int model)
+{
+    if (getExportPanelSelectedDeviceType() != model)
+        settings().setValue ("ExportPanelSelectedDeviceType", model);
+}
 
-    void setImportSplitAtMarkers (bool split)
-    {
-        settings().setValue ("ImportSplitAtMarkers", split);
-    }
+bool getImportSplitAtMarkers() { return settings().getBoolValue ("ImportSplitAtMarkers", false); }
 
-    int getImportFileSplitSize()
-    {
-        return settings().getIntValue ("ImportFileSplitSize", 1);
-    }
+void setImportSplitAtMarkers (bool split) { settings().setValue ("ImportSplitAtMarkers", split); }
 
-    void setImportFileSplitSize (int sizeCode)
-    {
-        settings().setValue ("ImportFileSplitSize", sizeCode);
-    }
+int getImportFileSplitSize() { return settings().getIntValue ("ImportFileSplitSize", 1); }
 
-    juce::String getPerfReportFile()
-    {
-        if (propertiesHolder == nullptr)
-            return {};
-        return settings().getValue ("PerfReportFile");
-    }
+void setImportFileSplitSize (int sizeCode)
+{
+    settings().setValue ("ImportFileSplitSize", sizeCode);
+}
 
-    void resetSettings()
-    {
-        for (auto* key : { "SetVersion",
-                           "TargetDeviceConfiguration",
-                           "AudioFileLibraryPath",
-                           "ProjectLibraryPath2",
-                           "ImportFileSplitSize",
-                           "ImportSplitAtMarkers",
-                           "FixedDriveListDefined",
-                           "AudioSettings",
-                           "ShowOnlyTakes" })
-            settings().removeValue (key);
-    }
+juce::String getPerfReportFile()
+{
+    if (propertiesHolder == nullptr)
+        return {};
+    return settings().getValue ("PerfReportFile");
+}
 
-    juce::String encodeProjectPath (const juce::String& path)
-    {
-        if (projectTokensSuspended)
-            return path;
-        return replaceIgnoringCase (path, getProjectLibraryPath(), projectLibToken);
-    }
+void resetSettings()
+{
+    for (auto* key : { "SetVersion",
+                       "TargetDeviceConfiguration",
+                       "AudioFileLibraryPath",
+                       "ProjectLibraryPath2",
+                       "ImportFileSplitSize",
+                       "ImportSplitAtMarkers",
+                       "FixedDriveListDefined",
+                       "AudioSettings",
+                       "ShowOnlyTakes" })
+        settings().removeValue (key);
+}
 
-    juce::String expandProjectPathText (const juce::String& path)
-    {
-        if (projectTokensSuspended)
-            return path;
-        return replaceIgnoringCase (path, projectLibToken, getProjectLibraryPath());
-    }
+juce::String encodeProjectPath (const juce::String& path)
+{
+    if (projectTokensSuspended)
+        return path;
+    return replaceIgnoringCase (path, getProjectLibraryPath(), projectLibToken);
+}
 
-    juce::String expandAudioPathText (const juce::String& path)
-    {
-        return replaceIgnoringCase (path, audioLibToken, getAudioLibraryPath());
-    }
+juce::String expandProjectPathText (const juce::String& path)
+{
+    if (projectTokensSuspended)
+        return path;
+    return replaceIgnoringCase (path, projectLibToken, getProjectLibraryPath());
+}
 
-    juce::File decodeProjectPath (const juce::String& path)
-    {
-        return juce::File (expandProjectPathText (path));
-    }
+juce::String expandAudioPathText (const juce::String& path)
+{
+    return replaceIgnoringCase (path, audioLibToken, getAudioLibraryPath());
+}
 
-    juce::String encodeAudioPath (const juce::String& path)
-    {
-        return replaceIgnoringCase (path, getAudioLibraryPath(), audioLibToken);
-    }
+juce::File decodeProjectPath (const juce::String& path)
+{
+    return juce::File (expandProjectPathText (path));
+}
 
-    juce::File decodeAudioPath (const juce::String& path)
-    {
-        return juce::File (expandAudioPathText (path));
-    }
+juce::String encodeAudioPath (const juce::String& path)
+{
+    return replaceIgnoringCase (path, getAudioLibraryPath(), audioLibToken);
+}
 
-    void setProjectPathTokensSuspended (bool suspended)
-    {
-        projectTokensSuspended = suspended;
-    }
+juce::File decodeAudioPath (const juce::String& path)
+{
+    return juce::File (expandAudioPathText (path));
+}
+
+void setProjectPathTokensSuspended (bool suspended) { projectTokensSuspended = suspended; }
 } // namespace Settings

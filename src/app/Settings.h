@@ -9,86 +9,86 @@
     juce::PropertiesFile serialises access to its values. */
 namespace Settings
 {
-    inline constexpr int currentSetVersion = 5;
+inline constexpr int currentSetVersion = 5;
 
-    /** The storage options of the settings file. */
-    juce::PropertiesFile::Options getStorageOptions();
-    /** Options of the former program generation's settings file, read by the library upgrade. */
-    juce::PropertiesFile::Options getLegacyStorageOptions();
+/** The storage options of the settings file. */
+juce::PropertiesFile::Options getStorageOptions();
+/** Options of the former program generation's settings file, read by the library upgrade. */
+juce::PropertiesFile::Options getLegacyStorageOptions();
 
-    /** If the settings file exists but cannot be read as a properties document, it is renamed
-        beside itself (never overwritten) so the program starts with defaults. Returns the file it
-        was moved to, or an empty File when nothing was moved. */
-    juce::File setAsideUnreadableFile (const juce::File& settingsFile);
+/** If the settings file exists but cannot be read as a properties document, it is renamed
+    beside itself (never overwritten) so the program starts with defaults. Returns the file it
+    was moved to, or an empty File when nothing was moved. */
+juce::File setAsideUnreadableFile (const juce::File& settingsFile);
 
-    void attachPropertiesHolder (juce::ApplicationProperties* holder);
-    juce::ApplicationProperties* getPropertiesHolder();
-    juce::PropertiesFile& getUserSettings();
-    /** Saves pending changes now. */
-    bool saveNow();
+void attachPropertiesHolder (juce::ApplicationProperties* holder);
+juce::ApplicationProperties* getPropertiesHolder();
+juce::PropertiesFile& getUserSettings();
+/** Saves pending changes now. */
+bool saveNow();
 
-    int getSetVersion();
-    bool isLibraryUpgradeNeeded();
-    void markSettingsCurrent();
+int getSetVersion();
+bool isLibraryUpgradeNeeded();
+void markSettingsCurrent();
 
-    juce::File getDefaultProjectLibraryPath();
-    juce::File getDefaultAudioLibraryPath();
+juce::File getDefaultProjectLibraryPath();
+juce::File getDefaultAudioLibraryPath();
 
-    juce::String getProjectLibraryPath();
-    bool setProjectLibraryPath (const juce::String& path);
-    bool isProjectLibraryPathValid();
+juce::String getProjectLibraryPath();
+bool setProjectLibraryPath (const juce::String& path);
+bool isProjectLibraryPathValid();
 
-    juce::String getAudioLibraryPath();
-    bool setAudioLibraryPath (const juce::String& path);
-    juce::String getEffectiveAudioLibraryPath();
-    void setAudioLibraryOverride (const juce::String& path);
+juce::String getAudioLibraryPath();
+bool setAudioLibraryPath (const juce::String& path);
+juce::String getEffectiveAudioLibraryPath();
+void setAudioLibraryOverride (const juce::String& path);
 
-    bool isDeviceEnabled (int model);
-    void setDeviceEnabled (bool enabled, int model);
+bool isDeviceEnabled (int model);
+void setDeviceEnabled (bool enabled, int model);
 
-    bool isFixedDrive (const juce::String& driveRoot);
-    void setFixedDrive (const juce::String& driveRoot, bool isFixed);
-    bool isFixedDriveListDefined();
+bool isFixedDrive (const juce::String& driveRoot);
+void setFixedDrive (const juce::String& driveRoot, bool isFixed);
+bool isFixedDriveListDefined();
 
-    std::unique_ptr<juce::XmlElement> getAudioSettingsXml();
-    void setAudioSettingsXml (const juce::XmlElement* state);
+std::unique_ptr<juce::XmlElement> getAudioSettingsXml();
+void setAudioSettingsXml (const juce::XmlElement* state);
 
-    juce::String getWindowPosition();
-    void setWindowPosition (const juce::String& state);
+juce::String getWindowPosition();
+void setWindowPosition (const juce::String& state);
 
-    bool getHideAutoPlaylistWarningMessage();
-    void setHideAutoPlaylistWarningMessage();
+bool getHideAutoPlaylistWarningMessage();
+void setHideAutoPlaylistWarningMessage();
 
-    juce::String getImportPanelSelectedSource();
-    void setImportPanelSelectedSource (const juce::String& source);
-    juce::String getInSituPanelSelectedTargetLocation();
-    void setInSituPanelSelectedTargetLocation (const juce::String& location);
-    juce::String getExportPanelSelectedTargetLocation();
-    void setExportPanelSelectedTargetLocation (const juce::String& location);
-    int getExportPanelSelectedDeviceType();
-    void setExportPanelSelectedDeviceType (int model);
+juce::String getImportPanelSelectedSource();
+void setImportPanelSelectedSource (const juce::String& source);
+juce::String getInSituPanelSelectedTargetLocation();
+void setInSituPanelSelectedTargetLocation (const juce::String& location);
+juce::String getExportPanelSelectedTargetLocation();
+void setExportPanelSelectedTargetLocation (const juce::String& location);
+int getExportPanelSelectedDeviceType();
+void setExportPanelSelectedDeviceType (int model);
 
-    bool getImportSplitAtMarkers();
-    void setImportSplitAtMarkers (bool split);
-    int getImportFileSplitSize();
-    void setImportFileSplitSize (int sizeCode);
+bool getImportSplitAtMarkers();
+void setImportSplitAtMarkers (bool split);
+int getImportFileSplitSize();
+void setImportFileSplitSize (int sizeCode);
 
-    /** Location of the timing report, empty when the report is off. */
-    juce::String getPerfReportFile();
+/** Location of the timing report, empty when the report is off. */
+juce::String getPerfReportFile();
 
-    /** Removes the settings a fresh start must set again; other keys stay. */
-    void resetSettings();
+/** Removes the settings a fresh start must set again; other keys stay. */
+void resetSettings();
 
-    juce::String encodeProjectPath (const juce::String& path);
-    juce::File decodeProjectPath (const juce::String& path);
-    juce::String encodeAudioPath (const juce::String& path);
-    juce::File decodeAudioPath (const juce::String& path);
-    void setProjectPathTokensSuspended (bool suspended);
-    /** The stored texts with their tokens expanded (no File made yet: stored paths are checked
-        before they become files). */
-    juce::String expandProjectPathText (const juce::String& path);
-    juce::String expandAudioPathText (const juce::String& path);
+juce::String encodeProjectPath (const juce::String& path);
+juce::File decodeProjectPath (const juce::String& path);
+juce::String encodeAudioPath (const juce::String& path);
+juce::File decodeAudioPath (const juce::String& path);
+void setProjectPathTokensSuspended (bool suspended);
+/** The stored texts with their tokens expanded (no File made yet: stored paths are checked
+    before they become files). */
+juce::String expandProjectPathText (const juce::String& path);
+juce::String expandAudioPathText (const juce::String& path);
 
-    inline constexpr const char* projectLibToken = "{$ProjectLib}";
-    inline constexpr const char* audioLibToken = "{$AudioLib}";
+inline constexpr const char* projectLibToken = "{$ProjectLib}";
+inline constexpr const char* audioLibToken = "{$AudioLib}";
 } // namespace Settings

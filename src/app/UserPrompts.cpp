@@ -2,8 +2,8 @@
 
 namespace
 {
-    UserPrompts defaultPrompts;
-    UserPrompts* installedPrompts = nullptr;
+UserPrompts defaultPrompts;
+UserPrompts* installedPrompts = nullptr;
 } // namespace
 
 UserPrompts& UserPrompts::get()
@@ -11,7 +11,4 @@ UserPrompts& UserPrompts::get()
     return installedPrompts != nullptr ? *installedPrompts : defaultPrompts;
 }
 
-void UserPrompts::install (UserPrompts* prompts)
-{
-    installedPrompts = prompts;
-}
+void UserPrompts::install (UserPrompts* prompts) { installedPrompts = prompts; }

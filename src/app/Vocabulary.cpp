@@ -2,43 +2,43 @@
 
 namespace
 {
-    const char* const syncUnitNames[] = { "Standalone", "Master", "Slave1", "Slave2", "Slave3" };
+const char* const syncUnitNames[] = { "Standalone", "Master", "Slave1", "Slave2", "Slave3" };
 
-    const char* const errorTexts[] = {
-        "No error.",
-        "Operation canceled {ctxid}.",
-        "File creation error {ctxid}\n{file}",
-        "File already exists {ctxid}\n{file}",
-        "File reading error {ctxid}\n{file}",
-        "File writing error {ctxid}\n{file}",
-        "Invalid audio file {ctxid}\n{file}",
-        "Failed to import {ctxid}\n{file}",
-        "Missing file {ctxid}\n{file}",
-        "Content already exists {ctxid}.",
-        "Previous content deletion {ctxid}\n{file}",
-        "Failed to open existing project {ctxid}\n{file}",
-        "Failed to save file {ctxid}\n{file}",
-    };
+const char* const errorTexts[] = {
+    "No error.",
+    "Operation canceled {ctxid}.",
+    "File creation error {ctxid}\n{file}",
+    "File already exists {ctxid}\n{file}",
+    "File reading error {ctxid}\n{file}",
+    "File writing error {ctxid}\n{file}",
+    "Invalid audio file {ctxid}\n{file}",
+    "Failed to import {ctxid}\n{file}",
+    "Missing file {ctxid}\n{file}",
+    "Content already exists {ctxid}.",
+    "Previous content deletion {ctxid}\n{file}",
+    "Failed to open existing project {ctxid}\n{file}",
+    "Failed to save file {ctxid}\n{file}",
+};
 
-    const char* const messageTexts[] = {
-        "Warning: The Audio File Library is located on a network drive. This might cause performance issues or errors during import/export operations.",
-        "Warning: The Project Library and the Audio File Library should be located within the same folder for ease of copying between computers.",
-        "Importing SYNC group content:\nYou are not adding songs to an existing session.\n\nAre you sure to import into a new session?",
-        "Warning:\nThis is an export to synchronized units. Make sure you clearly label the hard disks and plug them into the proper Orvex unit.\nPlease note that export batch uses 'Force Overwrite' mode.",
-        "This Auto-Playlist is exported to the #Playlist root folder and requires Orvex firmware 3427 or higher to work properly.",
-        "Warning: Multiple files will be deleted without confirmation for every item. Playlists with reference to deleted songs will turn invalid.",
-        "Are you sure you want to close the editor without saving?",
-        "",
-        "",
-        "",
-        "The source wave file is not in the Audio Library. For easy copying between computers use [Copy audio files to Audio Library].",
-        "Export all audio content, song settings and playlists, overwriting existing content in the target location.",
-        "Export only new content and any modified song settings and playlist files.",
-        "Stacked mode: Tracks of multiple synchronized units are copied into one single Song.",
-        "Redundant mode: One separate song is created for every synchronized unit.",
-        "Should be selected, unless you are only interested in the wave files.",
-        "The existing song on the target disk does not contain the expected number of channels.\nPlease select 'Force Overwrite' mode.",
-    };
+const char* const messageTexts[] = {
+    "Warning: The Audio File Library is located on a network drive. This might cause performance issues or errors during import/export operations.",
+    "Warning: The Project Library and the Audio File Library should be located within the same folder for ease of copying between computers.",
+    "Importing SYNC group content:\nYou are not adding songs to an existing session.\n\nAre you sure to import into a new session?",
+    "Warning:\nThis is an export to synchronized units. Make sure you clearly label the hard disks and plug them into the proper Orvex unit.\nPlease note that export batch uses 'Force Overwrite' mode.",
+    "This Auto-Playlist is exported to the #Playlist root folder and requires Orvex firmware 3427 or higher to work properly.",
+    "Warning: Multiple files will be deleted without confirmation for every item. Playlists with reference to deleted songs will turn invalid.",
+    "Are you sure you want to close the editor without saving?",
+    "",
+    "",
+    "",
+    "The source wave file is not in the Audio Library. For easy copying between computers use [Copy audio files to Audio Library].",
+    "Export all audio content, song settings and playlists, overwriting existing content in the target location.",
+    "Export only new content and any modified song settings and playlist files.",
+    "Stacked mode: Tracks of multiple synchronized units are copied into one single Song.",
+    "Redundant mode: One separate song is created for every synchronized unit.",
+    "Should be selected, unless you are only interested in the wave files.",
+    "The existing song on the target disk does not contain the expected number of channels.\nPlease select 'Force Overwrite' mode.",
+};
 } // namespace
 
 juce::String deviceModelToKey (int model)
@@ -229,10 +229,7 @@ juce::String resolutionCodeToText (int code)
     return bits > 0 ? bitsToText (bits) : juce::String ("?");
 }
 
-juce::String bitsToText (int bits)
-{
-    return juce::String (bits) + "-bit";
-}
+juce::String bitsToText (int bits) { return juce::String (bits) + "-bit"; }
 
 juce::String startModeToKey (int mode)
 {

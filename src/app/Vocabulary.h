@@ -8,113 +8,113 @@
     Everything here is pure and may be called from any thread. */
 namespace DeviceModel
 {
-    enum : int
-    {
-        None = 0,
-        QuenB = 1,
-        QuenA = 2,
-        Orvex = 3,
-        Zentrix = 4,
-        StereoSongs = 5
-    };
+enum : int
+{
+    None = 0,
+    QuenB = 1,
+    QuenA = 2,
+    Orvex = 3,
+    Zentrix = 4,
+    StereoSongs = 5
+};
 }
 
 namespace ProjectType
 {
-    enum : int
-    {
-        Undefined = 0,
-        StereoSong = 1,
-        MultitrackSong = 2,
-        StereoPlaylist = 3,
-        MultitrackPlaylist = 4,
-        Playlist = 5
-    };
+enum : int
+{
+    Undefined = 0,
+    StereoSong = 1,
+    MultitrackSong = 2,
+    StereoPlaylist = 3,
+    MultitrackPlaylist = 4,
+    Playlist = 5
+};
 }
 
 namespace SampleRateCode
 {
-    enum : int
-    {
-        NotSet = 0,
-        SR44100 = 1,
-        SR48000 = 2,
-        SR88200 = 3,
-        SR96000 = 4,
-        Other = 6
-    };
+enum : int
+{
+    NotSet = 0,
+    SR44100 = 1,
+    SR48000 = 2,
+    SR88200 = 3,
+    SR96000 = 4,
+    Other = 6
+};
 }
 
 namespace ResolutionCode
 {
-    enum : int
-    {
-        NotSet = 0,
-        Bits16 = 1,
-        Bits24 = 2,
-        Bits32 = 3,
-        Other = 4
-    };
+enum : int
+{
+    NotSet = 0,
+    Bits16 = 1,
+    Bits24 = 2,
+    Bits32 = 3,
+    Other = 4
+};
 }
 
 namespace StartMode
 {
-    enum : int
-    {
-        Undefined = 0,
-        WaitForButtonPress = 1,
-        WaitPeriod = 2,
-        NoWait = 3
-    };
+enum : int
+{
+    Undefined = 0,
+    WaitForButtonPress = 1,
+    WaitPeriod = 2,
+    NoWait = 3
+};
 }
 
 namespace FileResult
 {
-    enum : int
-    {
-        Success = 0,
-        DirectoryNotCreated = 1,
-        FileNotSaved = 2,
-        FileNotFound = 3
-    };
+enum : int
+{
+    Success = 0,
+    DirectoryNotCreated = 1,
+    FileNotSaved = 2,
+    FileNotFound = 3
+};
 }
 
 namespace ErrorCode
 {
-    enum : int
-    {
-        NoError = 0,
-        OperationCanceled = 1,
-        FileCreationError = 2,
-        FileAlreadyExists = 3,
-        FileReadingError = 4,
-        FileWritingError = 5,
-        InvalidAudioFile = 6,
-        FailedToImport = 7,
-        MissingFile = 8,
-        ContentAlreadyExists = 9,
-        PreviousContentDeletion = 10,
-        FailedToOpenExistingProject = 11,
-        FailedToSaveFile = 12
-    };
+enum : int
+{
+    NoError = 0,
+    OperationCanceled = 1,
+    FileCreationError = 2,
+    FileAlreadyExists = 3,
+    FileReadingError = 4,
+    FileWritingError = 5,
+    InvalidAudioFile = 6,
+    FailedToImport = 7,
+    MissingFile = 8,
+    ContentAlreadyExists = 9,
+    PreviousContentDeletion = 10,
+    FailedToOpenExistingProject = 11,
+    FailedToSaveFile = 12
+};
 }
 
 /** Drag source identifiers attached to drags as their description. */
 namespace DragSource
 {
-    inline constexpr const char* audioFileBrowser = "AUDIOFILEBROWSER";
-    inline constexpr const char* playlistContent = "PLAYLISTCONTENT";
-    inline constexpr const char* trackList = "TRACKLIST";
-}
+inline constexpr const char* audioFileBrowser = "AUDIOFILEBROWSER";
+inline constexpr const char* playlistContent = "PLAYLISTCONTENT";
+inline constexpr const char* trackList = "TRACKLIST";
+} // namespace DragSource
 
 /** Folder names on a device disk. */
 namespace DeviceFolder
 {
-    inline constexpr const char* multiTrack = "MultiTrack";
-    inline constexpr const char* music = "Music";
-    inline constexpr const char* recording = "Recording";
-    inline constexpr const char* playlists = "#PLAYLISTS";
-}
+inline constexpr const char* multiTrack = "MultiTrack";
+inline constexpr const char* music = "Music";
+inline constexpr const char* recording = "Recording";
+inline constexpr const char* playlists = "#PLAYLISTS";
+} // namespace DeviceFolder
 
 juce::String deviceModelToKey (int model);
 juce::String deviceModelToDisplayName (int model);

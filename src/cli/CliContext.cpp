@@ -63,7 +63,8 @@ bool CliContext::applyCommonOptions()
             auto model = deviceModelFromKey (key.trim());
             if (model == 0)
             {
-                err ("plexa2-cli: unknown device model '" + key.trim() + "' (use Quen-A, Quen-B, Orvex, Zentrix)");
+                err ("plexa2-cli: unknown device model '" + key.trim()
+                     + "' (use Quen-A, Quen-B, Orvex, Zentrix)");
                 return false;
             }
             models.add (model);
@@ -118,12 +119,6 @@ juce::File CliContext::fileFromArgument (const juce::String& text)
     return juce::File::getCurrentWorkingDirectory().getChildFile (text);
 }
 
-void CliContext::out (const juce::String& text)
-{
-    std::cout << text.toStdString() << std::endl;
-}
+void CliContext::out (const juce::String& text) { std::cout << text.toStdString() << std::endl; }
 
-void CliContext::err (const juce::String& text)
-{
-    std::cerr << text.toStdString() << std::endl;
-}
+void CliContext::err (const juce::String& text) { std::cerr << text.toStdString() << std::endl; }

@@ -2,27 +2,33 @@
 
 namespace
 {
-    void printHelp()
-    {
-        CliContext::out (juce::String (PLEXA2_PRODUCT_NAME) + " " + PLEXA2_VERSION_TEXT + " - command-line companion");
-        CliContext::out ("usage: plexa2-cli [common options] COMMAND [ARGS...]");
-        CliContext::out ("       plexa2-cli --help | --version");
-        CliContext::out ("");
-        CliContext::out ("commands:");
-        for (auto& command : getCliCommands())
-            CliContext::out (juce::String ("  ") + command.usage);
-        CliContext::out ("");
-        CliContext::out ("common options:");
-        CliContext::out ("  --settings FILE     read this settings file instead of the user's (never written)");
-        CliContext::out ("  --project-lib DIR   the Project Library folder (default: from the settings)");
-        CliContext::out ("  --audio-lib DIR     the Audio File Library folder (default: from the settings)");
-        CliContext::out ("  --enable MODELS     comma-separated device keys treated as enabled");
-        CliContext::out ("                      (Quen-A, Quen-B, Orvex, Zentrix; default: from the settings)");
-        CliContext::out ("  --json              print the result as JSON");
-        CliContext::out ("  --quiet             print nothing but errors");
-        CliContext::out ("");
-        CliContext::out ("exit status: 0 success, 1 some item failed, 2 bad arguments or unusable input");
-    }
+void printHelp()
+{
+    CliContext::out (juce::String (PLEXA2_PRODUCT_NAME) + " " + PLEXA2_VERSION_TEXT
+                     + " - command-line companion");
+    CliContext::out ("usage: plexa2-cli [common options] COMMAND [ARGS...]");
+    CliContext::out ("       plexa2-cli --help | --version");
+    CliContext::out ("");
+    CliContext::out ("commands:");
+    for (auto& command : getCliCommands())
+        CliContext::out (juce::String ("  ") + command.usage);
+    CliContext::out ("");
+    CliContext::out ("common options:");
+    CliContext::out (
+        "  --settings FILE     read this settings file instead of the user's (never written)");
+    CliContext::out (
+        "  --project-lib DIR   the Project Library folder (default: from the settings)");
+    CliContext::out (
+        "  --audio-lib DIR     the Audio File Library folder (default: from the settings)");
+    CliContext::out ("  --enable MODELS     comma-separated device keys treated as enabled");
+    CliContext::out (
+        "                      (Quen-A, Quen-B, Orvex, Zentrix; default: from the settings)");
+    CliContext::out ("  --json              print the result as JSON");
+    CliContext::out ("  --quiet             print nothing but errors");
+    CliContext::out ("");
+    CliContext::out (
+        "exit status: 0 success, 1 some item failed, 2 bad arguments or unusable input");
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -46,7 +52,8 @@ int main (int argc, char* argv[])
     int commandIndex = -1;
     for (int i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--settings" || args[i] == "--project-lib" || args[i] == "--audio-lib" || args[i] == "--enable")
+        if (args[i] == "--settings" || args[i] == "--project-lib" || args[i] == "--audio-lib"
+            || args[i] == "--enable")
         {
             ++i;
             continue;

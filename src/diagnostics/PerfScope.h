@@ -5,7 +5,10 @@
 /** Measures the enclosing scope under a label of the performance tracker. */
 struct PerfScope final
 {
-    PerfScope (const char* labelToUse, const void* keyToUse) : label (labelToUse), key (keyToUse) { perfStart (label, key); }
+    PerfScope (const char* labelToUse, const void* keyToUse) : label (labelToUse), key (keyToUse)
+    {
+        perfStart (label, key);
+    }
     ~PerfScope() { perfStop (label, key); }
 
     const char* label;

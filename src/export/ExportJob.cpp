@@ -11,15 +11,9 @@ void ExportJob::setError (int code, int contextId, const juce::File& file)
     errors.add (code, contextId, file);
 }
 
-bool ExportJob::hasErrors() const
-{
-    return ! errors.isEmpty();
-}
+bool ExportJob::hasErrors() const { return ! errors.isEmpty(); }
 
-juce::StringArray ExportJob::getErrors() const
-{
-    return errors.get();
-}
+juce::StringArray ExportJob::getErrors() const { return errors.get(); }
 
 juce::StringArray ExportJob::getReportLines() const
 {

@@ -11,15 +11,9 @@ void ImportJob::setError (int code, int contextId, const juce::File& file)
     errors.add (code, contextId, file);
 }
 
-bool ImportJob::hasErrors() const
-{
-    return ! errors.isEmpty();
-}
+bool ImportJob::hasErrors() const { return ! errors.isEmpty(); }
 
-juce::StringArray ImportJob::getErrors() const
-{
-    return errors.get();
-}
+juce::StringArray ImportJob::getErrors() const { return errors.get(); }
 
 juce::StringArray ImportJob::getReportLines() const
 {

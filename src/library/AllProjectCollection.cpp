@@ -4,15 +4,15 @@
 
 namespace
 {
-    AllProjectCollection* collectionInstance = nullptr;
+AllProjectCollection* collectionInstance = nullptr;
 
-    /** A view used once, to list the playlists that contain a song. */
-    struct UsageView final : public PlaylistProjectSubSet
-    {
-        using PlaylistProjectSubSet::PlaylistProjectSubSet;
-        void subSetAboutToChange() override {}
-        void subSetChanged() override {}
-    };
+/** A view used once, to list the playlists that contain a song. */
+struct UsageView final : public PlaylistProjectSubSet
+{
+    using PlaylistProjectSubSet::PlaylistProjectSubSet;
+    void subSetAboutToChange() override {}
+    void subSetChanged() override {}
+};
 } // namespace
 
 AllProjectCollection::AllProjectCollection()
@@ -32,10 +32,7 @@ AllProjectCollection::~AllProjectCollection()
     playlistLibrary.removeChangeListener (this);
 }
 
-AllProjectCollection* AllProjectCollection::getInstance()
-{
-    return collectionInstance;
-}
+AllProjectCollection* AllProjectCollection::getInstance() { return collectionInstance; }
 
 void AllProjectCollection::refreshAll()
 {
@@ -101,12 +98,12 @@ void AllProjectCollection::changeListenerCallback (juce::ChangeBroadcaster* sour
 
 namespace
 {
-    juce::File newFolderIn (const juce::File& folder)
-    {
-        auto created = LibraryPaths::makeUniqueFolder (folder.getChildFile ("New folder"));
-        created.createDirectory();
-        return created;
-    }
+juce::File newFolderIn (const juce::File& folder)
+{
+    auto created = LibraryPaths::makeUniqueFolder (folder.getChildFile ("New folder"));
+    created.createDirectory();
+    return created;
+}
 } // namespace
 
 juce::File AllProjectCollection::createNewFolderIn (const juce::File& folder)
@@ -136,7 +133,9 @@ void AllProjectCollection::refreshNow (PlaylistProjectSubSet& view)
     view.refresh (playlistLibrary.getRoot());
 }
 
-void AllProjectCollection::listPlaylistsUsingSong (int deviceModel, const SongProject& song, juce::StringArray& lines)
+void AllProjectCollection::listPlaylistsUsingSong (int deviceModel,
+                                                   const SongProject& song,
+                                                   juce::StringArray& lines)
 {
     UsageView view (*this, deviceModel, false, &song);
     refreshNow (view);
@@ -181,7 +180,8 @@ PlaylistSummary PlaylistSummary::create (const PlaylistProject& playlist)
         auto* song = entry->song.get();
         summary.rows.add ({ juce::String (i + 1),
                             song != nullptr ? song->songName : juce::String(),
-                            song != nullptr ? formatDuration ((juce::int64) song->getLength (true)) : juce::String(),
+                            song != nullptr ? formatDuration ((juce::int64) song->getLength (true))
+                                            : juce::String(),
                             entry->getStartModeText() });
     }
     return summary;

@@ -10,7 +10,9 @@
     refresh requests into one scan of each library, and refreshes the views when a scan ends.
     Threads: message thread; the scans run on the job pool. One lock, owned here, guards the
     library roots, the nodes appended during scans, the views' refresh and new folders. */
-class AllProjectCollection final : public GlobalNotifierListener, private juce::ChangeListener, private juce::Timer
+class AllProjectCollection final : public GlobalNotifierListener,
+                                   private juce::ChangeListener,
+                                   private juce::Timer
 {
 public:
     AllProjectCollection();
@@ -40,7 +42,8 @@ public:
     void refreshNow (PlaylistProjectSubSet& view);
 
     /** One line "- <name>" per playlist of the device that contains the song, in sorted order. */
-    void listPlaylistsUsingSong (int deviceModel, const SongProject& song, juce::StringArray& lines);
+    void
+    listPlaylistsUsingSong (int deviceModel, const SongProject& song, juce::StringArray& lines);
 
     SongProjectLibrary& getSongLibrary() { return songLibrary; }
     PlaylistProjectLibrary& getPlaylistLibrary() { return playlistLibrary; }

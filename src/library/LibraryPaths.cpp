@@ -5,216 +5,217 @@
 
 namespace LibraryPaths
 {
-    namespace
+namespace
+{
+    juce::String relativePath (const juce::File& file)
     {
-        juce::String relativePath (const juce::File& file)
-        {
-            return getPathInside (file, getProjectLibraryFolder());
-        }
-
-        juce::String folderAt (const juce::String& relative, int level)
-        {
-            auto parts = juce::StringArray::fromTokens (relative, juce::File::getSeparatorString(), {});
-            // The last part is the file itself; only folders count.
-            return level < parts.size() - 1 ? parts[level] : juce::String();
-        }
-
-        int modelOfFolderName (const juce::String& name)
-        {
-            for (int model = 1; model <= 5; ++model)
-                if (name.equalsIgnoreCase (deviceModelToLibraryFolderName (model)))
-                    return model;
-            return 0;
-        }
-
-        juce::String replaceChars (const juce::String& name, const char* forbidden)
-        {
-            juce::String result;
-            for (auto p = name.getCharPointer(); ! p.isEmpty();)
-            {
-                auto c = p.getAndAdvance();
-                bool bad = c < 32 || c == '/' || c == '\\' || (forbidden != nullptr && std::strchr (forbidden, (int) c) != nullptr && c < 128);
-                result += bad ? (juce::juce_wchar) '_' : c;
-            }
-            if (result == "." || result == "..")
-                return "_";
-            return result;
-        }
-    } // namespace
-
-    juce::File getProjectLibraryFolder()
-    {
-        return fileFromStoredPath (Settings::getProjectLibraryPath());
+        return getPathInside (file, getProjectLibraryFolder());
     }
 
-    juce::File getDeviceFolder (int deviceModel)
+    juce::String folderAt (const juce::String& relative, int level)
     {
-        auto lib = getProjectLibraryFolder();
-        if (deviceModel >= 1 && deviceModel <= 4)
-            return lib.getChildFile (deviceModelToLibraryFolderName (deviceModel));
-        return lib;
+        auto parts = juce::StringArray::fromTokens (relative, juce::File::getSeparatorString(), {});
+        // The last part is the file itself; only folders count.
+        return level < parts.size() - 1 ? parts[level] : juce::String();
     }
 
-    juce::File getStereoSongsFolder()
+    int modelOfFolderName (const juce::String& name)
     {
-        return getProjectLibraryFolder().getChildFile (stereoSongsFolderName);
-    }
-
-    juce::File getSectionFolder (int deviceModel, int projectType)
-    {
-        switch (projectType)
-        {
-            case 1:
-                return getStereoSongsFolder();
-            case 2:
-                return getDeviceFolder (deviceModel).getChildFile (multitrackSongsFolderName);
-            case 3:
-                return getDeviceFolder (deviceModel).getChildFile (stereoPlaylistsFolderName);
-            case 4:
-                return getDeviceFolder (deviceModel).getChildFile (multitrackPlaylistsFolderName);
-            case 5:
-                return getDeviceFolder (deviceModel).getChildFile (playlistsFolderName);
-            default:
-                return {};
-        }
-    }
-
-    juce::String getFirstFolderName (const juce::File& file)
-    {
-        return folderAt (relativePath (file), 0);
-    }
-
-    int getDeviceModelOfFile (const juce::File& file)
-    {
-        return modelOfFolderName (getFirstFolderName (file));
-    }
-
-    int getDeviceModelOfLegacyFile (const juce::File& file)
-    {
-        auto relative = relativePath (file);
-        if (relative.startsWithIgnoreCase ("SongLib"))
-            relative = relative.substring (8);
         for (int model = 1; model <= 5; ++model)
-            if (relative.startsWithIgnoreCase (deviceModelToLibraryFolderName (model)))
+            if (name.equalsIgnoreCase (deviceModelToLibraryFolderName (model)))
                 return model;
         return 0;
     }
 
-    int getProjectTypeOfFile (const juce::File& file)
+    juce::String replaceChars (const juce::String& name, const char* forbidden)
     {
-        auto relative = relativePath (file);
-        if (folderAt (relative, 0).equalsIgnoreCase (stereoSongsFolderName))
-            return 1;
-        auto second = folderAt (relative, 1);
-        if (second.equalsIgnoreCase (multitrackSongsFolderName))
-            return 2;
-        if (second.equalsIgnoreCase (multitrackPlaylistsFolderName))
-            return 4;
-        if (second.equalsIgnoreCase (stereoPlaylistsFolderName))
-            return 3;
-        if (second.equalsIgnoreCase (playlistsFolderName))
-            return 5;
-        return 0;
+        juce::String result;
+        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        {
+            auto c = p.getAndAdvance();
+            bool bad =
+                c < 32 || c == '/' || c == '\\'
+                || (forbidden != nullptr && std::strchr (forbidden, (int) c) != nullptr && c < 128);
+            result += bad ? (juce::juce_wchar) '_' : c;
+        }
+        if (result == "." || result == "..")
+            return "_";
+        return result;
     }
+} // namespace
 
-    bool isInSameSection (const juce::File& a, const juce::File& b)
-    {
-        auto first = getFirstFolderName (a);
-        return first.isNotEmpty() && first == getFirstFolderName (b);
-    }
+juce::File getProjectLibraryFolder()
+{
+    return fileFromStoredPath (Settings::getProjectLibraryPath());
+}
 
-    juce::File fileFromStoredPath (const juce::String& path)
+juce::File getDeviceFolder (int deviceModel)
+{
+    auto lib = getProjectLibraryFolder();
+    if (deviceModel >= 1 && deviceModel <= 4)
+        return lib.getChildFile (deviceModelToLibraryFolderName (deviceModel));
+    return lib;
+}
+
+juce::File getStereoSongsFolder()
+{
+    return getProjectLibraryFolder().getChildFile (stereoSongsFolderName);
+}
+
+juce::File getSectionFolder (int deviceModel, int projectType)
+{
+    switch (projectType)
     {
-        if (! path.startsWithChar ('/') || path.containsChar (0))
+        case 1:
+            return getStereoSongsFolder();
+        case 2:
+            return getDeviceFolder (deviceModel).getChildFile (multitrackSongsFolderName);
+        case 3:
+            return getDeviceFolder (deviceModel).getChildFile (stereoPlaylistsFolderName);
+        case 4:
+            return getDeviceFolder (deviceModel).getChildFile (multitrackPlaylistsFolderName);
+        case 5:
+            return getDeviceFolder (deviceModel).getChildFile (playlistsFolderName);
+        default:
             return {};
-        // Most stored paths are already clean; only those with "." or ".." parts or doubled
-        // separators are taken apart.
-        if (! path.contains ("/.") && ! path.contains ("//"))
-            return juce::File (path.length() > 1 ? path.trimCharactersAtEnd ("/") : path);
-        juce::StringArray parts;
-        for (auto& part : juce::StringArray::fromTokens (path, "/", {}))
+    }
+}
+
+juce::String getFirstFolderName (const juce::File& file)
+{
+    return folderAt (relativePath (file), 0);
+}
+
+int getDeviceModelOfFile (const juce::File& file)
+{
+    return modelOfFolderName (getFirstFolderName (file));
+}
+
+int getDeviceModelOfLegacyFile (const juce::File& file)
+{
+    auto relative = relativePath (file);
+    if (relative.startsWithIgnoreCase ("SongLib"))
+        relative = relative.substring (8);
+    for (int model = 1; model <= 5; ++model)
+        if (relative.startsWithIgnoreCase (deviceModelToLibraryFolderName (model)))
+            return model;
+    return 0;
+}
+
+int getProjectTypeOfFile (const juce::File& file)
+{
+    auto relative = relativePath (file);
+    if (folderAt (relative, 0).equalsIgnoreCase (stereoSongsFolderName))
+        return 1;
+    auto second = folderAt (relative, 1);
+    if (second.equalsIgnoreCase (multitrackSongsFolderName))
+        return 2;
+    if (second.equalsIgnoreCase (multitrackPlaylistsFolderName))
+        return 4;
+    if (second.equalsIgnoreCase (stereoPlaylistsFolderName))
+        return 3;
+    if (second.equalsIgnoreCase (playlistsFolderName))
+        return 5;
+    return 0;
+}
+
+bool isInSameSection (const juce::File& a, const juce::File& b)
+{
+    auto first = getFirstFolderName (a);
+    return first.isNotEmpty() && first == getFirstFolderName (b);
+}
+
+juce::File fileFromStoredPath (const juce::String& path)
+{
+    if (! path.startsWithChar ('/') || path.containsChar (0))
+        return {};
+    // Most stored paths are already clean; only those with "." or ".." parts or doubled
+    // separators are taken apart.
+    if (! path.contains ("/.") && ! path.contains ("//"))
+        return juce::File (path.length() > 1 ? path.trimCharactersAtEnd ("/") : path);
+    juce::StringArray parts;
+    for (auto& part : juce::StringArray::fromTokens (path, "/", {}))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
         {
-            if (part.isEmpty() || part == ".")
-                continue;
-            if (part == "..")
-            {
-                if (! parts.isEmpty())
-                    parts.remove (parts.size() - 1);
-                continue;
-            }
-            parts.add (part);
+            if (! parts.isEmpty())
+                parts.remove (parts.size() - 1);
+            continue;
         }
-        return juce::File ("/" + parts.joinIntoString ("/"));
+        parts.add (part);
     }
+    return juce::File ("/" + parts.joinIntoString ("/"));
+}
 
-    bool isRegularFile (const juce::File& file)
-    {
-        return statFile (file).isRegular;
-    }
+bool isRegularFile (const juce::File& file) { return statFile (file).isRegular; }
 
-    FileFacts statFile (const juce::File& file)
-    {
-        FileFacts facts;
-        struct stat info;
-        if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return facts;
-        facts.exists = true;
-        facts.isRegular = S_ISREG (info.st_mode);
-        facts.modifiedMs = (juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000;
+FileFacts statFile (const juce::File& file)
+{
+    FileFacts facts;
+    struct stat info;
+    if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return facts;
-    }
+    facts.exists = true;
+    facts.isRegular = S_ISREG (info.st_mode);
+    facts.modifiedMs = (juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return facts;
+}
 
-    juce::int64 getModificationMs (const juce::File& file)
-    {
-        auto facts = statFile (file);
-        return facts.isRegular ? facts.modifiedMs : 0;
-    }
+juce::int64 getModificationMs (const juce::File& file)
+{
+    auto facts = statFile (file);
+    return facts.isRegular ? facts.modifiedMs : 0;
+}
 
-    juce::String toSafeFileName (const juce::String& name)
-    {
-        return replaceChars (name, nullptr);
-    }
+juce::String toSafeFileName (const juce::String& name) { return replaceChars (name, nullptr); }
 
-    juce::String toSafeDeviceFileName (const juce::String& name)
-    {
-        return replaceChars (name, ":*?\"<>|");
-    }
+juce::String toSafeDeviceFileName (const juce::String& name)
+{
+    return replaceChars (name, ":*?\"<>|");
+}
 
-    void listFolder (const juce::File& folder, const juce::String& filePattern, juce::Array<juce::File>& files, juce::Array<juce::File>& folders)
-    {
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, filePattern, juce::File::findFiles))
-            files.add (entry.getFile());
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-            if (! entry.getFile().isSymbolicLink())
-                folders.add (entry.getFile());
-    }
+void listFolder (const juce::File& folder,
+                 const juce::String& filePattern,
+                 juce::Array<juce::File>& files,
+                 juce::Array<juce::File>& folders)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, filePattern, juce::File::findFiles))
+        files.add (entry.getFile());
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        if (! entry.getFile().isSymbolicLink())
+            folders.add (entry.getFile());
+}
 
-    juce::File makeUniqueFolder (const juce::File& folder)
+juce::File makeUniqueFolder (const juce::File& folder)
+{
+    if (! folder.exists())
+        return folder;
+    auto parent = folder.getParentDirectory();
+    auto name = folder.getFileName();
+    for (int i = 1;; ++i)
     {
-        if (! folder.exists())
-            return folder;
-        auto parent = folder.getParentDirectory();
-        auto name = folder.getFileName();
-        for (int i = 1;; ++i)
-        {
-            auto candidate = parent.getChildFile (name + "(" + juce::String (i) + ")");
-            if (! candidate.exists())
-                return candidate;
-        }
+        auto candidate = parent.getChildFile (name + "(" + juce::String (i) + ")");
+        if (! candidate.exists())
+            return candidate;
     }
+}
 
-    juce::File makeUniqueFile (const juce::File& file)
+juce::File makeUniqueFile (const juce::File& file)
+{
+    if (! file.exists())
+        return file;
+    auto parent = file.getParentDirectory();
+    auto base = file.getFileNameWithoutExtension();
+    auto ext = file.getFileExtension();
+    for (int i = 1;; ++i)
     {
-        if (! file.exists())
-            return file;
-        auto parent = file.getParentDirectory();
-        auto base = file.getFileNameWithoutExtension();
-        auto ext = file.getFileExtension();
-        for (int i = 1;; ++i)
-        {
-            auto candidate = parent.getChildFile (base + "(" + juce::String (i) + ")" + ext);
-            if (! candidate.exists())
-                return candidate;
-        }
+        auto candidate = parent.getChildFile (base + "(" + juce::String (i) + ")" + ext);
+        if (! candidate.exists())
+            return candidate;
     }
+}
 } // namespace LibraryPaths

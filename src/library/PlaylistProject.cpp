@@ -8,40 +8,35 @@
 
 namespace
 {
-    void addText (juce::XmlElement& parent, const char* tag, const juce::String& text)
-    {
-        parent.createNewChildElement (tag)->addTextElement (text);
-    }
+void addText (juce::XmlElement& parent, const char* tag, const juce::String& text)
+{
+    parent.createNewChildElement (tag)->addTextElement (text);
+}
 
-    bool isInsideProjectLibrary (const juce::File& file)
-    {
-        auto lib = LibraryPaths::getProjectLibraryFolder();
-        return lib != juce::File() && file.isAChildOf (lib);
-    }
+bool isInsideProjectLibrary (const juce::File& file)
+{
+    auto lib = LibraryPaths::getProjectLibraryFolder();
+    return lib != juce::File() && file.isAChildOf (lib);
+}
 } // namespace
 
 //==============================================================================
 PlaylistEntry::PlaylistEntry (const SongProject& songToClone, int mode, int delaySeconds)
     : startMode (mode), startModeDelay (delaySeconds), song (songToClone.clone())
-{
-}
+{}
 
 PlaylistEntry::PlaylistEntry (std::unique_ptr<SongProject> ownedSong, int mode, int delaySeconds)
     : startMode (mode), startModeDelay (delaySeconds), song (std::move (ownedSong))
-{
-}
+{}
 
 PlaylistEntry::PlaylistEntry (const juce::File& songFile, int mode, int delaySeconds)
     : startMode (mode), startModeDelay (delaySeconds), song (openSongProject (songFile, true))
-{
-}
+{}
 
 PlaylistEntry::PlaylistEntry (const PlaylistEntry& other)
-    : startMode (other.startMode),
-      startModeDelay (other.startModeDelay),
+    : startMode (other.startMode), startModeDelay (other.startModeDelay),
       song (other.song != nullptr ? other.song->clone() : nullptr)
-{
-}
+{}
 
 juce::String PlaylistEntry::getStartModeText() const
 {
@@ -69,7 +64,8 @@ juce::String getStartModeDisplayText (int mode, int delaySeconds)
 PlaylistProject::PlaylistProject (int type, const juce::File& folder) : projectType (type)
 {
     playlistName = "New " + projectTypeToDisplayName (type);
-    projectFile = LibraryPaths::makeUniqueFile (folder.getChildFile (playlistName + LibraryPaths::playlistProjectExtension));
+    projectFile = LibraryPaths::makeUniqueFile (
+        folder.getChildFile (playlistName + LibraryPaths::playlistProjectExtension));
     playlistName = projectFile.getFileNameWithoutExtension();
 }
 
@@ -85,11 +81,8 @@ PlaylistProject::PlaylistProject (const juce::File& file, bool showErrors)
 }
 
 PlaylistProject::PlaylistProject (const PlaylistProject& other)
-    : timestamp (other.timestamp),
-      playlistName (other.playlistName),
-      modified (other.modified),
-      projectType (other.projectType),
-      projectFile (other.projectFile)
+    : timestamp (other.timestamp), playlistName (other.playlistName), modified (other.modified),
+      projectType (other.projectType), projectFile (other.projectFile)
 {
     for (auto* e : other.entries)
         entries.add (new PlaylistEntry (*e));
@@ -139,18 +132,23 @@ void PlaylistProject::readEntry (const juce::XmlElement& element)
 
     auto startMode = startModeFromKey (mode->getAllSubText().trim());
     auto delaySeconds = NumberText::toInt (delay->getAllSubText());
-    auto file = LibraryPaths::fileFromStoredPath (Settings::expandProjectPathText (location->getAllSubText().trim()));
+    auto file = LibraryPaths::fileFromStoredPath (
+        Settings::expandProjectPathText (location->getAllSubText().trim()));
 
     // Only song projects are opened; anything else (a missing file, the playlist itself, a
     // folder) leaves no entry.
-    if (file == juce::File() || ! file.hasFileExtension (LibraryPaths::songProjectExtension) || ! file.existsAsFile())
+    if (file == juce::File() || ! file.hasFileExtension (LibraryPaths::songProjectExtension)
+        || ! file.existsAsFile())
         return;
 
     if (! isInsideProjectLibrary (file))
     {
         // A playlist must not make us read files outside the Project Library. The entry keeps its
         // reference (so nothing is lost when the playlist is saved again) and fails validation.
-        auto stub = std::make_unique<SongProject> (SampleRateCode::SR48000, ResolutionCode::Bits24, ProjectType::Undefined, DeviceModel::None);
+        auto stub = std::make_unique<SongProject> (SampleRateCode::SR48000,
+                                                   ResolutionCode::Bits24,
+                                                   ProjectType::Undefined,
+                                                   DeviceModel::None);
         stub->songName = name->getAllSubText();
         stub->projectFile = file;
         entries.add (new PlaylistEntry (std::move (stub), startMode, delaySeconds));
@@ -186,8 +184,12 @@ int PlaylistProject::save()
         auto* element = list->createNewChildElement ("ns0:song_project");
         element->setAttribute ("id", i);
         auto* song = entry->song.get();
-        addText (*element, "ns0:project_file_location", song != nullptr ? Settings::encodeProjectPath (song->projectFile.getFullPathName()) : juce::String());
-        addText (*element, "ns0:song_project_name", song != nullptr ? song->songName : juce::String());
+        addText (*element,
+                 "ns0:project_file_location",
+                 song != nullptr ? Settings::encodeProjectPath (song->projectFile.getFullPathName())
+                                 : juce::String());
+        addText (
+            *element, "ns0:song_project_name", song != nullptr ? song->songName : juce::String());
         addText (*element, "ns0:start_mode", startModeToKey (entry->startMode));
         addText (*element, "ns0:start_mode_delay", juce::String (entry->startModeDelay));
     }
@@ -195,7 +197,8 @@ int PlaylistProject::save()
     juce::XmlElement::TextFormat format;
     format.customEncoding = "utf-8";
     format.lineWrapLength = 120;
-    auto ok = root.writeTo (projectFile, format); // temporary sibling, then renamed over the old file
+    auto ok =
+        root.writeTo (projectFile, format); // temporary sibling, then renamed over the old file
     modified = false;
     return ok ? FileResult::Success : FileResult::FileNotSaved;
 }
@@ -212,7 +215,8 @@ void PlaylistProject::setPlaylistName (const juce::String& name)
         return;
     playlistName = name;
     if (projectFile != juce::File())
-        projectFile = projectFile.getSiblingFile (LibraryPaths::toSafeFileName (name) + LibraryPaths::playlistProjectExtension);
+        projectFile = projectFile.getSiblingFile (LibraryPaths::toSafeFileName (name)
+                                                  + LibraryPaths::playlistProjectExtension);
 }
 
 bool PlaylistProject::validate (int deviceModel, juce::String* message)
@@ -282,7 +286,9 @@ bool PlaylistProject::replaceSong (const juce::File& oldProjectFile, const SongP
     bool changed = false;
     for (auto* e : entries)
     {
-        if (e->song != nullptr && e->song->projectFile.getFullPathName().equalsIgnoreCase (oldProjectFile.getFullPathName()))
+        if (e->song != nullptr
+            && e->song->projectFile.getFullPathName().equalsIgnoreCase (
+                oldProjectFile.getFullPathName()))
         {
             e->song = song.clone();
             changed = true;
@@ -309,10 +315,8 @@ bool PlaylistProject::areAllSongsInProjectLibrary() const
 
 juce::String PlaylistProject::getLibraryFolderPath() const
 {
-    return getPathInside (projectFile.getParentDirectory(), LibraryPaths::getProjectLibraryFolder());
+    return getPathInside (projectFile.getParentDirectory(),
+                          LibraryPaths::getProjectLibraryFolder());
 }
 
-juce::String PlaylistProject::getDeviceName() const
-{
-    return toAsciiFileName (playlistName);
-}
+juce::String PlaylistProject::getDeviceName() const { return toAsciiFileName (playlistName); }

@@ -39,7 +39,10 @@ public:
     explicit PlaylistProject (const juce::File& file, bool showErrors = true);
     PlaylistProject (const PlaylistProject& other);
 
-    std::unique_ptr<PlaylistProject> clone() const { return std::make_unique<PlaylistProject> (*this); }
+    std::unique_ptr<PlaylistProject> clone() const
+    {
+        return std::make_unique<PlaylistProject> (*this);
+    }
 
     int load();
     int save();

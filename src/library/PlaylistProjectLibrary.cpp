@@ -2,14 +2,11 @@
 #include "LibraryPaths.h"
 
 PlaylistProjectLibrary::PlaylistProjectLibrary (juce::CriticalSection& libraryLock)
-    : GlobalProgressThread::Job (GlobalProgressThread::Job::playlistLibraryScanKey, false), lock (libraryLock)
-{
-}
+    : GlobalProgressThread::Job (GlobalProgressThread::Job::playlistLibraryScanKey, false),
+      lock (libraryLock)
+{}
 
-PlaylistProjectLibrary::~PlaylistProjectLibrary()
-{
-    shutdown();
-}
+PlaylistProjectLibrary::~PlaylistProjectLibrary() { shutdown(); }
 
 void PlaylistProjectLibrary::startScan()
 {
@@ -33,9 +30,7 @@ void PlaylistProjectLibrary::shutdown()
         juce::Thread::sleep (5);
 }
 
-void PlaylistProjectLibrary::started()
-{
-}
+void PlaylistProjectLibrary::started() {}
 
 void PlaylistProjectLibrary::run()
 {
@@ -51,15 +46,13 @@ void PlaylistProjectLibrary::run()
     running = false;
 }
 
-void PlaylistProjectLibrary::finished()
-{
-    sendChangeMessage();
-}
+void PlaylistProjectLibrary::finished() { sendChangeMessage(); }
 
 void PlaylistProjectLibrary::_ScanLocation (PlaylistProjectLibraryNode& node)
 {
     juce::Array<juce::File> files, folders;
-    LibraryPaths::listFolder (node.file, juce::String ("*") + LibraryPaths::playlistProjectExtension, files, folders);
+    LibraryPaths::listFolder (
+        node.file, juce::String ("*") + LibraryPaths::playlistProjectExtension, files, folders);
 
     for (auto& file : files)
     {
@@ -68,7 +61,8 @@ void PlaylistProjectLibrary::_ScanLocation (PlaylistProjectLibraryNode& node)
         auto playlist = std::make_unique<PlaylistProject> (file, false);
         if (playlist->projectFile == juce::File())
             continue; // vanished since it was listed
-        PlaylistProjectLibraryNode::Ptr child = new PlaylistProjectLibraryNode (std::move (playlist));
+        PlaylistProjectLibraryNode::Ptr child =
+            new PlaylistProjectLibraryNode (std::move (playlist));
         const juce::ScopedLock sl (lock);
         node.children.add (child);
     }

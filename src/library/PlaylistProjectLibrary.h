@@ -7,7 +7,8 @@
     Threads: run() on a worker of the job pool (or on the caller's thread for a synchronous scan);
     everything else on the message thread. The shared library lock guards `root` and the nodes
     appended during a scan. */
-class PlaylistProjectLibrary final : public GlobalProgressThread::Job, public juce::ChangeBroadcaster
+class PlaylistProjectLibrary final : public GlobalProgressThread::Job,
+                                     public juce::ChangeBroadcaster
 {
 public:
     explicit PlaylistProjectLibrary (juce::CriticalSection& libraryLock);

@@ -4,17 +4,17 @@
 
 namespace
 {
-    struct NodeOrder
+struct NodeOrder
+{
+    static int compareElements (PlaylistProjectLibraryNode* a, PlaylistProjectLibraryNode* b)
     {
-        static int compareElements (PlaylistProjectLibraryNode* a, PlaylistProjectLibraryNode* b)
-        {
-            if (a->isFolder() != b->isFolder())
-                return a->isFolder() ? -1 : 1;
-            if (a->isFolder())
-                return a->file.getFileName().compare (b->file.getFileName());
-            return a->playlist->playlistName.compare (b->playlist->playlistName);
-        }
-    };
+        if (a->isFolder() != b->isFolder())
+            return a->isFolder() ? -1 : 1;
+        if (a->isFolder())
+            return a->file.getFileName().compare (b->file.getFileName());
+        return a->playlist->playlistName.compare (b->playlist->playlistName);
+    }
+};
 } // namespace
 
 PlaylistProjectLibraryNode::PlaylistProjectLibraryNode (const juce::File& folder) : file (folder)
@@ -23,16 +23,16 @@ PlaylistProjectLibraryNode::PlaylistProjectLibraryNode (const juce::File& folder
         createDirectoryRecursively (folder, true);
 }
 
-PlaylistProjectLibraryNode::PlaylistProjectLibraryNode (const PlaylistProject& p) : PlaylistProjectLibraryNode (p.clone())
-{
-}
+PlaylistProjectLibraryNode::PlaylistProjectLibraryNode (const PlaylistProject& p)
+    : PlaylistProjectLibraryNode (p.clone())
+{}
 
 PlaylistProjectLibraryNode::PlaylistProjectLibraryNode (std::unique_ptr<PlaylistProject> p)
     : file (p->projectFile), playlist (std::move (p))
-{
-}
+{}
 
-PlaylistProjectLibraryNode::Ptr PlaylistProjectLibraryNode::createFilteredCopy (bool includeEmptyFolders, bool flatten, const SongProject* songFilter) const
+PlaylistProjectLibraryNode::Ptr PlaylistProjectLibraryNode::createFilteredCopy (
+    bool includeEmptyFolders, bool flatten, const SongProject* songFilter) const
 {
     if (! isFolder())
         return new PlaylistProjectLibraryNode (*playlist);
@@ -58,7 +58,8 @@ void PlaylistProjectLibraryNode::appendFilteredChildren (PlaylistProjectLibraryN
             if (flatten)
                 child->appendFilteredChildren (target, includeEmptyFolders, flatten, songFilter);
             else
-                target.children.add (child->createFilteredCopy (includeEmptyFolders, flatten, songFilter));
+                target.children.add (
+                    child->createFilteredCopy (includeEmptyFolders, flatten, songFilter));
         }
     }
 }
@@ -81,7 +82,8 @@ bool PlaylistProjectLibraryNode::validateAll() const
     return true;
 }
 
-void PlaylistProjectLibraryNode::forEachPlaylist (const std::function<void (PlaylistProject&)>& function) const
+void PlaylistProjectLibraryNode::forEachPlaylist (
+    const std::function<void (PlaylistProject&)>& function) const
 {
     if (! isFolder())
         function (*playlist);

@@ -17,7 +17,9 @@ public:
 
     /** A new tree with clones of the playlists that contain the song (all when songFilter is
         null). Flattened, the result is a single list of playlists. */
-    Ptr createFilteredCopy (bool includeEmptyFolders, bool flatten, const SongProject* songFilter) const;
+    Ptr createFilteredCopy (bool includeEmptyFolders,
+                            bool flatten,
+                            const SongProject* songFilter) const;
     void sortChildren();
     bool validateAll() const;
     void forEachPlaylist (const std::function<void (PlaylistProject&)>& function) const;
@@ -27,7 +29,10 @@ public:
     juce::ReferenceCountedArray<PlaylistProjectLibraryNode> children;
 
 private:
-    void appendFilteredChildren (PlaylistProjectLibraryNode& target, bool includeEmptyFolders, bool flatten, const SongProject* songFilter) const;
+    void appendFilteredChildren (PlaylistProjectLibraryNode& target,
+                                 bool includeEmptyFolders,
+                                 bool flatten,
+                                 const SongProject* songFilter) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaylistProjectLibraryNode)
 };

@@ -8,16 +8,17 @@ PlaylistProjectSubSet::PlaylistProjectSubSet (AllProjectCollection& collection, 
     owner.registerSubSet (this);
 }
 
-PlaylistProjectSubSet::PlaylistProjectSubSet (AllProjectCollection& collection, int model, bool includeEmpty, const SongProject* song)
-    : deviceModel (model), projectType (5), includeEmptyFolders (includeEmpty), songFilter (song), flatten (true), owner (collection)
+PlaylistProjectSubSet::PlaylistProjectSubSet (AllProjectCollection& collection,
+                                              int model,
+                                              bool includeEmpty,
+                                              const SongProject* song)
+    : deviceModel (model), projectType (5), includeEmptyFolders (includeEmpty), songFilter (song),
+      flatten (true), owner (collection)
 {
     owner.registerSubSet (this);
 }
 
-PlaylistProjectSubSet::~PlaylistProjectSubSet()
-{
-    owner.unregisterSubSet (this);
-}
+PlaylistProjectSubSet::~PlaylistProjectSubSet() { owner.unregisterSubSet (this); }
 
 void PlaylistProjectSubSet::refresh (const PlaylistProjectLibraryNode::Ptr& libraryRoot)
 {
@@ -32,9 +33,11 @@ void PlaylistProjectSubSet::refresh (const PlaylistProjectLibraryNode::Ptr& libr
         if (! node.isFolder())
             return false;
         if (projectType == 3)
-            return sameFolder (node.file, firstLevel.getChildFile (LibraryPaths::stereoPlaylistsFolderName));
+            return sameFolder (node.file,
+                               firstLevel.getChildFile (LibraryPaths::stereoPlaylistsFolderName));
         if (projectType == 4)
-            return sameFolder (node.file, firstLevel.getChildFile (LibraryPaths::multitrackPlaylistsFolderName));
+            return sameFolder (
+                node.file, firstLevel.getChildFile (LibraryPaths::multitrackPlaylistsFolderName));
         return node.file.getFileName().contains ("Playlists");
     };
 
@@ -57,7 +60,8 @@ void PlaylistProjectSubSet::refresh (const PlaylistProjectLibraryNode::Ptr& libr
     }
 
     if (root == nullptr)
-        root = new PlaylistProjectLibraryNode (LibraryPaths::getSectionFolder (deviceModel, projectType));
+        root = new PlaylistProjectLibraryNode (
+            LibraryPaths::getSectionFolder (deviceModel, projectType));
 
     root->sortChildren();
     subSetChanged();

@@ -10,10 +10,14 @@ class AllProjectCollection;
 class PlaylistProjectSubSet
 {
 public:
-    /** A section view: type 3 stereo playlists, 4 multitrack playlists, 5 any "Playlists" folder. */
+    /** A section view: type 3 stereo playlists, 4 multitrack playlists, 5 any "Playlists" folder.
+     */
     PlaylistProjectSubSet (AllProjectCollection& collection, int deviceModel, int projectType);
     /** The playlists of the device that contain the song (not owned), flattened. */
-    PlaylistProjectSubSet (AllProjectCollection& collection, int deviceModel, bool includeEmptyFolders, const SongProject* song);
+    PlaylistProjectSubSet (AllProjectCollection& collection,
+                           int deviceModel,
+                           bool includeEmptyFolders,
+                           const SongProject* song);
     virtual ~PlaylistProjectSubSet();
 
     virtual void subSetAboutToChange() = 0;

@@ -9,55 +9,53 @@
 
 namespace
 {
-    juce::int64 modificationMs (const juce::File& file)
-    {
-        return LibraryPaths::getModificationMs (file);
-    }
+juce::int64 modificationMs (const juce::File& file)
+{
+    return LibraryPaths::getModificationMs (file);
+}
 
-    bool audioFileIsValid (const AudioFile::Ptr& file)
-    {
-        return file != nullptr && file->getNumChannels() > 0 && file->getSampleRate() > 0;
-    }
+bool audioFileIsValid (const AudioFile::Ptr& file)
+{
+    return file != nullptr && file->getNumChannels() > 0 && file->getSampleRate() > 0;
+}
 
-    juce::XmlElement* addText (juce::XmlElement& parent, const char* tag, const juce::String& text)
-    {
-        auto* e = parent.createNewChildElement (tag);
-        e->addTextElement (text);
-        return e;
-    }
+juce::XmlElement* addText (juce::XmlElement& parent, const char* tag, const juce::String& text)
+{
+    auto* e = parent.createNewChildElement (tag);
+    e->addTextElement (text);
+    return e;
+}
 
-    juce::String storedPath (const juce::File& file, bool useLibraryTokens)
-    {
-        if (file == juce::File())
-            return {};
-        return useLibraryTokens ? Settings::encodeAudioPath (file.getFullPathName()) : file.getFullPathName();
-    }
+juce::String storedPath (const juce::File& file, bool useLibraryTokens)
+{
+    if (file == juce::File())
+        return {};
+    return useLibraryTokens ? Settings::encodeAudioPath (file.getFullPathName())
+                            : file.getFullPathName();
+}
 
-    /** A stored audio path; `audioLibrary` is the Audio File Library path, asked for once per file. */
-    juce::File readStoredAudioPath (const juce::String& text, const juce::String& audioLibrary)
-    {
-        auto path = text.trim();
-        if (path.containsChar ('{'))
-            path = path.replace (Settings::audioLibToken, audioLibrary, true);
-        return LibraryPaths::fileFromStoredPath (path);
-    }
+/** A stored audio path; `audioLibrary` is the Audio File Library path, asked for once per file. */
+juce::File readStoredAudioPath (const juce::String& text, const juce::String& audioLibrary)
+{
+    auto path = text.trim();
+    if (path.containsChar ('{'))
+        path = path.replace (Settings::audioLibToken, audioLibrary, true);
+    return LibraryPaths::fileFromStoredPath (path);
+}
 } // namespace
 
 //==============================================================================
 SongProjectTrack::SongProjectTrack (SongProject& owner, int model)
     : project (&owner), deviceModel (model), monitorLevel (model == 3 ? -12.0f : 0.0f)
-{
-}
+{}
 
-SongProjectTrack::SongProjectTrack (SongProject& owner, const SongProjectTrack& other) : SongProjectTrack (other)
+SongProjectTrack::SongProjectTrack (SongProject& owner, const SongProjectTrack& other)
+    : SongProjectTrack (other)
 {
     project = &owner;
 }
 
-juce::int64 SongProjectTrack::currentModificationMs() const
-{
-    return modificationMs (audioFile);
-}
+juce::int64 SongProjectTrack::currentModificationMs() const { return modificationMs (audioFile); }
 
 AudioFile::Ptr SongProjectTrack::getAudioFile()
 {
@@ -125,34 +123,27 @@ void SongProjectTrack::setAudioFile (AudioFile::Ptr file, const juce::String& na
 
 //==============================================================================
 SongProject::SongProject (int rateCode, int resolutionCode, int projectType, int model)
-    : samplingRate (rateCode), resolution (resolutionCode), songType (projectType), deviceModel (model)
-{
-}
+    : samplingRate (rateCode), resolution (resolutionCode), songType (projectType),
+      deviceModel (model)
+{}
 
-SongProject::SongProject (const juce::File& file, int model) : deviceModel (model), projectFile (file)
+SongProject::SongProject (const juce::File& file, int model)
+    : deviceModel (model), projectFile (file)
 {
     loadStatus = _Load();
     autoSaveEnabled = loadStatus == 0;
 }
 
-SongProject::SongProject (const juce::File& file) : SongProject (file, LibraryPaths::getDeviceModelOfLegacyFile (file))
-{
-}
+SongProject::SongProject (const juce::File& file)
+    : SongProject (file, LibraryPaths::getDeviceModelOfLegacyFile (file))
+{}
 
 SongProject::SongProject (const SongProject& other)
-    : juce::Timer(),
-      timestamp (other.timestamp),
-      songName (other.songName),
-      syncUnits (other.syncUnits),
-      samplingRate (other.samplingRate),
-      resolution (other.resolution),
-      songType (other.songType),
-      deviceModel (other.deviceModel),
-      durationSeconds (other.durationSeconds),
-      loadStatus (other.loadStatus),
-      midiFile (other.midiFile),
-      midiDuration (other.midiDuration),
-      projectFile (other.projectFile),
+    : juce::Timer(), timestamp (other.timestamp), songName (other.songName),
+      syncUnits (other.syncUnits), samplingRate (other.samplingRate), resolution (other.resolution),
+      songType (other.songType), deviceModel (other.deviceModel),
+      durationSeconds (other.durationSeconds), loadStatus (other.loadStatus),
+      midiFile (other.midiFile), midiDuration (other.midiDuration), projectFile (other.projectFile),
       autoSaveEnabled (other.autoSaveEnabled),
       saveRequestedElsewhere (other.saveRequestedElsewhere || other.isTimerRunning())
 {
@@ -160,10 +151,7 @@ SongProject::SongProject (const SongProject& other)
         tracks.add (new SongProjectTrack (*this, *t));
 }
 
-SongProject::~SongProject()
-{
-    stopTimer();
-}
+SongProject::~SongProject() { stopTimer(); }
 
 int SongProject::_Load()
 {
@@ -198,7 +186,8 @@ int SongProject::_Load()
             {
                 auto hz = sampleRateCodeToHz (samplingRate);
                 if (rateRead && hz > 0)
-                    durationSeconds = (double) juce::jmax ((juce::int64) 0, NumberText::toInt64 (text)) / hz;
+                    durationSeconds =
+                        (double) juce::jmax ((juce::int64) 0, NumberText::toInt64 (text)) / hz;
             }
             else if (tag == SongProjectReader::songType)
                 songType = projectTypeFromKey (text.trim());
@@ -279,9 +268,12 @@ std::unique_ptr<juce::XmlElement> SongProject::createXml (bool useLibraryTokens)
             track->getAudioFile();
             addText (*element, "ns0:channel", "0");
             addText (*element, "ns0:audiofile", storedPath (track->audioFile, useLibraryTokens));
-            addText (*element, "ns0:validationtimestamp", juce::String (track->validationTimestamp.toMilliseconds()));
+            addText (*element,
+                     "ns0:validationtimestamp",
+                     juce::String (track->validationTimestamp.toMilliseconds()));
             addText (*element, "ns0:samplingrate", juce::String (track->sampleRateCode));
-            addText (*element, "ns0:audiofiletrackindex", juce::String (track->audioFileTrackIndex));
+            addText (
+                *element, "ns0:audiofiletrackindex", juce::String (track->audioFileTrackIndex));
             addText (*element, "ns0:trackname", songName);
             addText (*element, "ns0:monitor_level", formatFixed (track->monitorLevel, 1));
         }
@@ -296,7 +288,9 @@ std::unique_ptr<juce::XmlElement> SongProject::createXml (bool useLibraryTokens)
         element->setAttribute ("id", i);
         addText (*element, "ns0:channel", juce::String (track->channel));
         addText (*element, "ns0:audiofile", storedPath (track->audioFile, useLibraryTokens));
-        addText (*element, "ns0:validationtimestamp", juce::String (track->validationTimestamp.toMilliseconds()));
+        addText (*element,
+                 "ns0:validationtimestamp",
+                 juce::String (track->validationTimestamp.toMilliseconds()));
         addText (*element, "ns0:samplingrate", juce::String (track->sampleRateCode));
         addText (*element, "ns0:audiofiletrackindex", juce::String (track->audioFileTrackIndex));
         addText (*element, "ns0:trackname", track->trackName);
@@ -332,7 +326,8 @@ int SongProject::save (bool useLibraryTokens)
 
 int SongProject::saveAs (const juce::File& folder, bool useLibraryTokens)
 {
-    projectFile = folder.getChildFile (LibraryPaths::toSafeFileName (songName) + LibraryPaths::songProjectExtension);
+    projectFile = folder.getChildFile (LibraryPaths::toSafeFileName (songName)
+                                       + LibraryPaths::songProjectExtension);
     return save (useLibraryTokens);
 }
 
@@ -340,13 +335,11 @@ void SongProject::setSongName (const juce::String& name)
 {
     songName = name;
     if (projectFile != juce::File())
-        projectFile = projectFile.getSiblingFile (LibraryPaths::toSafeFileName (name) + LibraryPaths::songProjectExtension);
+        projectFile = projectFile.getSiblingFile (LibraryPaths::toSafeFileName (name)
+                                                  + LibraryPaths::songProjectExtension);
 }
 
-int SongProject::getTrackLimit() const
-{
-    return getMaxChannelCount (deviceModel, samplingRate);
-}
+int SongProject::getTrackLimit() const { return getMaxChannelCount (deviceModel, samplingRate); }
 
 bool SongProject::validate (int model, juce::String* message)
 {
@@ -506,7 +499,8 @@ juce::File SongProject::getDeviceTrackFileName (const juce::File& folder, int po
         text = "_" + text;
     // The device disk is FAT: characters it refuses become '_' as well, and no name can leave
     // the song's folder.
-    return folder.getChildFile (LibraryPaths::toSafeDeviceFileName (toAsciiFileName (text)) + ".wav");
+    return folder.getChildFile (LibraryPaths::toSafeDeviceFileName (toAsciiFileName (text))
+                                + ".wav");
 }
 
 void SongProject::scheduleSave()
@@ -558,10 +552,7 @@ SongProjectTrack& SongProject::addTrack (int channel,
     return *t;
 }
 
-void SongProject::removeAllTracks()
-{
-    tracks.clear();
-}
+void SongProject::removeAllTracks() { tracks.clear(); }
 
 void SongProject::mergeTracks (const SongProject& other, const juce::File& folder)
 {
@@ -570,7 +561,8 @@ void SongProject::mergeTracks (const SongProject& other, const juce::File& folde
         auto* t = new SongProjectTrack (*this, *source);
         t->deviceModel = deviceModel;
         t->audioFileRef = nullptr;
-        t->audioFile = folder.getChildFile (LibraryPaths::toSafeFileName (source->trackName) + ".wav");
+        t->audioFile =
+            folder.getChildFile (LibraryPaths::toSafeFileName (source->trackName) + ".wav");
         int index = 0;
         while (index < tracks.size() && tracks[index]->channel <= t->channel)
             ++index;
@@ -586,33 +578,34 @@ void SongProject::pointTracksAt (const juce::File& folder, const juce::String& p
             continue;
         t->audioFileRef = nullptr;
         t->validationTimestamp = juce::Time();
-        t->audioFile = folder.getChildFile (LibraryPaths::toSafeFileName (prefix + t->trackName) + ".wav");
+        t->audioFile =
+            folder.getChildFile (LibraryPaths::toSafeFileName (prefix + t->trackName) + ".wav");
     }
 }
 
 //==============================================================================
 namespace
 {
-    std::unique_ptr<SongProject> discardIfUnfinished (std::unique_ptr<SongProject> song)
-    {
-        if (song->tracks.isEmpty() || song->audioFolder == juce::File())
-            return song;
-        if (! song->audioFolder.getChildFile (LibraryPaths::completionMarkerName).existsAsFile())
-            return song;
+std::unique_ptr<SongProject> discardIfUnfinished (std::unique_ptr<SongProject> song)
+{
+    if (song->tracks.isEmpty() || song->audioFolder == juce::File())
+        return song;
+    if (! song->audioFolder.getChildFile (LibraryPaths::completionMarkerName).existsAsFile())
+        return song;
 
-        // The audio folder named in the file is deleted only when it lies inside the Audio File
-        // Library: a damaged or foreign project must never make us delete anything else.
-        auto audioLib = LibraryPaths::fileFromStoredPath (Settings::getEffectiveAudioLibraryPath());
-        if (audioLib == juce::File() || ! song->audioFolder.isAChildOf (audioLib))
-        {
-            juce::Logger::writeToLog ("Unfinished song outside the Audio File Library left alone: "
-                                      + song->projectFile.getFullPathName());
-            return song;
-        }
-        song->audioFolder.deleteRecursively();
-        song->projectFile.deleteFile();
-        return nullptr;
+    // The audio folder named in the file is deleted only when it lies inside the Audio File
+    // Library: a damaged or foreign project must never make us delete anything else.
+    auto audioLib = LibraryPaths::fileFromStoredPath (Settings::getEffectiveAudioLibraryPath());
+    if (audioLib == juce::File() || ! song->audioFolder.isAChildOf (audioLib))
+    {
+        juce::Logger::writeToLog ("Unfinished song outside the Audio File Library left alone: "
+                                  + song->projectFile.getFullPathName());
+        return song;
     }
+    song->audioFolder.deleteRecursively();
+    song->projectFile.deleteFile();
+    return nullptr;
+}
 } // namespace
 
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, int deviceModel)
@@ -631,7 +624,8 @@ std::unique_ptr<SongProject> openSongProject (const juce::File& file, bool disca
     return discardUnfinished ? discardIfUnfinished (std::move (song)) : std::move (song);
 }
 
-std::unique_ptr<SongProject> createStereoSongProject (const juce::File& wavFile, const juce::File& folder)
+std::unique_ptr<SongProject> createStereoSongProject (const juce::File& wavFile,
+                                                      const juce::File& folder)
 {
     if (! LibraryPaths::isRegularFile (wavFile))
         return nullptr;
@@ -644,16 +638,26 @@ std::unique_ptr<SongProject> createStereoSongProject (const juce::File& wavFile,
                                                ProjectType::StereoSong,
                                                DeviceModel::StereoSongs);
     song->songName = wavFile.getFileNameWithoutExtension();
-    song->projectFile = folder.getChildFile (LibraryPaths::toSafeFileName (song->songName) + LibraryPaths::songProjectExtension);
+    song->projectFile = folder.getChildFile (LibraryPaths::toSafeFileName (song->songName)
+                                             + LibraryPaths::songProjectExtension);
     song->durationSeconds = (double) audio->getLengthInSamples() / audio->getSampleRate();
-    auto& track = song->addTrack (0, song->songName, 0.0f, false, 0.0f, wavFile, juce::Time (modificationMs (wavFile)), audio->getSampleRateCode(), -1);
+    auto& track = song->addTrack (0,
+                                  song->songName,
+                                  0.0f,
+                                  false,
+                                  0.0f,
+                                  wavFile,
+                                  juce::Time (modificationMs (wavFile)),
+                                  audio->getSampleRateCode(),
+                                  -1);
     track.audioFileRef = audio;
     return song;
 }
 
 std::unique_ptr<SongProject> createMultitrackSongProject (const juce::File& file, int deviceModel)
 {
-    auto song = std::make_unique<SongProject> (SampleRateCode::SR48000, ResolutionCode::Bits24, ProjectType::MultitrackSong, deviceModel);
+    auto song = std::make_unique<SongProject> (
+        SampleRateCode::SR48000, ResolutionCode::Bits24, ProjectType::MultitrackSong, deviceModel);
     song->songName = file.getFileNameWithoutExtension();
     song->projectFile = file;
     return song;

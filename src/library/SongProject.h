@@ -82,7 +82,8 @@ public:
     /** Saves one second from now, when this song was loaded from an existing file. */
     void scheduleSave();
     bool isSavePending() const { return isTimerRunning() || saveRequestedElsewhere; }
-    /** Saves now when a deferred save is waiting (before the song goes away, or the process ends). */
+    /** Saves now when a deferred save is waiting (before the song goes away, or the process ends).
+     */
     void flushPendingSave();
 
     SongProjectTrack& addTrack (int channel,
@@ -140,7 +141,8 @@ std::unique_ptr<SongProject> openSongProject (const juce::File& file, int device
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, bool discardUnfinished);
 
 /** A stereo song for one wav file, to be saved in the folder; null when the file is not valid. */
-std::unique_ptr<SongProject> createStereoSongProject (const juce::File& wavFile, const juce::File& folder);
+std::unique_ptr<SongProject> createStereoSongProject (const juce::File& wavFile,
+                                                      const juce::File& folder);
 
 /** A new, empty multitrack song (48 kHz, 24-bit) for the given project file. */
 std::unique_ptr<SongProject> createMultitrackSongProject (const juce::File& file, int deviceModel);

@@ -5,14 +5,11 @@
 #include <vector>
 
 SongProjectLibrary::SongProjectLibrary (juce::CriticalSection& libraryLock)
-    : GlobalProgressThread::Job (GlobalProgressThread::Job::songLibraryScanKey, false), lock (libraryLock)
-{
-}
+    : GlobalProgressThread::Job (GlobalProgressThread::Job::songLibraryScanKey, false),
+      lock (libraryLock)
+{}
 
-SongProjectLibrary::~SongProjectLibrary()
-{
-    shutdown();
-}
+SongProjectLibrary::~SongProjectLibrary() { shutdown(); }
 
 void SongProjectLibrary::startScan()
 {
@@ -36,10 +33,7 @@ void SongProjectLibrary::shutdown()
         juce::Thread::sleep (5);
 }
 
-void SongProjectLibrary::started()
-{
-    perfStart ("SongProjectLibrary", this);
-}
+void SongProjectLibrary::started() { perfStart ("SongProjectLibrary", this); }
 
 void SongProjectLibrary::run()
 {
@@ -66,7 +60,8 @@ void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)
     juce::Array<juce::File> files, folders;
     {
         PerfScope perf ("SongProjectLibrary::_ScanLocation::findChildFiles", &node);
-        LibraryPaths::listFolder (node.file, juce::String ("*") + LibraryPaths::songProjectExtension, files, folders);
+        LibraryPaths::listFolder (
+            node.file, juce::String ("*") + LibraryPaths::songProjectExtension, files, folders);
     }
 
     // Reading and parsing the project files is most of a scan's work: the files of a folder are
@@ -78,7 +73,8 @@ void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)
             songs[(size_t) i] = openSongProject (files.getReference (i), true);
     };
     std::vector<std::thread> helpers;
-    auto extraThreads = juce::jmin ((int) std::thread::hardware_concurrency() - 1, files.size() / 16, 7);
+    auto extraThreads =
+        juce::jmin ((int) std::thread::hardware_concurrency() - 1, files.size() / 16, 7);
     for (int i = 0; i < extraThreads; ++i)
         helpers.emplace_back (openFiles);
     openFiles();

@@ -4,17 +4,17 @@
 
 namespace
 {
-    struct NodeOrder
+struct NodeOrder
+{
+    static int compareElements (SongProjectLibraryNode* a, SongProjectLibraryNode* b)
     {
-        static int compareElements (SongProjectLibraryNode* a, SongProjectLibraryNode* b)
-        {
-            if (a->isFolder() != b->isFolder())
-                return a->isFolder() ? -1 : 1;
-            if (a->isFolder())
-                return a->file.getFileName().compare (b->file.getFileName());
-            return a->project->songName.compare (b->project->songName);
-        }
-    };
+        if (a->isFolder() != b->isFolder())
+            return a->isFolder() ? -1 : 1;
+        if (a->isFolder())
+            return a->file.getFileName().compare (b->file.getFileName());
+        return a->project->songName.compare (b->project->songName);
+    }
+};
 } // namespace
 
 SongProjectLibraryNode::SongProjectLibraryNode (const juce::File& folder) : file (folder)
@@ -23,16 +23,16 @@ SongProjectLibraryNode::SongProjectLibraryNode (const juce::File& folder) : file
         createDirectoryRecursively (folder, true);
 }
 
-SongProjectLibraryNode::SongProjectLibraryNode (const SongProject& song) : SongProjectLibraryNode (song.clone())
-{
-}
+SongProjectLibraryNode::SongProjectLibraryNode (const SongProject& song)
+    : SongProjectLibraryNode (song.clone())
+{}
 
 SongProjectLibraryNode::SongProjectLibraryNode (std::unique_ptr<SongProject> song)
     : file (song->projectFile), project (std::move (song))
-{
-}
+{}
 
-SongProjectLibraryNode::Ptr SongProjectLibraryNode::createFilteredCopy (bool includeEmptyFolders) const
+SongProjectLibraryNode::Ptr
+SongProjectLibraryNode::createFilteredCopy (bool includeEmptyFolders) const
 {
     if (! isFolder())
         return new SongProjectLibraryNode (*project);

@@ -4,13 +4,16 @@
 
 namespace
 {
-    SongProjectLibraryNode* findFolderChild (const juce::ReferenceCountedArray<SongProjectLibraryNode>& children, const juce::File& folder)
-    {
-        for (auto* child : children)
-            if (child->isFolder() && child->file.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
-                return child;
-        return nullptr;
-    }
+SongProjectLibraryNode*
+findFolderChild (const juce::ReferenceCountedArray<SongProjectLibraryNode>& children,
+                 const juce::File& folder)
+{
+    for (auto* child : children)
+        if (child->isFolder()
+            && child->file.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
+            return child;
+    return nullptr;
+}
 } // namespace
 
 SongProjectSubSet::SongProjectSubSet (AllProjectCollection& collection, int model, int type)
@@ -19,10 +22,7 @@ SongProjectSubSet::SongProjectSubSet (AllProjectCollection& collection, int mode
     owner.registerSubSet (this);
 }
 
-SongProjectSubSet::~SongProjectSubSet()
-{
-    owner.unregisterSubSet (this);
-}
+SongProjectSubSet::~SongProjectSubSet() { owner.unregisterSubSet (this); }
 
 void SongProjectSubSet::refresh (const SongProjectLibraryNode::Ptr& libraryRoot)
 {
@@ -30,8 +30,11 @@ void SongProjectSubSet::refresh (const SongProjectLibraryNode::Ptr& libraryRoot)
     root = nullptr;
 
     auto stereo = projectType == 1;
-    auto firstLevel = stereo ? LibraryPaths::getStereoSongsFolder() : LibraryPaths::getDeviceFolder (deviceModel);
-    auto secondLevel = projectType == 2 ? firstLevel.getChildFile (LibraryPaths::multitrackSongsFolderName) : juce::File();
+    auto firstLevel =
+        stereo ? LibraryPaths::getStereoSongsFolder() : LibraryPaths::getDeviceFolder (deviceModel);
+    auto secondLevel = projectType == 2
+                           ? firstLevel.getChildFile (LibraryPaths::multitrackSongsFolderName)
+                           : juce::File();
 
     if (libraryRoot != nullptr)
     {
@@ -45,7 +48,8 @@ void SongProjectSubSet::refresh (const SongProjectLibraryNode::Ptr& libraryRoot)
     }
 
     if (root == nullptr)
-        root = new SongProjectLibraryNode (LibraryPaths::getSectionFolder (deviceModel, projectType));
+        root =
+            new SongProjectLibraryNode (LibraryPaths::getSectionFolder (deviceModel, projectType));
 
     root->sortChildren();
     subSetChanged();

@@ -3,20 +3,17 @@
 
 namespace
 {
-    struct RecordingListener final : public GlobalNotifierListener
-    {
-        juce::StringArray heard;
-        void enabledDeviceListChanged() override { heard.add ("devices"); }
-        void settingsPathChanged() override { heard.add ("path"); }
-        void fixedHardDriveListChanged() override { heard.add ("fixed"); }
-        void importOperationDone() override { heard.add ("import"); }
-        void exportOperationDone() override { heard.add ("export"); }
-    };
+struct RecordingListener final : public GlobalNotifierListener
+{
+    juce::StringArray heard;
+    void enabledDeviceListChanged() override { heard.add ("devices"); }
+    void settingsPathChanged() override { heard.add ("path"); }
+    void fixedHardDriveListChanged() override { heard.add ("fixed"); }
+    void importOperationDone() override { heard.add ("import"); }
+    void exportOperationDone() override { heard.add ("export"); }
+};
 
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 } // namespace
 
 TEST (GlobalNotifierTest, ImmediateArrivesBeforeDeferred)
@@ -57,7 +54,8 @@ TEST (GlobalNotifierTest, DeferredFromAnotherThreadArrivesOnMessageThread)
         }
     } listener;
 
-    std::thread worker ([] { GlobalNotifier::sendDeferred (GlobalNotifier::fixedHardDriveListChanged); });
+    std::thread worker (
+        [] { GlobalNotifier::sendDeferred (GlobalNotifier::fixedHardDriveListChanged); });
     worker.join();
     pump (400);
     EXPECT_EQ (listener.count, 1);

@@ -1,23 +1,23 @@
-#include "app/AudioSettingsChange.h"
 #include "app/MyAudioDeviceSelectorComponent.h"
+#include "app/AudioSettingsChange.h"
 #include <gtest/gtest.h>
 
 namespace
 {
-    juce::StringArray textsIn (juce::Component& root)
-    {
-        juce::StringArray texts;
-        std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
-            if (auto* label = dynamic_cast<juce::Label*> (&c))
-                texts.add (label->getText());
-            if (auto* button = dynamic_cast<juce::Button*> (&c))
-                texts.add (button->getButtonText());
-            for (auto* child : c.getChildren())
-                visit (*child);
-        };
-        visit (root);
-        return texts;
-    }
+juce::StringArray textsIn (juce::Component& root)
+{
+    juce::StringArray texts;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+            texts.add (label->getText());
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            texts.add (button->getButtonText());
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (root);
+    return texts;
+}
 } // namespace
 
 TEST (MyAudioDeviceSelectorComponentTest, ShowsTheProgramsTexts)

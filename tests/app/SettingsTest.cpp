@@ -3,32 +3,31 @@
 
 namespace
 {
-    struct CountingListener final : public GlobalNotifierListener
-    {
-        juce::StringArray heard;
-        void enabledDeviceListChanged() override { heard.add ("devices"); }
-        void settingsPathChanged() override { heard.add ("path"); }
-        void fixedHardDriveListChanged() override { heard.add ("fixed"); }
-    };
+struct CountingListener final : public GlobalNotifierListener
+{
+    juce::StringArray heard;
+    void enabledDeviceListChanged() override { heard.add ("devices"); }
+    void settingsPathChanged() override { heard.add ("path"); }
+    void fixedHardDriveListChanged() override { heard.add ("fixed"); }
+};
 
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 } // namespace
 
 class SettingsTest : public SettingsFixture
-{
-};
+{};
 
 TEST_F (SettingsTest, FreshFileHasDefaults)
 {
     EXPECT_EQ (Settings::getSetVersion(), 0);
     EXPECT_TRUE (Settings::isLibraryUpgradeNeeded());
     auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    EXPECT_EQ (Settings::getProjectLibraryPath(), music.getChildFile ("Vortane/ProjectLib").getFullPathName());
-    EXPECT_EQ (Settings::getAudioLibraryPath(), music.getChildFile ("Vortane/AudioLib").getFullPathName());
-    EXPECT_FALSE (Settings::isProjectLibraryPathValid()); // the stored value, not the default, counts
+    EXPECT_EQ (Settings::getProjectLibraryPath(),
+               music.getChildFile ("Vortane/ProjectLib").getFullPathName());
+    EXPECT_EQ (Settings::getAudioLibraryPath(),
+               music.getChildFile ("Vortane/AudioLib").getFullPathName());
+    EXPECT_FALSE (
+        Settings::isProjectLibraryPathValid()); // the stored value, not the default, counts
     EXPECT_EQ (Settings::getImportFileSplitSize(), 1);
     EXPECT_FALSE (Settings::isDeviceEnabled (1));
     Settings::markSettingsCurrent();
@@ -85,7 +84,8 @@ TEST_F (SettingsTest, ResetKeepsOtherKeys)
     Settings::setFixedDrive ("/", true);
     Settings::resetSettings();
     EXPECT_TRUE (Settings::isDeviceEnabled (1));
-    EXPECT_EQ (Settings::getAudioLibraryPath(), Settings::getDefaultAudioLibraryPath().getFullPathName());
+    EXPECT_EQ (Settings::getAudioLibraryPath(),
+               Settings::getDefaultAudioLibraryPath().getFullPathName());
     EXPECT_EQ (Settings::getImportFileSplitSize(), 1);
     EXPECT_EQ (Settings::getSetVersion(), 0);
     EXPECT_FALSE (Settings::isFixedDriveListDefined());
@@ -97,10 +97,13 @@ TEST_F (SettingsTest, TokensIgnoreCase)
 {
     Settings::setProjectLibraryPath ("/Music/Lib");
     Settings::setAudioLibraryPath ("/Music/Audio");
-    EXPECT_EQ (Settings::encodeProjectPath ("/music/lib/QuenA/Song.songprj"), "{$ProjectLib}/QuenA/Song.songprj");
-    EXPECT_EQ (Settings::decodeProjectPath ("{$projectlib}/QuenA/Song.songprj").getFullPathName(), "/Music/Lib/QuenA/Song.songprj");
+    EXPECT_EQ (Settings::encodeProjectPath ("/music/lib/QuenA/Song.songprj"),
+               "{$ProjectLib}/QuenA/Song.songprj");
+    EXPECT_EQ (Settings::decodeProjectPath ("{$projectlib}/QuenA/Song.songprj").getFullPathName(),
+               "/Music/Lib/QuenA/Song.songprj");
     EXPECT_EQ (Settings::encodeAudioPath ("/MUSIC/AUDIO/a.wav"), "{$AudioLib}/a.wav");
-    EXPECT_EQ (Settings::decodeAudioPath ("{$AudioLib}/a.wav").getFullPathName(), "/Music/Audio/a.wav");
+    EXPECT_EQ (Settings::decodeAudioPath ("{$AudioLib}/a.wav").getFullPathName(),
+               "/Music/Audio/a.wav");
     EXPECT_EQ (Settings::encodeAudioPath ("/elsewhere/a.wav"), "/elsewhere/a.wav");
 
     Settings::setProjectPathTokensSuspended (true);
@@ -149,8 +152,7 @@ struct UnreadableCase
 void PrintTo (const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableSettingsTest : public ::testing::TestWithParam<UnreadableCase>
-{
-};
+{};
 
 TEST_P (UnreadableSettingsTest, UnreadableFileIsKeptAside)
 {
@@ -184,20 +186,28 @@ TEST_P (UnreadableSettingsTest, UnreadableFileIsKeptAside)
 const UnreadableCase unreadableCases[] = {
     { "Empty", "", true },
     { "NotXml", "this is not xml", true },
-    { "Truncated", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"SetVersion\" val=", true },
+    { "Truncated",
+      "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"SetVersion\" val=",
+      true },
     { "OtherDocument", "<?xml version=\"1.0\"?><OTHER/>", true },
-    { "ProcessingInstructionInside", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\"><?x y?>text</VALUE></PROPERTIES>", true },
-    { "Valid", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"SetVersion\" val=\"5\"/></PROPERTIES>", false },
+    { "ProcessingInstructionInside",
+      "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\"><?x y?>text</VALUE></PROPERTIES>",
+      true },
+    { "Valid",
+      "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"SetVersion\" val=\"5\"/></PROPERTIES>",
+      false },
 };
-INSTANTIATE_TEST_SUITE_P (Table, UnreadableSettingsTest, ::testing::ValuesIn (unreadableCases), [] (const auto& p) {
-    return std::string (p.param.name);
-});
+INSTANTIATE_TEST_SUITE_P (Table,
+                          UnreadableSettingsTest,
+                          ::testing::ValuesIn (unreadableCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 // Regression: an engine user that attached no settings file crashed on the first setting read.
 TEST (SettingsWithoutFileTest, DefaultsComeFromMemory)
 {
     ASSERT_EQ (Settings::getPropertiesHolder(), nullptr);
     EXPECT_EQ (Settings::getSetVersion(), 0);
-    EXPECT_EQ (Settings::getAudioLibraryPath(), Settings::getDefaultAudioLibraryPath().getFullPathName());
+    EXPECT_EQ (Settings::getAudioLibraryPath(),
+               Settings::getDefaultAudioLibraryPath().getFullPathName());
     EXPECT_FALSE (Settings::isDeviceEnabled (3));
 }

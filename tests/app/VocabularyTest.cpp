@@ -41,8 +41,7 @@ struct ChannelCase
 void PrintTo (const ChannelCase& c, std::ostream* os) { *os << c.name; }
 
 class MaxChannelCountTest : public ::testing::TestWithParam<ChannelCase>
-{
-};
+{};
 
 TEST_P (MaxChannelCountTest, MatchesModelLimits)
 {
@@ -50,14 +49,15 @@ TEST_P (MaxChannelCountTest, MatchesModelLimits)
 }
 
 const ChannelCase channelCases[] = {
-    { "QuenBAt96k", 1, 4, 16 },   { "QuenAAtOther", 2, 6, 16 },  { "OrvexAt44k", 3, 1, 24 },
-    { "OrvexAtCode5", 3, 5, 24 }, { "OrvexAt88k", 3, 3, 8 },     { "OrvexAt96k", 3, 4, 8 },
-    { "OrvexAtOther", 3, 6, 0 },  { "ZentrixAt96k", 4, 4, 32 },  { "ZentrixAtOther", 4, 6, 0 },
-    { "ZentrixNotSet", 4, 0, 0 }, { "StereoSongs", 5, 1, 0 },     { "NoModel", 0, 1, 0 },
+    { "QuenBAt96k", 1, 4, 16 },   { "QuenAAtOther", 2, 6, 16 }, { "OrvexAt44k", 3, 1, 24 },
+    { "OrvexAtCode5", 3, 5, 24 }, { "OrvexAt88k", 3, 3, 8 },    { "OrvexAt96k", 3, 4, 8 },
+    { "OrvexAtOther", 3, 6, 0 },  { "ZentrixAt96k", 4, 4, 32 }, { "ZentrixAtOther", 4, 6, 0 },
+    { "ZentrixNotSet", 4, 0, 0 }, { "StereoSongs", 5, 1, 0 },   { "NoModel", 0, 1, 0 },
 };
-INSTANTIATE_TEST_SUITE_P (Table, MaxChannelCountTest, ::testing::ValuesIn (channelCases), [] (const auto& p) {
-    return std::string (p.param.name);
-});
+INSTANTIATE_TEST_SUITE_P (Table,
+                          MaxChannelCountTest,
+                          ::testing::ValuesIn (channelCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (VocabularyTest, ModelCapabilities)
 {
@@ -120,7 +120,8 @@ TEST (VocabularyTest, TextAndPathFunctions)
     EXPECT_EQ (toAsciiFileName ("plain"), "plain");
 
     juce::File folder ("/music/lib");
-    EXPECT_EQ (getPathInside (juce::File ("/music/lib/QuenA/song.songprj"), folder), "QuenA/song.songprj");
+    EXPECT_EQ (getPathInside (juce::File ("/music/lib/QuenA/song.songprj"), folder),
+               "QuenA/song.songprj");
     EXPECT_EQ (getPathInside (juce::File ("/music/library/x"), folder), "");
     EXPECT_EQ (getPathInside (folder, folder), "");
 

@@ -1,5 +1,5 @@
-#include "app/SettingsFixture.h"
 #include "CliRunner.h"
+#include "app/SettingsFixture.h"
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "import/ImportFixture.h"
 #include "CliRunner.h"
+#include "import/ImportFixture.h"
 #include "import/ImportSessionList.h"
 #include <csignal>
 #include <fcntl.h>

@@ -12,10 +12,12 @@ struct CliOutcome
 
 /** Runs the real plexa2-cli on the test's own settings file (saved first, from the fixture's
     folder) followed by the arguments. */
-inline CliOutcome runPlexaCli (const juce::File& settingsFolder, const juce::StringArray& args, int timeoutMs = 60000)
+inline CliOutcome
+runPlexaCli (const juce::File& settingsFolder, const juce::StringArray& args, int timeoutMs = 60000)
 {
     Settings::saveNow();
-    auto settingsFile = settingsFolder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
+    auto settingsFile =
+        settingsFolder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
     juce::StringArray command { PLEXA2_CLI_PATH, "--settings", settingsFile.getFullPathName() };
     command.addArray (args);
 

@@ -1,5 +1,5 @@
-#include "target/TargetFixture.h"
 #include "CliRunner.h"
+#include "target/TargetFixture.h"
 
 /** Runs the real plexa2-cli scan-target on a target folder written by the test. */
 class CliScanTargetTest : public TargetFixture

@@ -1,40 +1,46 @@
-#include "LibraryFixture.h"
 #include "library/AllProjectCollection.h"
+#include "LibraryFixture.h"
 
 namespace
 {
-    struct SongView final : public SongProjectSubSet
-    {
-        using SongProjectSubSet::SongProjectSubSet;
-        int changes = 0;
-        void subSetAboutToChange() override {}
-        void subSetChanged() override { ++changes; }
+struct SongView final : public SongProjectSubSet
+{
+    using SongProjectSubSet::SongProjectSubSet;
+    int changes = 0;
+    void subSetAboutToChange() override {}
+    void subSetChanged() override { ++changes; }
 
-        juce::StringArray names() const
-        {
-            juce::StringArray result;
-            for (auto* child : getRoot()->children)
-                result.add (child->isFolder() ? "[" + child->file.getFileName() + "]" : child->project->songName);
-            return result;
-        }
-    };
-
-    struct PlaylistView final : public PlaylistProjectSubSet
+    juce::StringArray names() const
     {
-        using PlaylistProjectSubSet::PlaylistProjectSubSet;
-        void subSetAboutToChange() override {}
-        void subSetChanged() override {}
-    };
+        juce::StringArray result;
+        for (auto* child : getRoot()->children)
+            result.add (child->isFolder() ? "[" + child->file.getFileName() + "]"
+                                          : child->project->songName);
+        return result;
+    }
+};
+
+struct PlaylistView final : public PlaylistProjectSubSet
+{
+    using PlaylistProjectSubSet::PlaylistProjectSubSet;
+    void subSetAboutToChange() override {}
+    void subSetChanged() override {}
+};
 } // namespace
 
 class AllProjectCollectionTest : public LibraryFixture
 {
 protected:
-    juce::File song (int model, const juce::String& relativeFolder, const juce::String& name, const juce::String& fileName = {})
+    juce::File song (int model,
+                     const juce::String& relativeFolder,
+                     const juce::String& name,
+                     const juce::String& fileName = {})
     {
         SongProject s (2, 2, model == 5 ? 1 : 2, model);
         s.songName = name;
-        auto dir = (model == 5 ? LibraryPaths::getStereoSongsFolder() : LibraryPaths::getSectionFolder (model, 2)).getChildFile (relativeFolder);
+        auto dir = (model == 5 ? LibraryPaths::getStereoSongsFolder()
+                               : LibraryPaths::getSectionFolder (model, 2))
+                       .getChildFile (relativeFolder);
         s.projectFile = dir.getChildFile ((fileName.isEmpty() ? name : fileName) + ".songprj");
         s.save();
         return s.projectFile;
@@ -61,14 +67,19 @@ TEST_F (AllProjectCollectionTest, ScanBuildsSortedSectionsAndSkipsOldLayouts)
     filtered.includeEmptyFolders = false;
     collection.scanNow();
 
-    EXPECT_EQ (all.names(), juce::StringArray ({ "[Empty]", "[Outer]", "[Sub]", "Alpha", "Beta", "Zeta", "alpha lower" }));
-    EXPECT_EQ (filtered.names(), juce::StringArray ({ "[Outer]", "[Sub]", "Alpha", "Beta", "Zeta", "alpha lower" }));
-    EXPECT_EQ (filtered.getRoot()->children[0]->children.size(), 0); // Outer shown, its empty Inner hidden
+    EXPECT_EQ (all.names(),
+               juce::StringArray (
+                   { "[Empty]", "[Outer]", "[Sub]", "Alpha", "Beta", "Zeta", "alpha lower" }));
+    EXPECT_EQ (filtered.names(),
+               juce::StringArray ({ "[Outer]", "[Sub]", "Alpha", "Beta", "Zeta", "alpha lower" }));
+    EXPECT_EQ (filtered.getRoot()->children[0]->children.size(),
+               0); // Outer shown, its empty Inner hidden
     EXPECT_TRUE (all.getRoot()->validateAll());
     EXPECT_EQ (all.changes, 1);
 
     bool sawOld = false;
-    collection.getSongLibrary().getRoot()->forEachSong ([&] (SongProject& s) { sawOld |= s.songName == "Old"; });
+    collection.getSongLibrary().getRoot()->forEachSong (
+        [&] (SongProject& s) { sawOld |= s.songName == "Old"; });
     EXPECT_FALSE (sawOld);
 }
 
@@ -97,17 +108,29 @@ TEST_F (AllProjectCollectionTest, StereoSectionAndPathHelpers)
     auto quenA = projectLib.getChildFile ("QuenA/Multitrack Songs/x/s.songprj");
     EXPECT_EQ (LibraryPaths::getDeviceModelOfFile (quenA), 2);
     EXPECT_EQ (LibraryPaths::getProjectTypeOfFile (quenA), 2);
-    EXPECT_EQ (LibraryPaths::getDeviceModelOfFile (projectLib.getChildFile ("quena/s.songprj")), 2); // ignoring case
-    EXPECT_EQ (LibraryPaths::getDeviceModelOfFile (folder.getChildFile ("QuenA/s.songprj")), 0);       // outside the library
-    EXPECT_EQ (LibraryPaths::getDeviceModelOfLegacyFile (projectLib.getChildFile ("SongLib/Orvex/a/s.songprj")), 3);
-    EXPECT_EQ (LibraryPaths::getDeviceModelOfLegacyFile (projectLib.getChildFile ("Zentrix/s.songprj")), 4);
-    EXPECT_EQ (LibraryPaths::getDeviceModelOfLegacyFile (projectLib.getChildFile ("Other/s.songprj")), 0);
-    EXPECT_EQ (LibraryPaths::getProjectTypeOfFile (projectLib.getChildFile ("Orvex/Stereo Playlists/p.playlistprj")), 3);
-    EXPECT_EQ (LibraryPaths::getProjectTypeOfFile (projectLib.getChildFile ("Orvex/Playlists/p.playlistprj")), 5);
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfFile (projectLib.getChildFile ("quena/s.songprj")),
+               2); // ignoring case
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfFile (folder.getChildFile ("QuenA/s.songprj")),
+               0); // outside the library
+    EXPECT_EQ (LibraryPaths::getDeviceModelOfLegacyFile (
+                   projectLib.getChildFile ("SongLib/Orvex/a/s.songprj")),
+               3);
+    EXPECT_EQ (
+        LibraryPaths::getDeviceModelOfLegacyFile (projectLib.getChildFile ("Zentrix/s.songprj")),
+        4);
+    EXPECT_EQ (
+        LibraryPaths::getDeviceModelOfLegacyFile (projectLib.getChildFile ("Other/s.songprj")), 0);
+    EXPECT_EQ (LibraryPaths::getProjectTypeOfFile (
+                   projectLib.getChildFile ("Orvex/Stereo Playlists/p.playlistprj")),
+               3);
+    EXPECT_EQ (LibraryPaths::getProjectTypeOfFile (
+                   projectLib.getChildFile ("Orvex/Playlists/p.playlistprj")),
+               5);
     EXPECT_EQ (LibraryPaths::getSectionFolder (3, 1), LibraryPaths::getStereoSongsFolder());
     EXPECT_EQ (LibraryPaths::getSectionFolder (3, 0), juce::File());
     EXPECT_EQ (LibraryPaths::getDeviceFolder (0), projectLib);
-    EXPECT_TRUE (LibraryPaths::isInSameSection (quenA, projectLib.getChildFile ("QuenA/Playlists/p.playlistprj")));
+    EXPECT_TRUE (LibraryPaths::isInSameSection (
+        quenA, projectLib.getChildFile ("QuenA/Playlists/p.playlistprj")));
     EXPECT_FALSE (LibraryPaths::isInSameSection (quenA, file));
 }
 
@@ -158,14 +181,16 @@ TEST_F (AllProjectCollectionTest, PlaylistsUsingASong)
 {
     auto used = song (3, "", "Used");
     song (3, "", "Other");
-    auto makePlaylist = [&] (const juce::String& relative, const juce::String& name, bool withSong) {
-        PlaylistProject p (4, projectLib.getChildFile ("Orvex").getChildFile (relative));
-        p.setPlaylistName (name);
-        if (withSong)
-            p.entries.add (new PlaylistEntry (used, 3, 0));
-        p.entries.add (new PlaylistEntry (LibraryPaths::getSectionFolder (3, 2).getChildFile ("Other.songprj"), 3, 0));
-        p.save();
-    };
+    auto makePlaylist =
+        [&] (const juce::String& relative, const juce::String& name, bool withSong) {
+            PlaylistProject p (4, projectLib.getChildFile ("Orvex").getChildFile (relative));
+            p.setPlaylistName (name);
+            if (withSong)
+                p.entries.add (new PlaylistEntry (used, 3, 0));
+            p.entries.add (new PlaylistEntry (
+                LibraryPaths::getSectionFolder (3, 2).getChildFile ("Other.songprj"), 3, 0));
+            p.save();
+        };
     makePlaylist ("Multitrack Playlists", "Zulu", true);
     makePlaylist ("Multitrack Playlists/Tour", "Alpha", true);
     makePlaylist ("Multitrack Playlists", "Without", false);

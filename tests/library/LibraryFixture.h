@@ -21,12 +21,17 @@ protected:
     }
 
     /** Writes a wav file of a sine at the given format; returns the file. */
-    static juce::File writeWav (const juce::File& file, double rate = 48000.0, int bits = 24, int channels = 1, int frames = 4800)
+    static juce::File writeWav (const juce::File& file,
+                                double rate = 48000.0,
+                                int bits = 24,
+                                int channels = 1,
+                                int frames = 4800)
     {
         file.getParentDirectory().createDirectory();
         file.deleteFile();
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) channels, bits, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            new juce::FileOutputStream (file), rate, (unsigned int) channels, bits, {}, 0));
         if (writer == nullptr)
             return {};
         juce::AudioBuffer<float> buffer (channels, frames);
@@ -37,10 +42,14 @@ protected:
         return file;
     }
 
-    /** Reads a test data file with "\n" line ends turned into CR LF and the placeholders replaced. */
+    /** Reads a test data file with "\n" line ends turned into CR LF and the placeholders replaced.
+     */
     static juce::String expectedText (const juce::String& name, const juce::StringPairArray& values)
     {
-        auto text = juce::File (PLEXA2_TEST_DATA).getChildFile ("library").getChildFile (name).loadFileAsString();
+        auto text = juce::File (PLEXA2_TEST_DATA)
+                        .getChildFile ("library")
+                        .getChildFile (name)
+                        .loadFileAsString();
         text = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
         for (auto& key : values.getAllKeys())
             text = text.replace ("{" + key + "}", values[key]);

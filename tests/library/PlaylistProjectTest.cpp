@@ -1,5 +1,5 @@
-#include "LibraryFixture.h"
 #include "library/PlaylistProject.h"
+#include "LibraryFixture.h"
 
 class PlaylistProjectTest : public LibraryFixture
 {
@@ -28,16 +28,20 @@ protected:
         return file;
     }
 
-    static juce::String entry (const juce::String& location, const char* mode = "no_wait", const char* delay = "0")
+    static juce::String
+    entry (const juce::String& location, const char* mode = "no_wait", const char* delay = "0")
     {
-        return "<ns0:song_project><ns0:project_file_location>" + location + "</ns0:project_file_location>"
-               + "<ns0:song_project_name>n</ns0:song_project_name><ns0:start_mode>" + mode + "</ns0:start_mode>"
-               + "<ns0:start_mode_delay>" + delay + "</ns0:start_mode_delay></ns0:song_project>";
+        return "<ns0:song_project><ns0:project_file_location>" + location
+               + "</ns0:project_file_location>"
+               + "<ns0:song_project_name>n</ns0:song_project_name><ns0:start_mode>" + mode
+               + "</ns0:start_mode>" + "<ns0:start_mode_delay>" + delay
+               + "</ns0:start_mode_delay></ns0:song_project>";
     }
 
     static juce::String playlist (const juce::String& entries, const juce::String& name = "Gig")
     {
-        return "<ns0:playlist_project><ns0:playlist_name>" + name + "</ns0:playlist_name><ns0:project_type>multitrackplaylist</ns0:project_type>"
+        return "<ns0:playlist_project><ns0:playlist_name>" + name
+               + "</ns0:playlist_name><ns0:project_type>multitrackplaylist</ns0:project_type>"
                + "<ns0:song_projects>" + entries + "</ns0:song_projects></ns0:playlist_project>";
     }
 
@@ -72,12 +76,14 @@ TEST_F (PlaylistProjectTest, RoundTripIsByteExact)
 
 TEST_F (PlaylistProjectTest, LoadingEdgeCases)
 {
-    auto body = playlist (entry ("{$projectlib}/Orvex/Multitrack Songs/One.songprj") // token in another case
-                          + "<ns0:song_project><ns0:project_file_location>{$ProjectLib}/Orvex/Multitrack Songs/Two.songprj</ns0:project_file_location>"
-                            "<ns0:song_project_name>n</ns0:song_project_name><ns0:start_mode>no_wait</ns0:start_mode></ns0:song_project>" // no delay
-                          + entry ("{$ProjectLib}/Orvex/Multitrack Songs/Missing.songprj")
-                          + "<whatever>" + entry ("{$ProjectLib}/Orvex/Multitrack Songs/Two.songprj", "wait_for_button_press").fromFirstOccurrenceOf ("<ns0:song_project>", false, false),
-                          "Another Name");
+    auto body = playlist (
+        entry ("{$projectlib}/Orvex/Multitrack Songs/One.songprj") // token in another case
+            + "<ns0:song_project><ns0:project_file_location>{$ProjectLib}/Orvex/Multitrack Songs/Two.songprj</ns0:project_file_location>"
+              "<ns0:song_project_name>n</ns0:song_project_name><ns0:start_mode>no_wait</ns0:start_mode></ns0:song_project>" // no delay
+            + entry ("{$ProjectLib}/Orvex/Multitrack Songs/Missing.songprj") + "<whatever>"
+            + entry ("{$ProjectLib}/Orvex/Multitrack Songs/Two.songprj", "wait_for_button_press")
+                  .fromFirstOccurrenceOf ("<ns0:song_project>", false, false),
+        "Another Name");
     PlaylistProject p (writePlaylist ("Gig", body));
     EXPECT_EQ (p.playlistName, "Gig"); // the file's base name wins
     ASSERT_EQ (p.entries.size(), 2);
@@ -89,7 +95,8 @@ TEST_F (PlaylistProjectTest, LoadingEdgeCases)
     {
         PlaylistProject bad (writePlaylist ("bad", text), false);
         EXPECT_TRUE (bad.entries.isEmpty()) << text;
-        EXPECT_EQ (bad.projectFile, LibraryPaths::getSectionFolder (3, 4).getChildFile ("bad.playlistprj"));
+        EXPECT_EQ (bad.projectFile,
+                   LibraryPaths::getSectionFolder (3, 4).getChildFile ("bad.playlistprj"));
     }
 
     PlaylistProject missing (projectLib.getChildFile ("none.playlistprj"), false);
@@ -106,12 +113,13 @@ TEST_F (PlaylistProjectTest, LocationsOutsideTheLibraryAreNeverOpened)
     auto self = LibraryPaths::getSectionFolder (3, 4).getChildFile ("Self.playlistprj");
 
     auto body = playlist (entry (outside.projectFile.getFullPathName())
-                          + entry ("{$ProjectLib}/../elsewhere/Outside.songprj")
-                          + entry ("{$ProjectLib}/Orvex/Multitrack Playlists/Self.playlistprj")
-                          + entry ("relative/One.songprj") + entry ("/dev/zero"),
+                              + entry ("{$ProjectLib}/../elsewhere/Outside.songprj")
+                              + entry ("{$ProjectLib}/Orvex/Multitrack Playlists/Self.playlistprj")
+                              + entry ("relative/One.songprj") + entry ("/dev/zero"),
                           "Self");
     PlaylistProject p (writePlaylist ("Self", body));
-    ASSERT_EQ (p.entries.size(), 2); // the playlist itself, a relative path and a device leave nothing
+    ASSERT_EQ (p.entries.size(),
+               2); // the playlist itself, a relative path and a device leave nothing
     for (auto* e : p.entries)
     {
         EXPECT_EQ (e->song->songName, "n"); // the stored name: the file was not read
@@ -158,7 +166,8 @@ TEST_F (PlaylistProjectTest, SongReferences)
 
     auto renamed = song->clone();
     renamed->setSongName ("One Renamed");
-    EXPECT_TRUE (p.replaceSong (one.getSiblingFile ("ONE.SONGPRJ"), *renamed)); // file names compare ignoring case
+    EXPECT_TRUE (p.replaceSong (one.getSiblingFile ("ONE.SONGPRJ"),
+                                *renamed)); // file names compare ignoring case
     EXPECT_EQ (p.entries[2]->song->songName, "One Renamed");
     EXPECT_FALSE (p.containsSong (*song));
     EXPECT_TRUE (p.removeSong (*renamed));
@@ -176,7 +185,11 @@ struct StartModeCase
 };
 TEST (StartModeTextTest, Table)
 {
-    const StartModeCase cases[] = { { 0, 0, "Not Defined!" }, { 1, 9, "Wait For Button Press" }, { 2, 7, "Wait 7 sec." }, { 3, 0, "No Wait" }, { 4, 0, "[todo]" } };
+    const StartModeCase cases[] = { { 0, 0, "Not Defined!" },
+                                    { 1, 9, "Wait For Button Press" },
+                                    { 2, 7, "Wait 7 sec." },
+                                    { 3, 0, "No Wait" },
+                                    { 4, 0, "[todo]" } };
     for (auto& c : cases)
         EXPECT_EQ (getStartModeDisplayText (c.mode, c.delay), c.text) << c.mode;
 }
@@ -185,7 +198,11 @@ TEST (StartModeTextTest, Table)
 // text inside an element, which would hang the library scan on one damaged playlist.
 TEST_F (PlaylistProjectTest, ProcessingInstructionsDoNotHangTheLoad)
 {
-    PlaylistProject p (writePlaylist ("Hostile", "<ns0:playlist_project><ns0:playlist_name><?x y?>text</ns0:playlist_name></ns0:playlist_project>"), false);
+    PlaylistProject p (
+        writePlaylist (
+            "Hostile",
+            "<ns0:playlist_project><ns0:playlist_name><?x y?>text</ns0:playlist_name></ns0:playlist_project>"),
+        false);
     EXPECT_TRUE (p.entries.isEmpty());
     EXPECT_EQ (p.playlistName, "Hostile");
 }

@@ -1,13 +1,14 @@
+#include "library/SongProject.h"
 #include "LibraryFixture.h"
 #include "library/NumberText.h"
-#include "library/SongProject.h"
 
 class SongProjectTest : public LibraryFixture
 {
 protected:
     juce::File songFile (int model, const juce::String& name)
     {
-        return LibraryPaths::getSectionFolder (model, model == 5 ? 1 : 2).getChildFile (name + ".songprj");
+        return LibraryPaths::getSectionFolder (model, model == 5 ? 1 : 2)
+            .getChildFile (name + ".songprj");
     }
 
     /** Writes a project file of the given body into the library folder of the model. */
@@ -47,7 +48,8 @@ TEST_F (SongProjectTest, MultitrackRoundTripIsByteExact)
     values.set ("VTS0", juce::String (LibraryPaths::getModificationMs (kick)));
     values.set ("VTS1", juce::String (LibraryPaths::getModificationMs (bass)));
     values.set ("OUTSIDE", bass.getFullPathName());
-    EXPECT_EQ (file.loadFileAsString(), expectedText ("multitrack.songprj", values).replace ("{$AudioLib}", "{$AudioLib}"));
+    EXPECT_EQ (file.loadFileAsString(),
+               expectedText ("multitrack.songprj", values).replace ("{$AudioLib}", "{$AudioLib}"));
 
     SongProject back (file);
     EXPECT_EQ (back.loadStatus, 0);
@@ -66,7 +68,8 @@ TEST_F (SongProjectTest, MultitrackRoundTripIsByteExact)
 
     // Without tokens the absolute path is written.
     ASSERT_EQ (back.save (false), 0);
-    EXPECT_TRUE (file.loadFileAsString().contains ("<ns0:audiofile>" + kick.getFullPathName() + "</ns0:audiofile>"));
+    EXPECT_TRUE (file.loadFileAsString().contains ("<ns0:audiofile>" + kick.getFullPathName()
+                                                   + "</ns0:audiofile>"));
 }
 
 TEST_F (SongProjectTest, StereoSongWritesTheReducedSet)
@@ -106,12 +109,13 @@ TEST_F (SongProjectTest, SongsOfOtherTypesAreNotWritten)
 
 TEST_F (SongProjectTest, LoadingEdgeCases)
 {
-    auto body = minimal ("<ns0:tracks>"
-                         "<ns0:track id=\"7\"><ns0:trackname>no channel</ns0:trackname></ns0:track>"
-                         "<anything><ns0:channel>4</ns0:channel><ns0:trackname>T</ns0:trackname></anything>"
-                         "<ns0:track><ns0:channel>-3</ns0:channel></ns0:track>"
-                         "<ns0:track><ns0:channel>99999999999999999999</ns0:channel><ns0:trackname>Huge</ns0:trackname></ns0:track>"
-                         "</ns0:tracks><ns0:unknown>1</ns0:unknown>");
+    auto body = minimal (
+        "<ns0:tracks>"
+        "<ns0:track id=\"7\"><ns0:trackname>no channel</ns0:trackname></ns0:track>"
+        "<anything><ns0:channel>4</ns0:channel><ns0:trackname>T</ns0:trackname></anything>"
+        "<ns0:track><ns0:channel>-3</ns0:channel></ns0:track>"
+        "<ns0:track><ns0:channel>99999999999999999999</ns0:channel><ns0:trackname>Huge</ns0:trackname></ns0:track>"
+        "</ns0:tracks><ns0:unknown>1</ns0:unknown>");
     SongProject song (writeProject (2, "edge", body));
     EXPECT_EQ (song.loadStatus, 0);
     ASSERT_EQ (song.tracks.size(), 2);
@@ -119,16 +123,21 @@ TEST_F (SongProjectTest, LoadingEdgeCases)
     EXPECT_EQ (song.tracks[1]->channel, std::numeric_limits<int>::max());
     EXPECT_EQ (song.getExportProblem (2), "Too many channels, can't be exported");
 
-    SongProject odd (writeProject (2, "odd", "<ns0:SongProject><ns0:sampling_rate>22050</ns0:sampling_rate><ns0:song_type>multitrack</ns0:song_type>"
-                                              "<ns0:resolution>20</ns0:resolution><ns0:total_sample_count>44100</ns0:total_sample_count></ns0:SongProject>"));
+    SongProject odd (writeProject (
+        2,
+        "odd",
+        "<ns0:SongProject><ns0:sampling_rate>22050</ns0:sampling_rate><ns0:song_type>multitrack</ns0:song_type>"
+        "<ns0:resolution>20</ns0:resolution><ns0:total_sample_count>44100</ns0:total_sample_count></ns0:SongProject>"));
     EXPECT_EQ (odd.samplingRate, 6);
     EXPECT_EQ (odd.resolution, 4);
     EXPECT_DOUBLE_EQ (odd.durationSeconds, 0.0); // an unknown rate cannot turn samples into seconds
     odd.resolution = 2;
     ASSERT_EQ (odd.save(), 0);
-    EXPECT_TRUE (odd.projectFile.loadFileAsString().contains ("<ns0:sampling_rate>-1</ns0:sampling_rate>"));
+    EXPECT_TRUE (
+        odd.projectFile.loadFileAsString().contains ("<ns0:sampling_rate>-1</ns0:sampling_rate>"));
 
-    SongProject counted (writeProject (2, "count", minimal ("<ns0:total_sample_count>96000</ns0:total_sample_count>")));
+    SongProject counted (writeProject (
+        2, "count", minimal ("<ns0:total_sample_count>96000</ns0:total_sample_count>")));
     EXPECT_DOUBLE_EQ (counted.durationSeconds, 2.0);
 
     for (auto text : { "not xml at all", "<other/>", "<ns0:songproject/>", "" })
@@ -148,11 +157,12 @@ TEST_F (SongProjectTest, LoadingEdgeCases)
 TEST_F (SongProjectTest, StoredPathsThatLeaveTheirPlaceAreNotFollowed)
 {
     auto wav = writeWav (audioLib.getChildFile ("a.wav"));
-    auto body = minimal ("<ns0:tracks>"
-                         "<t><ns0:channel>0</ns0:channel><ns0:trackname>Rel</ns0:trackname><ns0:audiofile>relative/a.wav</ns0:audiofile></t>"
-                         "<t><ns0:channel>1</ns0:channel><ns0:trackname>Dots</ns0:trackname><ns0:audiofile>{$AudioLib}/x/../a.wav</ns0:audiofile></t>"
-                         "<t><ns0:channel>2</ns0:channel><ns0:trackname>Dev</ns0:trackname><ns0:audiofile>/dev/zero</ns0:audiofile></t>"
-                         "</ns0:tracks>");
+    auto body = minimal (
+        "<ns0:tracks>"
+        "<t><ns0:channel>0</ns0:channel><ns0:trackname>Rel</ns0:trackname><ns0:audiofile>relative/a.wav</ns0:audiofile></t>"
+        "<t><ns0:channel>1</ns0:channel><ns0:trackname>Dots</ns0:trackname><ns0:audiofile>{$AudioLib}/x/../a.wav</ns0:audiofile></t>"
+        "<t><ns0:channel>2</ns0:channel><ns0:trackname>Dev</ns0:trackname><ns0:audiofile>/dev/zero</ns0:audiofile></t>"
+        "</ns0:tracks>");
     SongProject song (writeProject (2, "paths", body));
     ASSERT_EQ (song.tracks.size(), 3);
     EXPECT_EQ (song.tracks[0]->audioFile, juce::File());
@@ -175,20 +185,22 @@ struct FixedCase
 };
 void PrintTo (const FixedCase& c, std::ostream* os) { *os << c.name; }
 class FixedFormatTest : public ::testing::TestWithParam<FixedCase>
-{
-};
+{};
 TEST_P (FixedFormatTest, RoundsHalfAwayFromZero)
 {
     EXPECT_EQ (NumberText::fixed (GetParam().value, GetParam().decimals), GetParam().expected);
 }
 const FixedCase fixedCases[] = {
-    { "MinusThreePointTwoFive", -3.25, 1, "-3.3" },   { "SmallPositive", 0.04, 1, "0.0" },
-    { "SmallNegativeHasNoSign", -0.04, 1, "0.0" },     { "Zero", 0.0, 3, "0.000" },
-    { "ThreeDecimals", 183.25, 3, "183.250" },         { "HalfUp", 2.5, 0, "3" },
-    { "HalfDownNegative", -2.5, 0, "-3" },             { "LeadingZero", 0.5, 1, "0.5" },
-    { "Float064", (double) -64.0f, 1, "-64.0" },       { "NotANumber", std::nan (""), 1, "0.0" },
+    { "MinusThreePointTwoFive", -3.25, 1, "-3.3" }, { "SmallPositive", 0.04, 1, "0.0" },
+    { "SmallNegativeHasNoSign", -0.04, 1, "0.0" },  { "Zero", 0.0, 3, "0.000" },
+    { "ThreeDecimals", 183.25, 3, "183.250" },      { "HalfUp", 2.5, 0, "3" },
+    { "HalfDownNegative", -2.5, 0, "-3" },          { "LeadingZero", 0.5, 1, "0.5" },
+    { "Float064", (double) -64.0f, 1, "-64.0" },    { "NotANumber", std::nan (""), 1, "0.0" },
 };
-INSTANTIATE_TEST_SUITE_P (Table, FixedFormatTest, ::testing::ValuesIn (fixedCases), [] (const auto& p) { return std::string (p.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table,
+                          FixedFormatTest,
+                          ::testing::ValuesIn (fixedCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 struct UnitsCase
 {
@@ -199,24 +211,27 @@ struct UnitsCase
 };
 void PrintTo (const UnitsCase& c, std::ostream* os) { *os << c.name; }
 class SyncUnitsTest : public LibraryFixture, public ::testing::WithParamInterface<UnitsCase>
-{
-};
+{};
 TEST_P (SyncUnitsTest, OnlyOrvexKeepsUnits)
 {
     auto file = LibraryPaths::getSectionFolder (GetParam().model, 2).getChildFile ("s.songprj");
     if (GetParam().model == 0)
         file = projectLib.getChildFile ("s.songprj");
     file.getParentDirectory().createDirectory();
-    file.replaceWithText (juce::String ("<ns0:SongProject><ns0:sync_units>") + GetParam().stored + "</ns0:sync_units></ns0:SongProject>");
+    file.replaceWithText (juce::String ("<ns0:SongProject><ns0:sync_units>") + GetParam().stored
+                          + "</ns0:sync_units></ns0:SongProject>");
     SongProject song (file);
     EXPECT_EQ (song.deviceModel, GetParam().model);
     EXPECT_EQ (song.syncUnits, GetParam().expected);
 }
 const UnitsCase unitsCases[] = {
-    { "QuenAThree", 2, "3", 1 }, { "OrvexThree", 3, "3", 3 }, { "OrvexSeven", 3, "7", 1 },
+    { "QuenAThree", 2, "3", 1 }, { "OrvexThree", 3, "3", 3 },        { "OrvexSeven", 3, "7", 1 },
     { "OrvexZero", 3, "0", 1 },  { "UnknownFolderFour", 0, "4", 4 }, { "ZentrixTwo", 4, "2", 1 },
 };
-INSTANTIATE_TEST_SUITE_P (Table, SyncUnitsTest, ::testing::ValuesIn (unitsCases), [] (const auto& p) { return std::string (p.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table,
+                          SyncUnitsTest,
+                          ::testing::ValuesIn (unitsCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 struct ValidationCase
 {
@@ -225,9 +240,9 @@ struct ValidationCase
     const char* message;
 };
 void PrintTo (const ValidationCase& c, std::ostream* os) { *os << c.name; }
-class SongValidationTest : public LibraryFixture, public ::testing::WithParamInterface<ValidationCase>
-{
-};
+class SongValidationTest : public LibraryFixture,
+                           public ::testing::WithParamInterface<ValidationCase>
+{};
 TEST_P (SongValidationTest, GivesTheFirstFailingCheck)
 {
     auto& c = GetParam();
@@ -260,7 +275,10 @@ const ValidationCase validationCases[] = {
     { "UnknownModel", 0, 1, 2, 0, 1, "Too many channels." },
     { "StereoSkipsLimits", 5, 6, 1, 40, 1, "" },
 };
-INSTANTIATE_TEST_SUITE_P (Table, SongValidationTest, ::testing::ValuesIn (validationCases), [] (const auto& p) { return std::string (p.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table,
+                          SongValidationTest,
+                          ::testing::ValuesIn (validationCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST_F (SongProjectTest, ValidationOfFiles)
 {
@@ -328,14 +346,15 @@ struct DeviceNameCase
 };
 void PrintTo (const DeviceNameCase& c, std::ostream* os) { *os << c.name; }
 class DeviceTrackFileNameTest : public ::testing::TestWithParam<DeviceNameCase>
-{
-};
+{};
 TEST_P (DeviceTrackFileNameTest, NamesTheFileTheDeviceReads)
 {
     SongProject song (2, 2, 2, 2);
-    song.addTrack (GetParam().channel, juce::String::fromUTF8 (GetParam().track), 0, false, 0, {}, {}, 2, -1);
+    song.addTrack (
+        GetParam().channel, juce::String::fromUTF8 (GetParam().track), 0, false, 0, {}, {}, 2, -1);
     juce::File dir ("/disk/MultiTrack/Song");
-    EXPECT_EQ (song.getDeviceTrackFileName (dir, 0), dir.getChildFile (juce::String::fromUTF8 (GetParam().expected)));
+    EXPECT_EQ (song.getDeviceTrackFileName (dir, 0),
+               dir.getChildFile (juce::String::fromUTF8 (GetParam().expected)));
 }
 const DeviceNameCase deviceNameCases[] = {
     { "Plain", "Kick", 0, "Kick_01.wav" },
@@ -345,7 +364,10 @@ const DeviceNameCase deviceNameCases[] = {
     { "SlashAndFatForbidden", "a/b:c?", 0, "a_b_c__01.wav" },
     { "DotDot", "..", 0, ".._01.wav" },
 };
-INSTANTIATE_TEST_SUITE_P (Table, DeviceTrackFileNameTest, ::testing::ValuesIn (deviceNameCases), [] (const auto& p) { return std::string (p.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table,
+                          DeviceTrackFileNameTest,
+                          ::testing::ValuesIn (deviceNameCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST_F (SongProjectTest, OutOfRangeTrackPositionGivesNoFile)
 {
@@ -391,11 +413,13 @@ TEST_F (SongProjectTest, ValidationStampsSpareTheWavFilesAndSaveThemselves)
     wav.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
     EXPECT_TRUE (song->tracks[0]->isAudioFileValid());
     EXPECT_NE (song->tracks[0]->audioFileRef, nullptr);
-    EXPECT_EQ (song->tracks[0]->validationTimestamp.toMilliseconds(), LibraryPaths::getModificationMs (wav));
+    EXPECT_EQ (song->tracks[0]->validationTimestamp.toMilliseconds(),
+               LibraryPaths::getModificationMs (wav));
     EXPECT_TRUE (song->isSavePending());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1300);
     EXPECT_FALSE (song->isSavePending());
-    EXPECT_TRUE (file.loadFileAsString().contains (juce::String (LibraryPaths::getModificationMs (wav))));
+    EXPECT_TRUE (
+        file.loadFileAsString().contains (juce::String (LibraryPaths::getModificationMs (wav))));
 }
 
 TEST_F (SongProjectTest, UnfinishedSongIsDeletedOnlyInsideTheAudioLibrary)
@@ -495,10 +519,12 @@ TEST_F (SongProjectTest, FailedSaveOnAFullMountKeepsThePreviousFile)
     // Fill the disk, then try to save a much larger version.
     juce::FileOutputStream filler (disk.getChildFile ("filler"));
     juce::MemoryBlock block (4096, true);
-    while (filler.write (block.getData(), block.getSize()) && filler.getStatus().wasOk() && disk.getBytesFreeOnVolume() > 0)
+    while (filler.write (block.getData(), block.getSize()) && filler.getStatus().wasOk()
+           && disk.getBytesFreeOnVolume() > 0)
         filler.flush();
     for (int ch = 0; ch < 16; ++ch)
-        song.addTrack (ch, "Track with a long name " + juce::String (ch), 0, false, 0, {}, {}, 2, -1);
+        song.addTrack (
+            ch, "Track with a long name " + juce::String (ch), 0, false, 0, {}, {}, 2, -1);
     EXPECT_EQ (song.save(), 2);
     EXPECT_EQ (song.projectFile.loadFileAsString(), before);
 }
