@@ -1,9 +1,9 @@
 // Loading 2,000 distinct small wav files through the audio file cache, against soxi reading the
 // same headers, then the cache hit path, and the caller's cost of starting the wave images of a
 // ten-minute 24-channel file. Prints times and ratios; asserts nothing.
-#include "app/FileFunctions.h"
 #include "audio/AudioFileCache.h"
 #include "audio/BackgroundThreadOwner.h"
+#include "core/FileFunctions.h"
 #include <filesystem>
 #include <iostream>
 

@@ -11,8 +11,8 @@
 // Usage: bench_export [seconds per track, default 600] [tracks, default 24] [work folder]
 //                     [races, default "direct,split,quen,resampling"]
 
-#include "app/Settings.h"
-#include "app/Vocabulary.h"
+#include "core/Settings.h"
+#include "core/Vocabulary.h"
 #include "export/ExportPaths.h"
 #include "export/ExportTask.h"
 #include "export/Exportjob_Song.h"

@@ -4,7 +4,7 @@
 //
 // usage: bench_library_scan [songs] [tracks] [work folder]
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "diagnostics/PerfTracker.h"
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"

@@ -5,7 +5,7 @@
 //
 // usage: bench_orvex_import [minutes] [work folder]
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "import/ImportJob_MTSong.h"
 #include "import/ImportTask.h"
 #include <iostream>

@@ -19,6 +19,10 @@ target_compile_definitions(juce_config INTERFACE
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     JUCE_APPLICATION_NAME_STRING="${PLEXA2_PRODUCT_NAME}"
     JUCE_APPLICATION_VERSION_STRING="${PLEXA2_VERSION_TEXT}")
+if(APP_ASSERTIONS)
+    # Every object of a build must agree here: the leak detector changes the layout of classes.
+    target_compile_definitions(juce_config INTERFACE JUCE_FORCE_DEBUG=1 JUCE_LOG_ASSERTIONS=1)
+endif()
 
 function(add_juce_bundle name)                        # each module compiled once, linked PRIVATE
     add_library(${name} STATIC)
@@ -37,8 +41,18 @@ add_juce_bundle(juce_gui
     juce::juce_gui_extra juce::juce_audio_utils)       # brings the headless five along
 target_link_libraries(juce_gui PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
+# The headers the engine may use: a folder that holds only the headless modules, so that an engine
+# file including a GUI module fails to compile. JUCE's own include folder holds every module.
+set(PLEXA2_HEADLESS_MODULES
+    juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats juce_audio_devices)
+set(PLEXA2_HEADLESS_INCLUDE ${CMAKE_BINARY_DIR}/include/juce-headless)
+file(REMOVE_RECURSE ${PLEXA2_HEADLESS_INCLUDE})
+file(MAKE_DIRECTORY ${PLEXA2_HEADLESS_INCLUDE})
+foreach(module IN LISTS PLEXA2_HEADLESS_MODULES)
+    file(CREATE_LINK ${JUCE_MODULES_DIR}/${module} ${PLEXA2_HEADLESS_INCLUDE}/${module} SYMBOLIC)
+endforeach()
+
 add_library(juce_headless_headers INTERFACE)          # headers + defines, no module objects
-target_include_directories(juce_headless_headers INTERFACE
-    $<TARGET_PROPERTY:juce_headless,INCLUDE_DIRECTORIES>)
+target_include_directories(juce_headless_headers INTERFACE ${PLEXA2_HEADLESS_INCLUDE})
 target_compile_definitions(juce_headless_headers INTERFACE
     $<TARGET_PROPERTY:juce_headless,COMPILE_DEFINITIONS>)

@@ -13,6 +13,7 @@ PLEXA2_PACKAGES=(
     fonts-dejavu-core fonts-open-sans fonts-league-spartan
     clang sox
     dosfstools fusefat mtools
+    clang-format xdotool
 )
 
 plexa2_install_packages()

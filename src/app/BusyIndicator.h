@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GlobalProgressThread.h"
+#include "core/GlobalProgressThread.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The small busy animation in the head band and the wait cursor while background jobs run.

@@ -1,7 +1,7 @@
 #include "MainContentComponent.h"
-#include "FileFunctions.h"
-#include "Settings.h"
 #include "audio/BackgroundThreadOwner.h"
+#include "audio/SharedBackgroundThread.h"
+#include "core/Settings.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
@@ -33,7 +33,7 @@ MainContentComponent::MainContentComponent()
     // Windows sets its process error mode here so touching a drive without media shows no system
     // dialog; Linux has no such dialogs, so there is nothing to set.
     mainContent = this;
-    setBackgroundThread (&backgroundThread);
+    SharedBackgroundThread::set (&backgroundThread);
     logo = makeLogo();
     addChildComponent (busyIndicator);
 
@@ -71,7 +71,7 @@ MainContentComponent::~MainContentComponent()
     projectCollection.shutdown();
     // Also releases the wave images still being computed, which keep their files alive.
     BackgroundThreadOwner::stopAndRelease (backgroundThread);
-    setBackgroundThread (nullptr);
+    SharedBackgroundThread::set (nullptr);
     GlobalProgressThread::stopAllJobs();
     for (int i = headButtons.size(); --i >= 0;)
         headButtons.remove (i);

@@ -2,8 +2,8 @@
 
 #include "BusyIndicator.h"
 #include "FocustHighlighter.h"
-#include "GlobalProgressThread.h"
 #include "HeadButton.h"
+#include "core/GlobalProgressThread.h"
 #include "library/AllProjectCollection.h"
 #include "panels/HeadPanel.h"
 #include "ui/PopupManager.h"

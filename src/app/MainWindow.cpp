@@ -1,6 +1,6 @@
 #include "MainWindow.h"
 #include "MainContentComponent.h"
-#include "Settings.h"
+#include "core/Settings.h"
 
 MainWindow::MainWindow()
     : juce::DocumentWindow (

@@ -1,6 +1,6 @@
 #include "PlaylistEditorApplication.h"
 #include "MainContentComponent.h"
-#include "Settings.h"
+#include "core/Settings.h"
 #include "ui/PopupDialog2Btn.h"
 
 void PlaylistEditorApplication::initialise (const juce::String&)

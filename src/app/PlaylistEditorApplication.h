@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioDeviceHolder.h"
 #include "MainWindow.h"
+#include "audio/AudioDeviceHolder.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupPrompts.h"
 #include <juce_gui_extra/juce_gui_extra.h>

@@ -1,8 +1,8 @@
 #include "AudioFile.h"
 #include "AudioFileCache.h"
 #include "WavHeaderScan.h"
-#include "app/FileFunctions.h"
-#include "app/Vocabulary.h"
+#include "audio/SharedBackgroundThread.h"
+#include "core/Vocabulary.h"
 #include "diagnostics/PerfTracker.h"
 #include <unordered_map>
 
@@ -239,7 +239,7 @@ bool AudioFile::WaveImages::start()
     if (started)
         return true;
 
-    auto* backgroundThread = getBackgroundThread();
+    auto* backgroundThread = SharedBackgroundThread::get();
     if (backgroundThread == nullptr)
         return false;
     std::unique_ptr<juce::AudioFormatReader> r (AudioFile::CreateReader (owner.file));

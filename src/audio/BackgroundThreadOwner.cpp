@@ -1,17 +1,17 @@
 #include "BackgroundThreadOwner.h"
 #include "AudioFile.h"
-#include "app/FileFunctions.h"
+#include "audio/SharedBackgroundThread.h"
 
 BackgroundThreadOwner::BackgroundThreadOwner()
 {
     thread.startThread (juce::Thread::Priority::low);
-    setBackgroundThread (&thread);
+    SharedBackgroundThread::set (&thread);
 }
 
 BackgroundThreadOwner::~BackgroundThreadOwner()
 {
-    if (getBackgroundThread() == &thread)
-        setBackgroundThread (nullptr);
+    if (SharedBackgroundThread::get() == &thread)
+        SharedBackgroundThread::set (nullptr);
     stopAndRelease (thread);
 }
 

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 /** Owns a "BackgroundThread" time-slice thread and offers it as the shared one (see
-    getBackgroundThread()) for as long as it lives, for owners without a main window: the
+    SharedBackgroundThread::get()) for as long as it lives, for owners without a main window: the
     command-line companion, tests and tools. The main window's content owns its own.
 
     On destruction it withdraws the thread, stops it (waiting up to 10 s) and releases the wave

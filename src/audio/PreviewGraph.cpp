@@ -1,5 +1,5 @@
 #include "PreviewGraph.h"
-#include "app/AudioDeviceHolder.h"
+#include "audio/AudioDeviceHolder.h"
 
 PreviewGraph::PreviewGraph() { formats.registerBasicFormats(); }
 

@@ -1,6 +1,6 @@
 #include "CliContext.h"
-#include "app/Settings.h"
-#include "app/Vocabulary.h"
+#include "core/Settings.h"
+#include "core/Vocabulary.h"
 #include <iostream>
 
 CliContext::CliContext (juce::StringArray arguments) : args (std::move (arguments))

@@ -1,6 +1,6 @@
 #include "CliCommands.h"
-#include "app/Settings.h"
-#include "app/Vocabulary.h"
+#include "core/Settings.h"
+#include "core/Vocabulary.h"
 #include "export/ExportPaths.h"
 #include "export/ExportTask.h"
 #include "export/Exportjob_Song.h"

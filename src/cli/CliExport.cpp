@@ -1,5 +1,5 @@
 #include "CliCommands.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "export/ExportPlanning.h"
 #include "library/LibraryPaths.h"
 #include <atomic>

@@ -1,5 +1,5 @@
 #include "CliCommands.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "import/ImportJob_MTSong.h"
 #include "import/ImportJob_Playlist.h"
 #include "import/ImportJob_STSong.h"

@@ -1,6 +1,6 @@
 #include "CliCommands.h"
-#include "app/Settings.h"
-#include "app/Vocabulary.h"
+#include "core/Settings.h"
+#include "core/Vocabulary.h"
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"
 

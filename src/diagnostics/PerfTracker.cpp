@@ -1,5 +1,5 @@
 #include "PerfTracker.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 JUCE_IMPLEMENT_SINGLETON (PerfTracker)
 

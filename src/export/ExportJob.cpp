@@ -1,7 +1,7 @@
 #include "ExportJob.h"
 #include "ExportTask.h"
-#include "app/ChunkedFileCopy.h"
-#include "app/Vocabulary.h"
+#include "core/ChunkedFileCopy.h"
+#include "core/Vocabulary.h"
 #include "target/TargetLayout.h"
 
 ExportJob::~ExportJob() = default;

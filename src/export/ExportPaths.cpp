@@ -1,5 +1,5 @@
 #include "ExportPaths.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/PlaylistProject.h"
 #include "target/TargetLayout.h"

@@ -2,7 +2,7 @@
 #include "ExportPaths.h"
 #include "Exportjob_Playlist.h"
 #include "Exportjob_Song.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 
 namespace

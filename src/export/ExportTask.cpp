@@ -1,6 +1,6 @@
 #include "ExportTask.h"
 #include "ExportWriteThreadPoolJob.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 
 ExportTask::ExportTask (Listener* l, int value1, int value2, int value3, int value4)
     : GlobalProgressThread::Job (exportKey, false),

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ExportJob.h"
-#include "app/GlobalProgressThread.h"
 #include "audio/PolySampleBuffer.h"
+#include "core/GlobalProgressThread.h"
 #include <atomic>
 
 class ExportWriteThreadPoolJob;

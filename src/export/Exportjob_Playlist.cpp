@@ -1,5 +1,5 @@
 #include "Exportjob_Playlist.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "target/TargetPlaylist.h"
 
 Exportjob_Playlist::Exportjob_Playlist (int deviceModel,

@@ -3,10 +3,10 @@
 #include "ExportPaths.h"
 #include "ExportTask.h"
 #include "ExportWriteThreadPoolJob.h"
-#include "app/Vocabulary.h"
 #include "audio/ParallelSourceRenderer.h"
 #include "audio/SoxrResamplingAudioSource.h"
 #include "audio/WavHeaderScan.h"
+#include "core/Vocabulary.h"
 
 #if JUCE_LINUX
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "ImportJob.h"
 #include "ImportTask.h"
-#include "app/ChunkedFileCopy.h"
-#include "app/Vocabulary.h"
+#include "core/ChunkedFileCopy.h"
+#include "core/Vocabulary.h"
 #include "target/TargetLayout.h"
 
 ImportJob::~ImportJob() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/JobErrors.h"
+#include "core/JobErrors.h"
 #include <atomic>
 #include <juce_core/juce_core.h>
 

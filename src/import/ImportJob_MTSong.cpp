@@ -1,7 +1,7 @@
 #include "ImportJob_MTSong.h"
 #include "ImportTask.h"
 #include "ImportWriteThreadPoolJob.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/NumberText.h"
 #include "target/TargetLayout.h"

@@ -1,6 +1,6 @@
 #include "ImportJob_Playlist.h"
 #include "ImportTask.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/PlaylistProject.h"
 

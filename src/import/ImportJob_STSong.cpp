@@ -1,7 +1,7 @@
 #include "ImportJob_STSong.h"
 #include "ImportJob_MTSong.h"
 #include "ImportTask.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/SongProject.h"
 #include "target/TargetLayout.h"

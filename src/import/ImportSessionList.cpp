@@ -1,5 +1,5 @@
 #include "ImportSessionList.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 
 namespace

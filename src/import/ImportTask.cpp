@@ -1,6 +1,6 @@
 #include "ImportTask.h"
 #include "ImportWriteThreadPoolJob.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 
 ImportTask::ImportTask (Listener* l, int first, int second, bool deleteWhenDone)
     : GlobalProgressThread::Job (importKey, deleteWhenDone), listener (l), firstValue (first),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ImportJob.h"
-#include "app/GlobalProgressThread.h"
+#include "core/GlobalProgressThread.h"
 #include <juce_core/juce_core.h>
 
 class ImportWriteThreadPoolJob;

@@ -1,6 +1,6 @@
 #include "ImportWriteThreadPoolJob.h"
 #include "ImportTask.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 
 ImportWriteThreadPoolJob::ImportWriteThreadPoolJob (
     ImportWavWriter::Ptr w, PolySampleBuffer::Ptr b, int c, ImportJob& j, ImportTask& t, int frames)

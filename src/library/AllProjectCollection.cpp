@@ -1,6 +1,6 @@
 #include "AllProjectCollection.h"
 #include "LibraryPaths.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 
 namespace
 {

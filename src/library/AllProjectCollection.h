@@ -4,7 +4,7 @@
 #include "PlaylistProjectSubSet.h"
 #include "SongProjectLibrary.h"
 #include "SongProjectSubSet.h"
-#include "app/GlobalNotifier.h"
+#include "core/GlobalNotifier.h"
 
 /** The owner of the song and playlist libraries and of the views that show them. Coalesces
     refresh requests into one scan of each library, and refreshes the views when a scan ends.

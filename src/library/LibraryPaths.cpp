@@ -1,6 +1,6 @@
 #include "LibraryPaths.h"
-#include "app/Settings.h"
-#include "app/Vocabulary.h"
+#include "core/Settings.h"
+#include "core/Vocabulary.h"
 #include <sys/stat.h>
 
 namespace LibraryPaths

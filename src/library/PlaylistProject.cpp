@@ -1,10 +1,10 @@
 #include "PlaylistProject.h"
 #include "LibraryPaths.h"
 #include "NumberText.h"
-#include "app/FileFunctions.h"
-#include "app/SafeXml.h"
-#include "app/Settings.h"
-#include "app/Vocabulary.h"
+#include "core/FileFunctions.h"
+#include "core/SafeXml.h"
+#include "core/Settings.h"
+#include "core/Vocabulary.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PlaylistProjectLibraryNode.h"
-#include "app/GlobalProgressThread.h"
+#include "core/GlobalProgressThread.h"
 
 /** The playlist library: scans the Project Library's ".playlistprj" files into a tree of nodes.
     Threads: run() on a worker of the job pool (or on the caller's thread for a synchronous scan);

@@ -1,6 +1,6 @@
 #include "PlaylistProjectLibraryNode.h"
 #include "LibraryPaths.h"
-#include "app/FileFunctions.h"
+#include "core/FileFunctions.h"
 
 namespace
 {

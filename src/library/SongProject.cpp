@@ -2,9 +2,9 @@
 #include "LibraryPaths.h"
 #include "NumberText.h"
 #include "SongProjectReader.h"
-#include "app/FileFunctions.h"
-#include "app/Settings.h"
-#include "app/Vocabulary.h"
+#include "core/FileFunctions.h"
+#include "core/Settings.h"
+#include "core/Vocabulary.h"
 #include "diagnostics/PerfScope.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SongProjectLibraryNode.h"
-#include "app/GlobalProgressThread.h"
+#include "core/GlobalProgressThread.h"
 
 /** The song library: scans the Project Library's ".songprj" files into a tree of nodes.
     Threads: run() on a worker of the job pool (or on the caller's thread for a synchronous scan);

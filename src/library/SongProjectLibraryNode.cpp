@@ -1,6 +1,6 @@
 #include "SongProjectLibraryNode.h"
 #include "LibraryPaths.h"
-#include "app/FileFunctions.h"
+#include "core/FileFunctions.h"
 
 namespace
 {

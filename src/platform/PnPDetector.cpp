@@ -1,6 +1,6 @@
 #include "PnPDetector.h"
 #include "DriveQueries.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "AllTargetCollection.h"
 #include "TargetLayout.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 
 namespace
 {

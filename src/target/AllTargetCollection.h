@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TargetTreeNode.h"
-#include "app/GlobalProgressThread.h"
+#include "core/GlobalProgressThread.h"
 #include <juce_events/juce_events.h>
 
 /** The content of one target (a folder or a device disk) as a tree of folders, songs and

@@ -1,6 +1,6 @@
 #include "TargetLayout.h"
-#include "app/SafeXml.h"
-#include "app/Vocabulary.h"
+#include "core/SafeXml.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include <climits>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "TargetPlaylist.h"
 #include "TargetLayout.h"
 #include "TargetMTSong.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/NumberText.h"
 #include "library/PlaylistProject.h"
 

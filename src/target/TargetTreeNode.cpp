@@ -1,6 +1,6 @@
 #include "TargetTreeNode.h"
 #include "TargetLayout.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/NumberText.h"
 

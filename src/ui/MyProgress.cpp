@@ -1,6 +1,6 @@
 #include "MyProgress.h"
 #include "MyLookAndFeel.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 
 MyProgress::MyProgress()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserPrompts.h"
+#include "core/UserPrompts.h"
 
 /** The engine's prompts shown as popups over the main window (installed by the application
     object). Threads: message thread only. */

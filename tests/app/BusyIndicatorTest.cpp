@@ -1,6 +1,6 @@
 #include "app/BusyIndicator.h"
-#include "SettingsFixture.h"
 #include "app/MainContentComponent.h"
+#include "core/SettingsFixture.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "app/MainContentComponent.h"
-#include "SettingsFixture.h"
-#include "app/FileFunctions.h"
 #include "app/PlaylistEditorApplication.h"
+#include "audio/SharedBackgroundThread.h"
+#include "core/SettingsFixture.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
 
@@ -27,7 +27,7 @@ protected:
 TEST_F (MainContentComponentTest, StartsWithHomeAndSixButtons)
 {
     EXPECT_EQ (MainContentComponent::getInstance(), content.get());
-    EXPECT_EQ (getBackgroundThread(), &content->getSharedBackgroundThread());
+    EXPECT_EQ (SharedBackgroundThread::get(), &content->getSharedBackgroundThread());
     EXPECT_TRUE (content->getSharedBackgroundThread().isThreadRunning());
     auto texts = MainContentComponent::getHeadButtonTexts();
     ASSERT_EQ (

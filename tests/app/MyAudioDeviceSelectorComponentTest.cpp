@@ -1,4 +1,4 @@
-#include "app/MyAudioDeviceSelectorComponent.h"
+#include "app/juce-derived/MyAudioDeviceSelectorComponent.h"
 #include "app/AudioSettingsChange.h"
 #include <gtest/gtest.h>
 

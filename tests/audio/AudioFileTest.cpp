@@ -1,7 +1,7 @@
 #include "audio/AudioFile.h"
 #include "WavFixtures.h"
-#include "app/Vocabulary.h"
 #include "audio/AudioFileCache.h"
+#include "core/Vocabulary.h"
 #include <filesystem>
 
 using WavFixtures::Bytes;

@@ -1,7 +1,7 @@
 #include "WavFixtures.h"
-#include "app/FileFunctions.h"
 #include "audio/AudioFileCache.h"
 #include "audio/BackgroundThreadOwner.h"
+#include "audio/SharedBackgroundThread.h"
 #include <filesystem>
 
 using WavFixtures::Bytes;
@@ -151,10 +151,10 @@ TEST_F (AudioFileWaveImagesTest, NothingStartsWithoutABackgroundThreadOrReadable
     ASSERT_TRUE (WavFixtures::writeWav (f, 1, 44100, 16, 1000));
     auto loaded = cache.load (f);
 
-    setBackgroundThread (nullptr);
+    SharedBackgroundThread::set (nullptr);
     EXPECT_FALSE (loaded->getWaveImages().start());
     EXPECT_FALSE (loaded->getWaveImages().hasStarted());
-    setBackgroundThread (&background.getThread());
+    SharedBackgroundThread::set (&background.getThread());
 
     auto missing = cache.load (file ("missing.wav"));
     EXPECT_FALSE (missing->getWaveImages().start());
@@ -217,10 +217,10 @@ TEST_F (AudioFileWaveImagesTest, StoppedThreadReleasesImagesStillComputing)
         BackgroundThreadOwner shortLived;
         ASSERT_TRUE (loaded->getWaveImages().start());
     }
-    EXPECT_EQ (getBackgroundThread(), nullptr);
+    EXPECT_EQ (SharedBackgroundThread::get(), nullptr);
     EXPECT_TRUE (loaded->getWaveImages().isComplete());
     EXPECT_EQ (loaded->getReferenceCount(), 2); // the cache and this test, nothing else
-    setBackgroundThread (&background.getThread());
+    SharedBackgroundThread::set (&background.getThread());
 }
 
 // 512 to 1023 frames give one frame per bin and more positions than bins: the rest lands in the

@@ -1,7 +1,7 @@
 #include "audio/PreviewGraph.h"
 #include "AudioTestHelpers.h"
-#include "app/AudioDeviceHolder.h"
-#include "app/SettingsFixture.h"
+#include "audio/AudioDeviceHolder.h"
+#include "core/SettingsFixture.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "CliRunner.h"
-#include "app/SettingsFixture.h"
+#include "core/SettingsFixture.h"
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>

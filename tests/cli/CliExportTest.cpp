@@ -1,5 +1,5 @@
 #include "CliRunner.h"
-#include "app/SettingsFixture.h"
+#include "core/SettingsFixture.h"
 
 /** Runs the real plexa2-cli demo, plan and export on folders of the test. */
 class CliExportTest : public SettingsFixture

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 /** What a run of the real plexa2-cli printed on standard output, and its exit code (-1 when it
     did not start or did not end in time). */

@@ -1,5 +1,5 @@
 #include "diagnostics/PerfTracker.h"
-#include "app/SettingsFixture.h"
+#include "core/SettingsFixture.h"
 #include <thread>
 
 namespace

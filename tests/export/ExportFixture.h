@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/SettingsFixture.h"
-#include "app/Vocabulary.h"
 #include "audio/AudioFile.h"
+#include "core/SettingsFixture.h"
+#include "core/Vocabulary.h"
 #include "export/ExportTask.h"
 #include "library/SongProject.h"
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,8 +1,8 @@
 // libFuzzer target: AudioFile loading on arbitrary bytes. Every wav file is outside input, so
 // whatever the bytes, the load must neither crash nor hang, the facts must describe audio the
 // file really holds, and reading everything the readers promise must stay inside the file.
-#include "app/FileFunctions.h"
 #include "audio/AudioFileCache.h"
+#include "audio/SharedBackgroundThread.h"
 #include "diagnostics/PerfTracker.h"
 #include <cstdlib>
 #include <unistd.h>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
     fuzzFile = folder.getChildFile ("plexa2-fuzz-" + juce::String ((int) getpid()) + ".wav");
     idleThread = std::make_unique<juce::TimeSliceThread> ("BackgroundThread");
-    setBackgroundThread (idleThread.get());
+    SharedBackgroundThread::set (idleThread.get());
     PerfTracker::getInstance(); // created once here, so it is not taken for a leak of one input
     return 0;
 }

@@ -2,7 +2,7 @@
 # readers and what they call are compiled here with the fuzzer's coverage.
 find_package(EXPAT REQUIRED)
 set(targetfiles_sources
-    app/GlobalProgressThread.cpp
+    core/GlobalProgressThread.cpp
     library/LibraryPaths.cpp
     library/NumberText.cpp
     library/PlaylistProject.cpp

@@ -4,7 +4,7 @@
 // entry may resolve outside the target, and what was read must survive being written back.
 //
 // The first byte picks the reader: 0 an Orvex set file, 1 a Quen set file, 2 a playlist.
-#include "app/FileFunctions.h"
+#include "core/FileFunctions.h"
 #include "diagnostics/PerfTracker.h"
 #include "target/TargetLayout.h"
 #include "target/TargetMTSong.h"

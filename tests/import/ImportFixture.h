@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "import/ImportTask.h"
 #include "target/TargetFixture.h"
 #include "target/TargetTreeNode.h"

@@ -1,6 +1,6 @@
 #include "import/ImportSessionList.h"
-#include "app/SettingsFixture.h"
-#include "app/Vocabulary.h"
+#include "core/SettingsFixture.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 
 class ImportSessionListTest : public SettingsFixture

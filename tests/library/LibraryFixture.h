@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsFixture.h"
+#include "core/SettingsFixture.h"
 #include "library/LibraryPaths.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,5 +1,5 @@
 #include "platform/PnPDetector.h"
-#include "app/SettingsFixture.h"
+#include "core/SettingsFixture.h"
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "target/AllTargetCollection.h"
 #include "TargetFixture.h"
-#include "app/GlobalProgressThread.h"
-#include "app/Vocabulary.h"
+#include "core/GlobalProgressThread.h"
+#include "core/Vocabulary.h"
 #include "target/TargetLayout.h"
 #include <unistd.h>
 

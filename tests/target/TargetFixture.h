@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsFixture.h"
+#include "core/SettingsFixture.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /** A settings file of its own and an empty target folder in a temporary place, with helpers that

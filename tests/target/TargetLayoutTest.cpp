@@ -1,5 +1,5 @@
 #include "target/TargetLayout.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include <gtest/gtest.h>
 
 // The content folders the devices look in, by model and content type.

@@ -1,6 +1,6 @@
 #include "target/TargetMTSong.h"
 #include "TargetFixture.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/SongProject.h"
 #include "target/TargetLayout.h"
 

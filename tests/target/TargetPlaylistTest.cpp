@@ -1,6 +1,6 @@
 #include "target/TargetPlaylist.h"
 #include "TargetFixture.h"
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include "library/PlaylistProject.h"
 #include "target/TargetMTSong.h"
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/Vocabulary.h"
+#include "core/Vocabulary.h"
 #include <gtest/gtest.h>
 
 TEST (VocabularyTest, ComposeErrorMessage)

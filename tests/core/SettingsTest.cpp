@@ -1,5 +1,5 @@
-#include "SettingsFixture.h"
-#include "app/GlobalNotifier.h"
+#include "core/GlobalNotifier.h"
+#include "core/SettingsFixture.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "app/GlobalProgressThread.h"
+#include "core/GlobalProgressThread.h"
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>

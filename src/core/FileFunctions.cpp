@@ -1,11 +1,6 @@
 #include "FileFunctions.h"
 #include "UserPrompts.h"
 
-namespace
-{
-std::atomic<juce::TimeSliceThread*> backgroundThread { nullptr };
-}
-
 bool createDirectoryRecursively (const juce::File& dir, bool silent)
 {
     if (dir.isDirectory())
@@ -44,7 +39,3 @@ void showFileErrorMessage (int kind,
     }
     UserPrompts::get().showWarning (title, text + "\n" + detail);
 }
-
-juce::TimeSliceThread* getBackgroundThread() { return backgroundThread.load(); }
-
-void setBackgroundThread (juce::TimeSliceThread* thread) { backgroundThread = thread; }

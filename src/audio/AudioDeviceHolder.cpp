@@ -1,5 +1,5 @@
 #include "AudioDeviceHolder.h"
-#include "Settings.h"
+#include "core/Settings.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include <gtest/gtest.h>
 
 /** A settings file of its own in a temporary folder, attached for the test's duration. */

@@ -12,8 +12,3 @@ void showFileErrorMessage (int kind,
                            const juce::String& title,
                            const juce::String& text,
                            const juce::String& path);
-
-/** The shared time-slice thread "BackgroundThread", or nullptr while nobody provides one.
-    The main window's content provides it; headless owners may provide their own. */
-juce::TimeSliceThread* getBackgroundThread();
-void setBackgroundThread (juce::TimeSliceThread* thread);

@@ -1,4 +1,4 @@
-#include "app/GlobalNotifier.h"
+#include "core/GlobalNotifier.h"
 #include <gtest/gtest.h>
 
 namespace
