@@ -1,9 +1,52 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+std::atomic<bool> testsRunning { false };
+
+/** Turns every failed assertion into a failure of the test that hit it, on whatever thread it
+    was hit. The test build keeps JUCE's assertions, its message-thread checks and the leak
+    detector: a leak is reported by a static destructor once the tests have ended, so it ends
+    the process with a failure status instead. Other log lines go to stderr as before. */
+class AssertionLogger final : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override
+    {
+        if (! message.startsWith ("JUCE Assertion failure"))
+        {
+            std::fprintf (stderr, "%s\n", message.toRawUTF8());
+            return;
+        }
+        if (testsRunning)
+        {
+            // The assertion names JUCE's line; the backtrace shows which of our calls hit it.
+            ADD_FAILURE() << message << "\n" << juce::SystemStats::getStackBacktrace();
+            return;
+        }
+        std::fprintf (stderr, "%s (outside any test, e.g. a leaked object)\n", message.toRawUTF8());
+        std::fflush (stderr);
+        std::_Exit (3);
+    }
+};
+} // namespace
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    return RUN_ALL_TESTS();
+    // Never deleted: static destructors that run after main (the leak detector's) still log.
+    juce::Logger::setCurrentLogger (new AssertionLogger());
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        testsRunning = true;
+        result = RUN_ALL_TESTS();
+        testsRunning = false;
+    }
+    return result;
 }

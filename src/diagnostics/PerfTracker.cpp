@@ -67,7 +67,11 @@ bool PerfTracker::writeReport()
     const auto path = Settings::getPerfReportFile();
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return false;
-    return juce::File (path).replaceWithText (createReport(), false, false, nullptr);
+    // The report is written through a temporary file beside it, which needs its folder.
+    const juce::File file (path);
+    if (! file.getParentDirectory().isDirectory())
+        return false;
+    return file.replaceWithText (createReport(), false, false, nullptr);
 }
 
 void PerfTracker::timerCallback()

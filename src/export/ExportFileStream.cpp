@@ -42,7 +42,11 @@ bool ExportFileStream::setPosition (juce::int64 newPosition)
 {
     if (newPosition == getPosition())
         return true;
-    return _WriteBuffer() && output.setPosition (newPosition);
+    // A failed write stays recorded in getStatus(); the seek itself still happens. After a failed
+    // write (a full disk) the wav writer moves back to rewrite its header, and treats a refused
+    // seek as a stream that cannot seek at all.
+    _WriteBuffer();
+    return output.setPosition (newPosition);
 }
 
 juce::int64 ExportFileStream::getPosition() { return output.getPosition() + (juce::int64) used; }

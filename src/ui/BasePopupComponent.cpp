@@ -81,7 +81,8 @@ int BasePopupComponent::runModal()
     juce::Component::SafePointer<BasePopupComponent> self (this);
     int result = chosenId;
 #if JUCE_MODAL_LOOPS_PERMITTED
-    enterModalState (true);
+    // Only a popup on screen can take the keyboard focus (not so in a window that is not shown).
+    enterModalState (isShowing());
     result = runModalLoop();
 #else
     jassertfalse; // the synchronous dialogs need the toolkit's modal loops
@@ -98,7 +99,7 @@ void BasePopupComponent::runModalAsync (std::function<void (int)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     chosenId = buttonBar->getEscapeId();
-    enterModalState (true, juce::ModalCallbackFunction::create ([done] (int result) {
+    enterModalState (isShowing(), juce::ModalCallbackFunction::create ([done] (int result) {
                          if (done != nullptr)
                              done (result);
                      }));
@@ -114,8 +115,11 @@ juce::Rectangle<int> BasePopupComponent::getFrameBounds() const
     auto area = getLocalBounds();
     auto width =
         juce::jmin (area.getWidth(), juce::roundToInt ((float) area.getWidth() * sizeRatio));
-    auto height = juce::jlimit (
-        titleHeight + buttonBarHeight, area.getHeight(), getFrameHeight (width, area.getHeight()));
+    // Before the first layout, or in a tiny window, the area can be shorter than the smallest
+    // frame (title and buttons); the area then limits the frame.
+    const auto minHeight = titleHeight + buttonBarHeight;
+    const auto wanted = getFrameHeight (width, area.getHeight());
+    auto height = wanted < minHeight ? minHeight : juce::jmin (wanted, area.getHeight());
     return area.withSizeKeepingCentre (width, height);
 }
 

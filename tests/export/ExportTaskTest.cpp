@@ -162,8 +162,11 @@ TEST_F (ExportTaskTest, ExportOverwritesThePreviousSongCompletely)
 {
     auto song = makeSimple (DeviceModel::Orvex, "Again");
     auto songFolder = targetOf (DeviceModel::Orvex, *song).getParentDirectory();
-    songFolder.getChildFile ("Again(0007).wav").replaceWithText ("left from an older export");
-    songFolder.getChildFile (TargetLayout::completionMarkerName).replaceWithText ("old");
+    ASSERT_TRUE (songFolder.createDirectory().wasOk());
+    ASSERT_TRUE (
+        songFolder.getChildFile ("Again(0007).wav").replaceWithText ("left from an older export"));
+    ASSERT_TRUE (
+        songFolder.getChildFile (TargetLayout::completionMarkerName).replaceWithText ("old"));
 
     ExportTask task (this, 0, 0, 0, 0);
     task.addJob (new Exportjob_Song (

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds engine_tests (and the plexa2-cli it runs) with a sanitizer in a folder of its own and runs
+# the whole engine suite under it:
+#   scripts/sanitize.sh address   AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/)
+#   scripts/sanitize.sh thread    ThreadSanitizer (build-tsan/)
+# Extra arguments go to engine_tests (for example --gtest_filter='Export*').
+# Not part of ./test because of its build time: run it before closing work on threads or buffers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+
+kind="${1:-}"
+case "$kind" in
+    address) flags="address,undefined"; build_dir=build-asan ;;
+    thread)  flags="thread";            build_dir=build-tsan ;;
+    *) echo "usage: scripts/sanitize.sh address|thread [engine_tests options]" >&2; exit 2 ;;
+esac
+shift
+
+plexa2_install_packages
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAPP_BUILD_TESTS=ON \
+    -DAPP_SANITIZER="$flags" >"$build_dir.configure.log" 2>&1 || { cat "$build_dir.configure.log"; exit 1; }
+cmake --build "$build_dir" --target engine_tests plexa2-cli -j "$(nproc)"
+
+log="$build_dir/sanitize.log"
+# Every report counts: the run goes on after one so that all of them are listed at the end.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=0"
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4"
+set +e
+"$build_dir/bin/engine_tests" "$@" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+
+X "$log" || true)
+echo
+if [ "$status" -eq 0 ] && [ "$reports" -eq 0 ]; then
+    echo "sanitize $kind: clean (log in $log)"
+    exit 0
+fi
+echo "sanitize $kind: exit status $status, $reports sanitizer report line(s); see $log"
+grep -E "^(SUMMARY: [A-Za-z]+Sanitizer|.*runtime error: )" "$log" | sort | uniq -c | sort -rn | head -40
+exit 1
