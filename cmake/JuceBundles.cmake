@@ -21,7 +21,10 @@ target_compile_definitions(juce_config INTERFACE
     JUCE_APPLICATION_VERSION_STRING="${PLEXA2_VERSION_TEXT}")
 if(APP_ASSERTIONS)
     # Every object of a build must agree here: the leak detector changes the layout of classes.
-    target_compile_definitions(juce_config INTERFACE JUCE_FORCE_DEBUG=1 JUCE_LOG_ASSERTIONS=1)
+    # JUCE_FORCE_DEBUG alone leaves the leak detector off: juce_core.h decides on it before the
+    # forced debug flag takes effect.
+    target_compile_definitions(juce_config INTERFACE
+        JUCE_FORCE_DEBUG=1 JUCE_LOG_ASSERTIONS=1 JUCE_CHECK_MEMORY_LEAKS=1)
 endif()
 
 function(add_juce_bundle name)                        # each module compiled once, linked PRIVATE
