@@ -55,7 +55,6 @@ public:
         : PopupDialog1Btn ("Please wait...", "Stop"), manager (dm),
           attempt (std::move (attemptToUse)), clock (clockToUse)
     {
-        setTitleText ("Changing audio settings");
         manager.addChangeListener (this);
         openedAt = clock.getMillisecondCounter();
         tryAfter (1); // the first attempt as soon as the window is up
@@ -120,7 +119,8 @@ juce::String
 apply (juce::AudioDeviceManager& manager, std::function<juce::String()> attempt, Clock& clock)
 {
     ChangingAudioSettingsWindow window (manager, attempt, clock);
-    auto result = window.runModal();
+    // Shown over the main window like every message popup; without one it returns at once.
+    auto result = BasePopupDialog::runMessagePopup (window, "Changing audio settings");
     if (result == succeeded)
         return {};
     if (result == failed)
