@@ -10,56 +10,99 @@ enum
     failed = 2
 };
 
-class ChangingAudioSettingsWindow final : public PopupDialog1Btn,
-                                          private juce::Timer,
-                                          private juce::ChangeListener
+/** The program's clock: the millisecond counter and a one-shot message-thread timer. */
+class TimerClock final : public AudioSettingsChange::Clock, private juce::Timer
 {
 public:
-    ChangingAudioSettingsWindow (juce::AudioDeviceManager& dm,
-                                 std::function<juce::String()> attemptToUse)
-        : PopupDialog1Btn ("Please wait...", "Stop"), manager (dm),
-          attempt (std::move (attemptToUse))
+    TimerClock() = default;
+    ~TimerClock() override { stopTimer(); }
+
+    juce::uint32 getMillisecondCounter() override { return juce::Time::getMillisecondCounter(); }
+
+    void callAfter (int delayMs, std::function<void()> callback) override
     {
-        setTitleText ("Changing audio settings");
-        manager.addChangeListener (this);
-        openedAt = juce::Time::getMillisecondCounter();
-        startTimer (1); // the first attempt as soon as the window is up
+        due = std::move (callback);
+        startTimer (delayMs);
     }
 
-    ~ChangingAudioSettingsWindow() override { manager.removeChangeListener (this); }
-
-    juce::String lastError;
-    bool hasAttempted() const { return attemptedAt != 0; }
+    void cancel() override
+    {
+        stopTimer();
+        due = nullptr;
+    }
 
 private:
     void timerCallback() override
     {
         stopTimer();
-        attemptedAt = juce::Time::getMillisecondCounter();
+        auto call = std::move (due);
+        due = nullptr;
+        if (call != nullptr)
+            call(); // may ask for the next call
+    }
+
+    std::function<void()> due;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimerClock)
+};
+
+class ChangingAudioSettingsWindow final : public PopupDialog1Btn, private juce::ChangeListener
+{
+public:
+    ChangingAudioSettingsWindow (juce::AudioDeviceManager& dm,
+                                 std::function<juce::String()> attemptToUse,
+                                 AudioSettingsChange::Clock& clockToUse)
+        : PopupDialog1Btn ("Please wait...", "Stop"), manager (dm),
+          attempt (std::move (attemptToUse)), clock (clockToUse)
+    {
+        manager.addChangeListener (this);
+        openedAt = clock.getMillisecondCounter();
+        tryAfter (1); // the first attempt as soon as the window is up
+    }
+
+    ~ChangingAudioSettingsWindow() override
+    {
+        clock.cancel();
+        manager.removeChangeListener (this);
+    }
+
+    juce::String lastError;
+    bool hasAttempted() const { return attemptedAt != 0; }
+
+private:
+    void tryAfter (int delayMs)
+    {
+        clock.callAfter (delayMs, [this] { tryNow(); });
+    }
+
+    void tryNow()
+    {
+        attemptedAt = clock.getMillisecondCounter();
         lastError = attempt();
         if (lastError.isEmpty())
             return closePopup (succeeded);
 
-        auto elapsed = (int) (juce::Time::getMillisecondCounter() - openedAt);
+        auto elapsed = (int) (clock.getMillisecondCounter() - openedAt);
         if (elapsed >= AudioSettingsChange::giveUpAfterMs)
             return closePopup (failed);
-        startTimer (juce::jmin (AudioSettingsChange::retryIntervalMs,
-                                AudioSettingsChange::giveUpAfterMs - elapsed));
+        tryAfter (juce::jmin (AudioSettingsChange::retryIntervalMs,
+                              AudioSettingsChange::giveUpAfterMs - elapsed));
     }
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override
     {
         // Our own attempts make the manager report changes too; only later ones count.
-        if (lastError.isEmpty() || juce::Time::getMillisecondCounter() - attemptedAt < 1000)
+        if (lastError.isEmpty() || clock.getMillisecondCounter() - attemptedAt < 1000)
             return;
-        auto elapsed = (int) (juce::Time::getMillisecondCounter() - openedAt);
-        startTimer (juce::jmax (1,
-                                juce::jmin (AudioSettingsChange::retryAfterChangeMs,
-                                            AudioSettingsChange::giveUpAfterMs - elapsed)));
+        auto elapsed = (int) (clock.getMillisecondCounter() - openedAt);
+        tryAfter (juce::jmax (1,
+                              juce::jmin (AudioSettingsChange::retryAfterChangeMs,
+                                          AudioSettingsChange::giveUpAfterMs - elapsed)));
     }
 
     juce::AudioDeviceManager& manager;
     std::function<juce::String()> attempt;
+    AudioSettingsChange::Clock& clock;
     juce::uint32 openedAt = 0, attemptedAt = 0;
 };
 } // namespace
@@ -68,8 +111,16 @@ namespace AudioSettingsChange
 {
 juce::String apply (juce::AudioDeviceManager& manager, std::function<juce::String()> attempt)
 {
-    ChangingAudioSettingsWindow window (manager, attempt);
-    auto result = window.runModal();
+    TimerClock clock;
+    return apply (manager, std::move (attempt), clock);
+}
+
+juce::String
+apply (juce::AudioDeviceManager& manager, std::function<juce::String()> attempt, Clock& clock)
+{
+    ChangingAudioSettingsWindow window (manager, attempt, clock);
+    // Shown over the main window like every message popup; without one it returns at once.
+    auto result = BasePopupDialog::runMessagePopup (window, "Changing audio settings");
     if (result == succeeded)
         return {};
     if (result == failed)

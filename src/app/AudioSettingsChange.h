@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <juce_audio_devices/juce_audio_devices.h>
 
 /** Applies a change of the audio device setup behind a modal window "Changing audio settings"
@@ -9,9 +10,29 @@
     Threads: message thread only. */
 namespace AudioSettingsChange
 {
+/** Where the change window takes the time and its waits from. The program uses the millisecond
+    counter and a message-thread timer; a test can let a whole minute pass without waiting. */
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    /** Milliseconds since some fixed moment; may wrap round like juce::Time's counter. */
+    virtual juce::uint32 getMillisecondCounter() = 0;
+    /** Calls `callback` once on the message thread `delayMs` from now, in place of a call still
+        due. */
+    virtual void callAfter (int delayMs, std::function<void()> callback) = 0;
+    /** Drops the call still due, if any. */
+    virtual void cancel() = 0;
+};
+
 /** The attempt returns an error text, empty on success. Returns the last error (empty when the
     change was made, or when the user stopped it). */
 juce::String apply (juce::AudioDeviceManager& manager, std::function<juce::String()> attempt);
+
+/** The same, timed by `clock`, which must outlive the call. */
+juce::String
+apply (juce::AudioDeviceManager& manager, std::function<juce::String()> attempt, Clock& clock);
 
 inline constexpr int retryIntervalMs = 20000;
 inline constexpr int retryAfterChangeMs = 2000;
