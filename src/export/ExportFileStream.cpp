@@ -5,7 +5,7 @@ ExportFileStream::ExportFileStream (const juce::File& file, size_t bufferSize)
       capacity (juce::jmax (bufferSize, (size_t) 16))
 {}
 
-ExportFileStream::~ExportFileStream() { _WriteBuffer(); }
+ExportFileStream::~ExportFileStream() { writeBuffer(); }
 
 bool ExportFileStream::truncateToStart()
 {
@@ -26,7 +26,7 @@ juce::Result ExportFileStream::getStatus() const
     return failed ? juce::Result::fail ("Write failed") : juce::Result::ok();
 }
 
-bool ExportFileStream::_WriteBuffer()
+bool ExportFileStream::writeBuffer()
 {
     if (used == 0)
         return ! failed;
@@ -36,13 +36,13 @@ bool ExportFileStream::_WriteBuffer()
     return ! failed;
 }
 
-void ExportFileStream::flush() { _WriteBuffer(); }
+void ExportFileStream::flush() { writeBuffer(); }
 
 bool ExportFileStream::setPosition (juce::int64 newPosition)
 {
     if (newPosition == getPosition())
         return true;
-    return _WriteBuffer() && output.setPosition (newPosition);
+    return writeBuffer() && output.setPosition (newPosition);
 }
 
 juce::int64 ExportFileStream::getPosition() { return output.getPosition() + (juce::int64) used; }
@@ -53,7 +53,7 @@ bool ExportFileStream::write (const void* data, size_t numBytes)
         return false;
     if (used + numBytes > capacity)
     {
-        if (! _WriteBuffer())
+        if (! writeBuffer())
             return false;
         if (numBytes >= capacity)
         {

@@ -114,7 +114,7 @@ void ImportJob_MTSong::runImport (ImportTask& task)
         setError (ErrorCode::FileCreationError, 1826, audioFolder);
         return;
     }
-    _CreateSongProject();
+    createSongProject();
 
     bool ok = false;
     if (modelStoresSongAsSegments (song->targetDevice))
@@ -128,7 +128,7 @@ void ImportJob_MTSong::runImport (ImportTask& task)
     if (! ok || hasErrors() || task.isCancelled())
         return;
 
-    _TransferMidiFile (task);
+    transferMidiFile (task);
     if (! hasErrors() && createProject)
     {
         task.setProgress ("Saving Multitrack Song projects");
@@ -143,7 +143,7 @@ void ImportJob_MTSong::runImport (ImportTask& task)
         removeCompletionMarker();
 }
 
-void ImportJob_MTSong::_CreateSongProject()
+void ImportJob_MTSong::createSongProject()
 {
     const int model = song->targetDevice;
     const int rateCode = hzToSampleRateCode (song->samplingRate);
@@ -173,8 +173,7 @@ void ImportJob_MTSong::_CreateSongProject()
     }
 }
 
-bool ImportJob_MTSong::_AddProject (const juce::String& suffix,
-                                    const juce::Array<juce::File>& files)
+bool ImportJob_MTSong::addProject (const juce::String& suffix, const juce::Array<juce::File>& files)
 {
     if (! createProject)
         return true;
@@ -269,7 +268,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
         }
         files.add (destination);
     }
-    if (! _AddProject ({}, files))
+    if (! addProject ({}, files))
         return false;
     if (auto* p = createProject ? projects.getLast() : nullptr)
         p->durationSeconds = juce::jmax (p->durationSeconds, project->durationSeconds);
@@ -277,7 +276,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
 }
 
 //==============================================================================
-bool ImportJob_MTSong::_OpenSegments (juce::OwnedArray<juce::AudioFormatReader>& readers)
+bool ImportJob_MTSong::openSegments (juce::OwnedArray<juce::AudioFormatReader>& readers)
 {
     const auto songFolder = song->getSongFolder();
     const int count = song->waveFileSwitches.size() + 1;
@@ -313,7 +312,7 @@ bool ImportJob_MTSong::_OpenSegments (juce::OwnedArray<juce::AudioFormatReader>&
     return true;
 }
 
-juce::Array<juce::int64> ImportJob_MTSong::_GetPartEnds() const
+juce::Array<juce::int64> ImportJob_MTSong::getPartEnds() const
 {
     juce::Array<juce::int64> ends;
     const auto total = song->totalSampleCount;
@@ -331,10 +330,10 @@ juce::Array<juce::int64> ImportJob_MTSong::_GetPartEnds() const
     return ends;
 }
 
-bool ImportJob_MTSong::_BeginFileSet (const juce::File& folder,
-                                      const juce::String& suffix,
-                                      const juce::String& unitSuffix,
-                                      juce::ReferenceCountedArray<ImportWavWriter>& writers)
+bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
+                                     const juce::String& suffix,
+                                     const juce::String& unitSuffix,
+                                     juce::ReferenceCountedArray<ImportWavWriter>& writers)
 {
     writers.clear();
     if (! createFolder (folder))
@@ -370,7 +369,7 @@ bool ImportJob_MTSong::_BeginFileSet (const juce::File& folder,
         writers.add (writer);
         files.add (file);
     }
-    return _AddProject (suffix, files);
+    return addProject (suffix, files);
 }
 
 bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
@@ -384,14 +383,14 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
         setError (ErrorCode::FileReadingError, 1824, song->getSegmentFile (1));
         return false;
     }
-    if (! _OpenSegments (readers))
+    if (! openSegments (readers))
         return false;
 
     const auto total = song->totalSampleCount;
     const juce::int64 frameLimit = fileSizeLimit > 0 ? (fileSizeLimit - 4096) / bytesPerSample
                                                      : std::numeric_limits<juce::int64>::max();
     const bool sizeSplitting = fileSizeLimit > 0 && total >= frameLimit;
-    const auto partEnds = _GetPartEnds();
+    const auto partEnds = getPartEnds();
     const bool parts = partEnds.size() > 1;
     const juce::String unitSuffix =
         sessionMode == 1 ? "_" + juce::String (song->syncDevice) : juce::String();
@@ -412,7 +411,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
             const auto projectSuffix =
                 partSuffix
                 + (sizeSplitting ? "(" + juce::String (fileNumber) + ")" : juce::String());
-            if (! _BeginFileSet (folder, projectSuffix, unitSuffix, writers))
+            if (! beginFileSet (folder, projectSuffix, unitSuffix, writers))
                 return false;
             const auto setStart = position;
             const auto setEnd =
@@ -460,7 +459,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
     return true;
 }
 
-void ImportJob_MTSong::_TransferMidiFile (ImportTask& task)
+void ImportJob_MTSong::transferMidiFile (ImportTask& task)
 {
     auto midi = song->getMidiFile();
     if (midi == juce::File() || ! midi.existsAsFile()

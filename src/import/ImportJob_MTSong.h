@@ -53,20 +53,20 @@ public:
 private:
     bool _DoImportAudio_FromSetOfWav (ImportTask& task);
     bool _DoImportAudio_FromMultiChannelWav (ImportTask& task);
-    void _CreateSongProject();
+    void createSongProject();
     /** The segments, opened and checked against the song's channel count and switches. */
-    bool _OpenSegments (juce::OwnedArray<juce::AudioFormatReader>& readers);
-    juce::Array<juce::int64> _GetPartEnds() const;
+    bool openSegments (juce::OwnedArray<juce::AudioFormatReader>& readers);
+    juce::Array<juce::int64> getPartEnds() const;
     /** Opens the writers of one file set and makes its project. */
-    bool _BeginFileSet (const juce::File& folder,
-                        const juce::String& suffix,
-                        const juce::String& unitSuffix,
-                        juce::ReferenceCountedArray<ImportWavWriter>& writers);
+    bool beginFileSet (const juce::File& folder,
+                       const juce::String& suffix,
+                       const juce::String& unitSuffix,
+                       juce::ReferenceCountedArray<ImportWavWriter>& writers);
     /** Adds the project of a file set whose tracks point at `files` (one per channel entry,
         empty for silent ones): a clone of the song, or the existing project merged in session
         mode 1. */
-    bool _AddProject (const juce::String& suffix, const juce::Array<juce::File>& files);
-    void _TransferMidiFile (ImportTask& task);
+    bool addProject (const juce::String& suffix, const juce::Array<juce::File>& files);
+    void transferMidiFile (ImportTask& task);
 
     TargetTreeNode::Ptr node;
     TargetMTSong::Ptr song;
