@@ -273,12 +273,12 @@ juce::Array<juce::File> ExportPlanning::songFilesOf (const PlaylistProject& play
 
 std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listener* listener) const
 {
-    // The task carries four integers: the totals in MiB (they can pass 2^31 bytes) and the flags.
-    auto task = std::make_unique<ExportTask> (listener,
-                                              (int) (bytesToCopy >> 20),
-                                              (int) (bytesToCopy2 >> 20),
-                                              missingInformation ? 1 : 0,
-                                              warning ? 1 : 0);
+    ExportTask::Totals totals;
+    totals.toCopyMiB = (int) (bytesToCopy >> 20);
+    totals.secondToCopyMiB = (int) (bytesToCopy2 >> 20);
+    totals.lacksInformation = missingInformation;
+    totals.hasWarning = warning;
+    auto task = std::make_unique<ExportTask> (listener, totals);
     for (auto* item : items)
     {
         if (item->status == none || item->status == error || item->status == syncError)

@@ -32,19 +32,17 @@ juce::File childPath (juce::File folder, const juce::String& path)
 ImportJob_MTSong::ImportJob_MTSong (TargetTreeNode::Ptr sourceNode,
                                     const juce::String& sessionName,
                                     const juce::File& audioDestination,
-                                    int mode,
-                                    bool makeProject,
-                                    int sizeOption,
-                                    bool splitMarkers)
+                                    const Options& options)
     : node (std::move (sourceNode)), song (node != nullptr ? node->song : TargetMTSong::Ptr()),
-      sessionMode (mode), createProject (makeProject), maxFileSizeOption (sizeOption),
-      splitAtMarkers (splitMarkers), fileSizeLimit (getFileSizeLimit (sizeOption))
+      sessionMode (options.sessionMode), createProject (options.createProject),
+      maxFileSizeOption (options.maxFileSizeOption), splitAtMarkers (options.splitAtMarkers),
+      fileSizeLimit (getFileSizeLimit (options.maxFileSizeOption))
 {
     if (node != nullptr)
     {
         projectFile = getProjectFileFor (*node);
         audioFolder = getAudioFolderFor (*node, sessionName, audioDestination, sessionMode);
-        if (audioFolder.isDirectory() && sessionMode != 1)
+        if (audioFolder.isDirectory() && sessionMode != stackedUnits)
             node->note = "Already exists";
     }
 }
@@ -67,7 +65,8 @@ juce::File ImportJob_MTSong::getAudioFolderFor (const TargetTreeNode& n,
     auto folder = audioDestination.getChildFile (LibraryPaths::toSafeFileName (sessionName));
     folder = childPath (folder, n.libraryPath);
     folder = folder.getChildFile (LibraryPaths::toSafeFileName (n.displayName));
-    if (mode == 2 && n.song != nullptr && n.song->syncDevice >= 2 && n.song->syncDevice <= 4)
+    if (mode == separateUnits && n.song != nullptr && n.song->syncDevice >= 2
+        && n.song->syncDevice <= 4)
         folder = folder.getSiblingFile (folder.getFileName() + "_Slave"
                                         + juce::String (n.song->syncDevice - 1));
     return folder;
@@ -88,9 +87,9 @@ juce::String ImportJob_MTSong::getDescription() const
 
 bool ImportJob_MTSong::checkExistingTargetData()
 {
-    if (createProject && projectFile.exists() && sessionMode != 1)
+    if (createProject && projectFile.exists() && sessionMode != stackedUnits)
         return false;
-    const bool unitsMerge = song != nullptr && song->syncDevice != 0 && sessionMode == 1;
+    const bool unitsMerge = song != nullptr && song->syncDevice != 0 && sessionMode == stackedUnits;
     if (audioFolder.isDirectory() && ! unitsMerge && holdsWavFile (audioFolder))
         return false;
     return true;
@@ -158,7 +157,7 @@ void ImportJob_MTSong::createSongProject()
 
     // Merged units keep their channels apart: each unit's tracks follow the ones before it.
     int offset = 0;
-    if (sessionMode == 1 && song->syncDevice >= 1)
+    if (sessionMode == stackedUnits && song->syncDevice >= 1)
     {
         offset = (song->syncDevice - 1) * getModelChannelCount (model);
         project->syncUnits = song->syncDevice;
@@ -201,7 +200,7 @@ bool ImportJob_MTSong::addProject (const juce::String& suffix, const juce::Array
         projects.add (clone.release());
         return true;
     }
-    if (sessionMode != 1)
+    if (sessionMode != stackedUnits)
     {
         setError (ErrorCode::FileAlreadyExists, 1829, clone->projectFile);
         return false;
@@ -354,7 +353,8 @@ bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
             folder.getChildFile (LibraryPaths::toSafeFileName (song->channels.getReference (i).name
                                                                + suffix + unitSuffix)
                                  + ".wav");
-        if (file.exists() && (sessionMode != 1 || ! file.existsAsFile() || ! file.deleteFile()))
+        if (file.exists()
+            && (sessionMode != stackedUnits || ! file.existsAsFile() || ! file.deleteFile()))
         {
             setError (ErrorCode::FileAlreadyExists, 1825, file);
             return false;
@@ -393,7 +393,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
     const auto partEnds = getPartEnds();
     const bool parts = partEnds.size() > 1;
     const juce::String unitSuffix =
-        sessionMode == 1 ? "_" + juce::String (song->syncDevice) : juce::String();
+        sessionMode == stackedUnits ? "_" + juce::String (song->syncDevice) : juce::String();
 
     std::vector<int*> channelPointers ((size_t) numChannels);
     juce::ReferenceCountedArray<ImportWavWriter> writers;

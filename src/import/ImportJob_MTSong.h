@@ -18,19 +18,34 @@
 class ImportJob_MTSong final : public ImportJob
 {
 public:
+    /** `sessionMode`: how the songs of synchronised units come in. */
+    enum SessionMode
+    {
+        unitModeNotChosen = 0, // no synchronised content selected
+        stackedUnits = 1,      // every unit's tracks go into one song, merged into what exists
+        separateUnits = 2      // one song per unit; a slave's folder gets "_Slave" + n
+    };
+
+    /** The Import panel's choices for a multitrack song. */
+    struct Options
+    {
+        int sessionMode = unitModeNotChosen;
+        bool createProject = true; // "Import to Project Library"
+        /** 1 no splitting; 2, 3, 4: track files of at most 1, 2 or 4 GiB. */
+        int maxFileSizeOption = 1;
+        bool splitAtMarkers = false;
+    };
+
     ImportJob_MTSong (TargetTreeNode::Ptr sourceNode,
                       const juce::String& sessionName,
                       const juce::File& audioDestination,
-                      int sessionMode,
-                      bool createProject,
-                      int maxFileSizeOption,
-                      bool splitAtMarkers);
+                      const Options& options);
 
     /** The library project: <Project Library>/<display grouping path>.songprj (empty when the
         node's kind or model is unknown). */
     static juce::File getProjectFileFor (TargetTreeNode& node);
     /** <destination>/<session>/<libraryPath>/<song name>, with "_Slave" + n for a slave unit
-        in session mode 2. */
+        in the separateUnits mode. */
     static juce::File getAudioFolderFor (const TargetTreeNode& node,
                                          const juce::String& sessionName,
                                          const juce::File& audioDestination,
@@ -63,8 +78,8 @@ private:
                        const juce::String& unitSuffix,
                        juce::ReferenceCountedArray<ImportWavWriter>& writers);
     /** Adds the project of a file set whose tracks point at `files` (one per channel entry,
-        empty for silent ones): a clone of the song, or the existing project merged in session
-        mode 1. */
+        empty for silent ones): a clone of the song, or the existing project merged in the
+        stackedUnits mode. */
     bool addProject (const juce::String& suffix, const juce::Array<juce::File>& files);
     void transferMidiFile (ImportTask& task);
 
