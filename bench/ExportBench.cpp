@@ -76,7 +76,7 @@ double timeExport (int model, SongProject& song, const juce::File& root, juce::S
     root.deleteRecursively();
     root.createDirectory();
     settle();
-    ExportTask task (nullptr, 0, 0, 0, 0);
+    ExportTask task (nullptr);
     task.addJob (new Exportjob_Song (
         model, song, ExportPaths::getSongTargetFile (root, model, song), false, 0));
     auto start = juce::Time::getMillisecondCounterHiRes();

@@ -114,8 +114,8 @@ int main (int argc, char* argv[])
     auto audioOut = work.getChildFile ("AudioLib");
     double plexa;
     {
-        ImportTask task (nullptr, 0, 0);
-        task.addJob (new ImportJob_MTSong (node, "Bench", audioOut, 0, false, 1, false));
+        ImportTask task (nullptr);
+        task.addJob (new ImportJob_MTSong (node, "Bench", audioOut, { .createProject = false }));
         auto start = juce::Time::getHighResolutionTicks();
         task.started();
         task.run();

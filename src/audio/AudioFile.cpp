@@ -111,10 +111,10 @@ bool AudioFile::CanLoad (const juce::File& f)
 
 juce::AudioFormatReader* AudioFile::CreateReader (const juce::File& f)
 {
-    return _CreateCheckedReader (f, false);
+    return createCheckedReader (f, false);
 }
 
-juce::AudioFormatReader* AudioFile::_CreateCheckedReader (const juce::File& f, bool forHeaderOnly)
+juce::AudioFormatReader* AudioFile::createCheckedReader (const juce::File& f, bool forHeaderOnly)
 {
     WavHeaderScan::Result scan;
     auto stream = openCheckedStream (f, scan, forHeaderOnly);
@@ -145,12 +145,12 @@ juce::MemoryMappedAudioFormatReader* AudioFile::CreateMemoryMappedReader (const 
     return reader.release();
 }
 
-bool AudioFile::_ReadFromFile()
+bool AudioFile::readFromFile()
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
     {
         ScopedPerf perf ("AudioFile::Load - 1", this);
-        reader.reset (_CreateCheckedReader (file, true));
+        reader.reset (createCheckedReader (file, true));
     }
     if (reader == nullptr)
         return false;
@@ -186,11 +186,11 @@ bool AudioFile::_ReadFromFile()
         }
     }
 
-    _ReadMarkers (reader->metadataValues);
+    readMarkers (reader->metadataValues);
     return true;
 }
 
-void AudioFile::_ReadMarkers (const juce::StringPairArray& metadata)
+void AudioFile::readMarkers (const juce::StringPairArray& metadata)
 {
     // One pass into a hash map: looking each key up in the array would cost quadratic time for a
     // cue chunk with many points.

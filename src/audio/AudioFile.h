@@ -134,11 +134,11 @@ private:
 
     /** Stages 1-3 of a load and the markers. False when the file cannot be opened as wav (the
         fields then keep their initial values). */
-    bool _ReadFromFile();
+    bool readFromFile();
     /** CreateReader, with a buffered stream when only the header will be read. */
-    static juce::AudioFormatReader* _CreateCheckedReader (const juce::File& file,
-                                                          bool forHeaderOnly);
-    void _ReadMarkers (const juce::StringPairArray& metadata);
+    static juce::AudioFormatReader* createCheckedReader (const juce::File& file,
+                                                         bool forHeaderOnly);
+    void readMarkers (const juce::StringPairArray& metadata);
 
     juce::File file;
     juce::int64 lengthInSamples = 0;

@@ -23,15 +23,15 @@ AudioFile::Ptr AudioFileCache::load (const juce::File& file)
             return cached;
     }
 
-    auto loaded = _LoadUncached (file);
+    auto loaded = loadUncached (file);
     return loaded;
 }
 
-AudioFile::Ptr AudioFileCache::_LoadUncached (const juce::File& file)
+AudioFile::Ptr AudioFileCache::loadUncached (const juce::File& file)
 {
     AudioFile::Ptr audioFile (new AudioFile (file));
     perfStart ("AudioFile::Load", audioFile.get());
-    const bool ok = audioFile->_ReadFromFile();
+    const bool ok = audioFile->readFromFile();
     perfStop ("AudioFile::Load", audioFile.get());
 
     if (! ok)

@@ -25,7 +25,7 @@ public:
     JUCE_DECLARE_SINGLETON (AudioFileCache, false)
 
 private:
-    AudioFile::Ptr _LoadUncached (const juce::File& file);
+    AudioFile::Ptr loadUncached (const juce::File& file);
 
     juce::CriticalSection lock;
     juce::HashMap<juce::int64, AudioFile::Ptr> entries { 101 };

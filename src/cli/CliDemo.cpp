@@ -228,7 +228,7 @@ int runDemo (CliContext& cli)
 
     // Content already on the disk: the opener as the device holds it, so a plan shows a Quick
     // Export for it.
-    ExportTask task (nullptr, 0, 0, 0, 0);
+    ExportTask task (nullptr);
     task.addJob (
         new Exportjob_Song (DeviceModel::Orvex,
                             *opener,

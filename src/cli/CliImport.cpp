@@ -86,8 +86,14 @@ ImportJob* makeJob (TargetTreeNode::Ptr node,
     switch (node->nodeType)
     {
         case TargetTreeNode::multitrackNode:
-            return new ImportJob_MTSong (
-                node, session, audioDest, syncMode, createProject, maxSize, splitMarkers);
+        {
+            ImportJob_MTSong::Options options;
+            options.sessionMode = syncMode;
+            options.createProject = createProject;
+            options.maxFileSizeOption = maxSize;
+            options.splitAtMarkers = splitMarkers;
+            return new ImportJob_MTSong (node, session, audioDest, options);
+        }
         case TargetTreeNode::stereoNode:
             return new ImportJob_STSong (node, session, audioDest, createProject);
         case TargetTreeNode::playlistNode:
@@ -182,7 +188,7 @@ int runImport (CliContext& context)
 
     ProgressPrinter printer (! context.isQuiet() && ! context.wantsJson()
                              && isatty (STDERR_FILENO) != 0);
-    ImportTask task (&printer, 0, 0);
+    ImportTask task (&printer);
     for (auto& item : items)
     {
         auto file =

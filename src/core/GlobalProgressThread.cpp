@@ -382,10 +382,12 @@ void GlobalProgressThread::startBusyIndication()
 
 void GlobalProgressThread::callListeners (const std::function<void (Listener&)>& callback)
 {
-    // A listener may remove itself (or another) from inside its callback.
-    for (auto* listener : juce::Array<Listener*> (listeners))
-        if (listeners.contains (listener))
-            callback (*listener);
+    // A listener may remove itself (or another) from inside its callback. GCC 12 takes the
+    // list's record of this loop's iterator (a local, unlinked again when the loop ends) for a
+    // dangling pointer.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call (callback);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 void GlobalProgressThread::timerCallback()

@@ -71,8 +71,8 @@ public:
     GlobalProgressThread();
     ~GlobalProgressThread() override;
 
-    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
-    void removeListener (Listener* listener) { listeners.removeFirstMatchingValue (listener); }
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** The one instance, or nullptr. */
     static GlobalProgressThread* getInstance();
@@ -104,7 +104,7 @@ private:
     void startBusyIndication();
     void callListeners (const std::function<void (Listener&)>& callback);
 
-    juce::Array<Listener*> listeners; // message thread only
+    juce::ListenerList<Listener> listeners; // message thread only
     std::unique_ptr<MyThreadPool> pool;
     std::atomic<juce::uint32> busyUntil { 0 };
 

@@ -12,6 +12,15 @@ public:
     bool isEmpty() const;
     juce::StringArray get() const;
 
+    /** The report of one export or import job: its line, "{#F1}{#CD}- " + description + ": "
+        followed by "{#CR}Error{#CD}" when there are errors, else the result text when there is
+        one, else "{#CG}Ok{#CD}, {#F2}" + the elapsed time in whole seconds (mm:ss or h:mm:ss);
+        then one line "    {#CR}{#F2}" + message per error. */
+    static juce::StringArray formatReportLines (const juce::String& description,
+                                                const juce::StringArray& errors,
+                                                const juce::String& resultText,
+                                                juce::RelativeTime elapsed);
+
 private:
     mutable juce::CriticalSection lock;
     juce::StringArray errors;

@@ -11,7 +11,7 @@ PerfTracker::~PerfTracker()
     clearSingletonInstance();
 }
 
-PerfTracker::Counter& PerfTracker::_FindOrCreate (const juce::String& label)
+PerfTracker::Counter& PerfTracker::findOrCreate (const juce::String& label)
 {
     auto& counter = counters[label];
     if (counter == nullptr)
@@ -26,7 +26,7 @@ void PerfTracker::start (const juce::String& label, const void* key)
 {
     const auto now = juce::Time::getMillisecondCounter();
     const juce::ScopedLock sl (lock);
-    auto& counter = _FindOrCreate (label);
+    auto& counter = findOrCreate (label);
     ++counter.count;
     counter.running[key] = now;
 }
@@ -36,7 +36,7 @@ void PerfTracker::stop (const juce::String& label, const void* key)
     const auto now = juce::Time::getMillisecondCounter();
     {
         const juce::ScopedLock sl (lock);
-        auto& counter = _FindOrCreate (label);
+        auto& counter = findOrCreate (label);
         const auto it = counter.running.find (key);
         if (it != counter.running.end())
         {

@@ -41,7 +41,7 @@ private:
         juce::int64 totalMs = 0;
     };
 
-    Counter& _FindOrCreate (const juce::String& label);
+    Counter& findOrCreate (const juce::String& label);
     void timerCallback() override;
 
     std::unordered_map<juce::String, std::unique_ptr<Counter>> counters;

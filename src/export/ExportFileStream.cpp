@@ -5,7 +5,7 @@ ExportFileStream::ExportFileStream (const juce::File& file, size_t bufferSize)
       capacity (juce::jmax (bufferSize, (size_t) 16))
 {}
 
-ExportFileStream::~ExportFileStream() { _WriteBuffer(); }
+ExportFileStream::~ExportFileStream() { writeBuffer(); }
 
 bool ExportFileStream::truncateToStart()
 {
@@ -26,7 +26,7 @@ juce::Result ExportFileStream::getStatus() const
     return failed ? juce::Result::fail ("Write failed") : juce::Result::ok();
 }
 
-bool ExportFileStream::_WriteBuffer()
+bool ExportFileStream::writeBuffer()
 {
     if (used == 0)
         return ! failed;
@@ -36,7 +36,7 @@ bool ExportFileStream::_WriteBuffer()
     return ! failed;
 }
 
-void ExportFileStream::flush() { _WriteBuffer(); }
+void ExportFileStream::flush() { writeBuffer(); }
 
 bool ExportFileStream::setPosition (juce::int64 newPosition)
 {
@@ -45,7 +45,7 @@ bool ExportFileStream::setPosition (juce::int64 newPosition)
     // A failed write stays recorded in getStatus(); the seek itself still happens. After a failed
     // write (a full disk) the wav writer moves back to rewrite its header, and treats a refused
     // seek as a stream that cannot seek at all.
-    _WriteBuffer();
+    writeBuffer();
     return output.setPosition (newPosition);
 }
 
@@ -57,7 +57,7 @@ bool ExportFileStream::write (const void* data, size_t numBytes)
         return false;
     if (used + numBytes > capacity)
     {
-        if (! _WriteBuffer())
+        if (! writeBuffer())
             return false;
         if (numBytes >= capacity)
         {

@@ -29,7 +29,7 @@ public:
     bool write (const void* data, size_t numBytes) override;
 
 private:
-    bool _WriteBuffer();
+    bool writeBuffer();
 
     juce::FileOutputStream output; // unbuffered: every write goes straight to the system
     juce::HeapBlock<char> buffer;

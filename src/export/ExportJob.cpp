@@ -17,20 +17,8 @@ juce::StringArray ExportJob::getErrors() const { return errors.get(); }
 
 juce::StringArray ExportJob::getReportLines() const
 {
-    juce::StringArray lines;
-    auto errorList = getErrors();
-    juce::String line = "{#F1}{#CD}- " + getDescription() + ": ";
-    if (! errorList.isEmpty())
-        line << "{#CR}Error{#CD}";
-    else if (resultText.isNotEmpty())
-        line << resultText;
-    else
-        line << "{#CG}Ok{#CD}, {#F2}"
-             << formatDuration ((endTime - startTime).inMilliseconds() / 1000);
-    lines.add (line);
-    for (auto& e : errorList)
-        lines.add ("    {#CR}{#F2}" + e);
-    return lines;
+    return JobErrors::formatReportLines (
+        getDescription(), getErrors(), resultText, endTime - startTime);
 }
 
 bool ExportJob::isCancelled() const { return task != nullptr && task->isCancelled(); }

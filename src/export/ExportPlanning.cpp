@@ -148,7 +148,7 @@ void ExportPlanning::evaluateExportItem (ExportPlanItem& item)
     if (node == nullptr || node->planned)
     {
         if (node == nullptr)
-            node = _AddPlanNode (item);
+            node = addPlanNode (item);
         item.status = newExport;
         item.note = "This new " + kindName (type) + " will be exported.";
         item.messages.add (
@@ -219,7 +219,7 @@ void ExportPlanning::evaluateExportItem (ExportPlanItem& item)
     }
 }
 
-TargetTreeNode::Ptr ExportPlanning::_AddPlanNode (const ExportPlanItem& item)
+TargetTreeNode::Ptr ExportPlanning::addPlanNode (const ExportPlanItem& item)
 {
     TargetTreeNode::Ptr node =
         new TargetTreeNode (nodeTypeOf (item.getProjectType()), root, item.targetFile);
@@ -261,7 +261,7 @@ juce::String ExportPlanning::getToolTip (const ExportPlanItem& item)
     return message.isNotEmpty() ? message : item.note;
 }
 
-juce::Array<juce::File> ExportPlanning::_SongFilesOf (const PlaylistProject& playlist) const
+juce::Array<juce::File> ExportPlanning::songFilesOf (const PlaylistProject& playlist) const
 {
     juce::Array<juce::File> files;
     for (auto* entry : playlist.entries)
@@ -273,12 +273,12 @@ juce::Array<juce::File> ExportPlanning::_SongFilesOf (const PlaylistProject& pla
 
 std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listener* listener) const
 {
-    // The task carries four integers: the totals in MiB (they can pass 2^31 bytes) and the flags.
-    auto task = std::make_unique<ExportTask> (listener,
-                                              (int) (bytesToCopy >> 20),
-                                              (int) (bytesToCopy2 >> 20),
-                                              missingInformation ? 1 : 0,
-                                              warning ? 1 : 0);
+    ExportTask::Totals totals;
+    totals.toCopyMiB = (int) (bytesToCopy >> 20);
+    totals.secondToCopyMiB = (int) (bytesToCopy2 >> 20);
+    totals.lacksInformation = missingInformation;
+    totals.hasWarning = warning;
+    auto task = std::make_unique<ExportTask> (listener, totals);
     for (auto* item : items)
     {
         if (item->status == none || item->status == error || item->status == syncError)
@@ -291,7 +291,7 @@ std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listen
         }
         // Entries whose song has no place on this device are left out of the device playlist.
         auto list = item->playlist->clone();
-        auto files = _SongFilesOf (*list);
+        auto files = songFilesOf (*list);
         for (int i = files.size(); --i >= 0;)
             if (files[i] == juce::File())
             {

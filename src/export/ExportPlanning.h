@@ -76,8 +76,8 @@ public:
     bool hasWarning() const { return warning; }
 
 private:
-    TargetTreeNode::Ptr _AddPlanNode (const ExportPlanItem& item);
-    juce::Array<juce::File> _SongFilesOf (const PlaylistProject& playlist) const;
+    TargetTreeNode::Ptr addPlanNode (const ExportPlanItem& item);
+    juce::Array<juce::File> songFilesOf (const PlaylistProject& playlist) const;
 
     AllTargetCollection& target;
     const juce::File root;

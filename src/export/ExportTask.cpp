@@ -2,10 +2,11 @@
 #include "ExportWriteThreadPoolJob.h"
 #include "core/Vocabulary.h"
 
-ExportTask::ExportTask (Listener* l, int value1, int value2, int value3, int value4)
-    : GlobalProgressThread::Job (exportKey, false),
-      listener (l), values { value1, value2, value3, value4 }
+ExportTask::ExportTask (Listener* l, const Totals& t)
+    : GlobalProgressThread::Job (exportKey, false), listener (l), totals (t)
 {}
+
+ExportTask::ExportTask (Listener* l) : ExportTask (l, Totals()) {}
 
 ExportTask::~ExportTask()
 {
@@ -23,7 +24,7 @@ void ExportTask::started()
 {
     cancelled = false;
     if (listener != nullptr)
-        listener->exportStarted (values[0], values[1], values[2], values[3]);
+        listener->exportStarted (totals);
 }
 
 void ExportTask::run()

@@ -18,10 +18,21 @@ class ExportWriteThreadPoolJob;
 class ExportTask final : public GlobalProgressThread::Job
 {
 public:
+    /** What the creator knows of the export before it runs, handed back to the listener when
+        the task starts (the Export panel's progress popup opens with it). Sizes are whole MiB:
+        a plan can pass 2^31 bytes. */
+    struct Totals
+    {
+        int toCopyMiB = 0;             // the bytes the plan will write ("To Copy:")
+        int secondToCopyMiB = 0;       // the plan's second byte total, summed like the first
+        bool lacksInformation = false; // some item has no place or no content on the device
+        bool hasWarning = false;       // some item does not match what the target holds
+    };
+
     struct Listener
     {
         virtual ~Listener() = default;
-        virtual void exportStarted (int, int, int, int) {}
+        virtual void exportStarted (const Totals&) {}
         virtual void exportProgress (const juce::String& /*headline*/, const juce::String& /*line*/)
         {}
         /** bytesPerSecond is -1 when the block took less than 1 ms. */
@@ -36,7 +47,9 @@ public:
     static constexpr int maxQueuedBlocks = 32;
     static constexpr int blockFrames = 4096;
 
-    ExportTask (Listener* listener, int value1, int value2, int value3, int value4);
+    ExportTask (Listener* listener, const Totals& totals);
+    /** A task whose listener needs no totals (the command line, tests). */
+    explicit ExportTask (Listener* listener);
     ~ExportTask() override;
 
     /** Takes ownership; jobs run in the order they were added. */
@@ -89,7 +102,7 @@ private:
 
     juce::OwnedArray<ExportJob> jobs;
     Listener* listener;
-    int values[4];
+    const Totals totals;
     juce::ThreadPool writerPool { 1 };
     juce::WaitableEvent queueChanged;
     juce::CriticalSection progressLock;

@@ -173,12 +173,12 @@ void Exportjob_Song::runExport()
     }
     else
     {
-        if (! _PrepareSources (firstChannel))
+        if (! prepareSources (firstChannel))
             return;
         if (needsResampling)
         {
             trace ("ExportJob_Song ExportWithResampling__");
-            _ExportWithResampling();
+            exportWithResampling();
         }
         else if (stereo)
         {
@@ -198,16 +198,16 @@ void Exportjob_Song::runExport()
         else
         {
             trace ("ExportJob_Song ExportWithoutResampling__");
-            _ExportWithoutResampling();
+            exportWithoutResampling();
         }
         trace ("ExportJob_Song Export done");
     }
 
     if (! isCancelled() && ! hasErrors())
-        _FinishSong();
+        finishSong();
 }
 
-bool Exportjob_Song::_PrepareSources (int firstChannel)
+bool Exportjob_Song::prepareSources (int firstChannel)
 {
     sources.clearQuick();
     trackFiles.clearQuick();
@@ -263,7 +263,7 @@ bool Exportjob_Song::_PrepareSources (int firstChannel)
     return true;
 }
 
-bool Exportjob_Song::_QueueBlock (ExportWriteThreadPoolJob* block, juce::int64 frames)
+bool Exportjob_Song::queueBlock (ExportWriteThreadPoolJob* block, juce::int64 frames)
 {
     trace ("Add job, writing " + juce::String (frames) + " samples");
     framesQueued += frames;
@@ -271,7 +271,7 @@ bool Exportjob_Song::_QueueBlock (ExportWriteThreadPoolJob* block, juce::int64 f
     return task->waitForWriteQueue();
 }
 
-void Exportjob_Song::_ExportWithoutResampling()
+void Exportjob_Song::exportWithoutResampling()
 {
     const int numChannels = sources.size();
     trace ("_ExportSongWithoutResampling #tracks:" + juce::String (numChannels));
@@ -317,10 +317,10 @@ void Exportjob_Song::_ExportWithoutResampling()
         auto* reader = readers.getUnchecked (ch);
         if (reader == nullptr)
             continue;
-        auto dataStart = _FindCopyableData (sources.getReference (ch), *reader, total);
+        auto dataStart = findCopyableData (sources.getReference (ch), *reader, total);
         if (dataStart < 0)
             continue;
-        if (! _CopyTrackData (ch, dataStart, total))
+        if (! copyTrackData (ch, dataStart, total))
             return;
         copiedAsIs[(size_t) ch] = 1;
         readers.set (ch, nullptr, true);
@@ -342,7 +342,7 @@ void Exportjob_Song::_ExportWithoutResampling()
         bytes = 0;
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            if (! _ReadDirect (
+            if (! readDirect (
                     readers.getUnchecked (ch), ch, p, *block->buffer, channelTable, bytes))
             {
                 setError (ErrorCode::FileReadingError, 561, sources.getReference (ch).file);
@@ -352,15 +352,15 @@ void Exportjob_Song::_ExportWithoutResampling()
         }
         task->reportRead (bytes, millisecondsSince (start));
         p += n;
-        if (! _QueueBlock (block, n))
+        if (! queueBlock (block, n))
             break;
     }
     song->totalSampleCount = framesQueued;
 }
 
-juce::int64 Exportjob_Song::_FindCopyableData (const ChannelSource& source,
-                                               juce::AudioFormatReader& reader,
-                                               juce::int64 frames) const
+juce::int64 Exportjob_Song::findCopyableData (const ChannelSource& source,
+                                              juce::AudioFormatReader& reader,
+                                              juce::int64 frames) const
 {
     const int bits = song->resolution;
     if (! copyTrackDataAsIs || oneOutput || frames <= 0 || reader.numChannels != 1
@@ -396,7 +396,7 @@ juce::int64 Exportjob_Song::_FindCopyableData (const ChannelSource& source,
     return scan.dataStart;
 }
 
-bool Exportjob_Song::_CopyTrackData (int channel, juce::int64 dataStart, juce::int64 frames)
+bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::int64 frames)
 {
     const auto& file = trackFiles.getReference (channel);
     const auto& sourceFile = sources.getReference (channel).file;
@@ -518,12 +518,12 @@ bool Exportjob_Song::_CopyTrackData (int channel, juce::int64 dataStart, juce::i
     return true;
 }
 
-bool Exportjob_Song::_ReadDirect (juce::AudioFormatReader* reader,
-                                  int channel,
-                                  juce::int64 position,
-                                  PolySampleBuffer& buffer,
-                                  std::vector<int*>& channelTable,
-                                  juce::int64& bytes)
+bool Exportjob_Song::readDirect (juce::AudioFormatReader* reader,
+                                 int channel,
+                                 juce::int64 position,
+                                 PolySampleBuffer& buffer,
+                                 std::vector<int*>& channelTable,
+                                 juce::int64& bytes)
 {
     if (reader == nullptr || reader->lengthInSamples <= position)
         return true; // silence: the block starts cleared
@@ -548,7 +548,7 @@ bool Exportjob_Song::_ReadDirect (juce::AudioFormatReader* reader,
     return true;
 }
 
-void Exportjob_Song::_ExportWithResampling()
+void Exportjob_Song::exportWithResampling()
 {
     const int numChannels = sources.size();
     trace ("_ExportMultitrackSongWithResampling #tracks:" + juce::String (numChannels));
@@ -634,7 +634,7 @@ void Exportjob_Song::_ExportWithResampling()
                 buffers[(size_t) ch].getReadPointer (sources.getReference (ch).sourceChannel),
                 n);
         for (int ch = 0; ch < numChannels; ++ch)
-            if (! _ReadDirect (
+            if (! readDirect (
                     directReaders.getUnchecked (ch), ch, p, *block->buffer, channelTable, bytes))
             {
                 setError (ErrorCode::FileReadingError, 576, sources.getReference (ch).file);
@@ -643,13 +643,13 @@ void Exportjob_Song::_ExportWithResampling()
             }
         task->reportRead (bytes, millisecondsSince (start));
         p += n;
-        if (! _QueueBlock (block, n))
+        if (! queueBlock (block, n))
             break;
     }
     song->totalSampleCount = framesQueued;
 }
 
-void Exportjob_Song::_FinishSong()
+void Exportjob_Song::finishSong()
 {
     if (! stereo && project->midiFile != juce::File() && modelSupportsMidiFile (model)
         && project->midiFile.existsAsFile())
@@ -668,17 +668,17 @@ void Exportjob_Song::_FinishSong()
     if (stereo)
     {
         if (waitForPendingWrites())
-            _CloseWriters();
+            closeWriters();
         return;
     }
-    if (! waitForPendingWrites() || ! _CloseWriters())
+    if (! waitForPendingWrites() || ! closeWriters())
         return;
     trace ("ExportJob_Song Save set");
     if (! song->saveSetFile (setFile))
         setError (ErrorCode::FailedToSaveFile, 530, setFile);
 }
 
-bool Exportjob_Song::_CloseWriters()
+bool Exportjob_Song::closeWriters()
 {
     bool ok = true;
     for (auto* w : writers)
@@ -696,12 +696,12 @@ void Exportjob_Song::writeBlock (ExportWriteThreadPoolJob& block)
     if (hasErrors() || task->isCancelled())
         return;
     if (oneOutput)
-        _WriteOneOutput (block);
+        writeOneOutput (block);
     else
-        _WritePerTrack (block);
+        writePerTrack (block);
 }
 
-void Exportjob_Song::_WriteOneOutput (ExportWriteThreadPoolJob& block)
+void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
 {
     const auto& buffer = *block.buffer;
     const int numChannels = buffer.getNumChannels();
@@ -752,7 +752,7 @@ void Exportjob_Song::_WriteOneOutput (ExportWriteThreadPoolJob& block)
                        millisecondsSince (start));
 }
 
-void Exportjob_Song::_WritePerTrack (ExportWriteThreadPoolJob& block)
+void Exportjob_Song::writePerTrack (ExportWriteThreadPoolJob& block)
 {
     const auto& buffer = *block.buffer;
     const int n = buffer.getNumFrames();

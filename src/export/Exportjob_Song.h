@@ -54,28 +54,28 @@ private:
         int trackPosition = -1; // index in the project's tracks
     };
 
-    bool _PrepareSources (int firstChannel);
-    void _ExportWithoutResampling();
-    void _ExportWithResampling();
+    bool prepareSources (int firstChannel);
+    void exportWithoutResampling();
+    void exportWithResampling();
     /** Reads one channel of a block from a file at the song's rate, as 32-bit samples. */
-    bool _ReadDirect (juce::AudioFormatReader* reader,
-                      int channel,
-                      juce::int64 position,
-                      PolySampleBuffer& buffer,
-                      std::vector<int*>& channelTable,
-                      juce::int64& bytes);
+    bool readDirect (juce::AudioFormatReader* reader,
+                     int channel,
+                     juce::int64 position,
+                     PolySampleBuffer& buffer,
+                     std::vector<int*>& channelTable,
+                     juce::int64& bytes);
     /** Where a track's sample data starts when the track file can be copied from it as is
         (one channel, the song's rate and resolution, at least `frames` long), else -1. */
-    juce::int64 _FindCopyableData (const ChannelSource& source,
-                                   juce::AudioFormatReader& reader,
-                                   juce::int64 frames) const;
+    juce::int64 findCopyableData (const ChannelSource& source,
+                                  juce::AudioFormatReader& reader,
+                                  juce::int64 frames) const;
     /** Job thread: writes a per-track file from a copy of its source's sample data. */
-    bool _CopyTrackData (int channel, juce::int64 dataStart, juce::int64 frames);
-    bool _QueueBlock (ExportWriteThreadPoolJob* block, juce::int64 frames);
-    bool _CloseWriters();
-    void _FinishSong();
-    void _WriteOneOutput (ExportWriteThreadPoolJob& block);
-    void _WritePerTrack (ExportWriteThreadPoolJob& block);
+    bool copyTrackData (int channel, juce::int64 dataStart, juce::int64 frames);
+    bool queueBlock (ExportWriteThreadPoolJob* block, juce::int64 frames);
+    bool closeWriters();
+    void finishSong();
+    void writeOneOutput (ExportWriteThreadPoolJob& block);
+    void writePerTrack (ExportWriteThreadPoolJob& block);
 
     const int model;
     std::unique_ptr<SongProject> project;

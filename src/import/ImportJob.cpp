@@ -17,20 +17,7 @@ juce::StringArray ImportJob::getErrors() const { return errors.get(); }
 
 juce::StringArray ImportJob::getReportLines() const
 {
-    juce::StringArray lines;
-    auto errorList = getErrors();
-    auto line = "{#F1}{#CD}- " + getDescription() + ": ";
-    if (! errorList.isEmpty())
-        line << "{#CR}Error{#CD}";
-    else
-        line << "{#CG}Ok{#CD}, {#F2}"
-             << formatDuration ((endTime - startTime).inSeconds() >= 0
-                                    ? (juce::int64) (endTime - startTime).inSeconds()
-                                    : 0);
-    lines.add (line);
-    for (auto& e : errorList)
-        lines.add ("    {#CR}{#F2}" + e);
-    return lines;
+    return JobErrors::formatReportLines (getDescription(), getErrors(), {}, endTime - startTime);
 }
 
 void ImportJob::addWrittenFile (const juce::File& file)

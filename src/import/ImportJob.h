@@ -30,7 +30,8 @@ public:
     void setError (int code, int contextId, const juce::File& file = {});
     bool hasErrors() const;
     juce::StringArray getErrors() const;
-    /** "- description: Ok, 0:03" or "- description: Error" followed by one line per error. */
+    /** The report: the job's line ("- description: Ok, 00:03" or "- description: Error"), then
+        one line per error; see JobErrors::formatReportLines. */
     juce::StringArray getReportLines() const;
 
     /** Deletes every file this job wrote, then every folder of those files left empty. */

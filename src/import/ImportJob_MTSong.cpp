@@ -32,19 +32,17 @@ juce::File childPath (juce::File folder, const juce::String& path)
 ImportJob_MTSong::ImportJob_MTSong (TargetTreeNode::Ptr sourceNode,
                                     const juce::String& sessionName,
                                     const juce::File& audioDestination,
-                                    int mode,
-                                    bool makeProject,
-                                    int sizeOption,
-                                    bool splitMarkers)
+                                    const Options& options)
     : node (std::move (sourceNode)), song (node != nullptr ? node->song : TargetMTSong::Ptr()),
-      sessionMode (mode), createProject (makeProject), maxFileSizeOption (sizeOption),
-      splitAtMarkers (splitMarkers), fileSizeLimit (getFileSizeLimit (sizeOption))
+      sessionMode (options.sessionMode), createProject (options.createProject),
+      maxFileSizeOption (options.maxFileSizeOption), splitAtMarkers (options.splitAtMarkers),
+      fileSizeLimit (getFileSizeLimit (options.maxFileSizeOption))
 {
     if (node != nullptr)
     {
         projectFile = getProjectFileFor (*node);
         audioFolder = getAudioFolderFor (*node, sessionName, audioDestination, sessionMode);
-        if (audioFolder.isDirectory() && sessionMode != 1)
+        if (audioFolder.isDirectory() && sessionMode != stackedUnits)
             node->note = "Already exists";
     }
 }
@@ -67,7 +65,8 @@ juce::File ImportJob_MTSong::getAudioFolderFor (const TargetTreeNode& n,
     auto folder = audioDestination.getChildFile (LibraryPaths::toSafeFileName (sessionName));
     folder = childPath (folder, n.libraryPath);
     folder = folder.getChildFile (LibraryPaths::toSafeFileName (n.displayName));
-    if (mode == 2 && n.song != nullptr && n.song->syncDevice >= 2 && n.song->syncDevice <= 4)
+    if (mode == separateUnits && n.song != nullptr && n.song->syncDevice >= 2
+        && n.song->syncDevice <= 4)
         folder = folder.getSiblingFile (folder.getFileName() + "_Slave"
                                         + juce::String (n.song->syncDevice - 1));
     return folder;
@@ -88,9 +87,9 @@ juce::String ImportJob_MTSong::getDescription() const
 
 bool ImportJob_MTSong::checkExistingTargetData()
 {
-    if (createProject && projectFile.exists() && sessionMode != 1)
+    if (createProject && projectFile.exists() && sessionMode != stackedUnits)
         return false;
-    const bool unitsMerge = song != nullptr && song->syncDevice != 0 && sessionMode == 1;
+    const bool unitsMerge = song != nullptr && song->syncDevice != 0 && sessionMode == stackedUnits;
     if (audioFolder.isDirectory() && ! unitsMerge && holdsWavFile (audioFolder))
         return false;
     return true;
@@ -114,7 +113,7 @@ void ImportJob_MTSong::runImport (ImportTask& task)
         setError (ErrorCode::FileCreationError, 1826, audioFolder);
         return;
     }
-    _CreateSongProject();
+    createSongProject();
 
     bool ok = false;
     if (modelStoresSongAsSegments (song->targetDevice))
@@ -128,7 +127,7 @@ void ImportJob_MTSong::runImport (ImportTask& task)
     if (! ok || hasErrors() || task.isCancelled())
         return;
 
-    _TransferMidiFile (task);
+    transferMidiFile (task);
     if (! hasErrors() && createProject)
     {
         task.setProgress ("Saving Multitrack Song projects");
@@ -143,7 +142,7 @@ void ImportJob_MTSong::runImport (ImportTask& task)
         removeCompletionMarker();
 }
 
-void ImportJob_MTSong::_CreateSongProject()
+void ImportJob_MTSong::createSongProject()
 {
     const int model = song->targetDevice;
     const int rateCode = hzToSampleRateCode (song->samplingRate);
@@ -158,7 +157,7 @@ void ImportJob_MTSong::_CreateSongProject()
 
     // Merged units keep their channels apart: each unit's tracks follow the ones before it.
     int offset = 0;
-    if (sessionMode == 1 && song->syncDevice >= 1)
+    if (sessionMode == stackedUnits && song->syncDevice >= 1)
     {
         offset = (song->syncDevice - 1) * getModelChannelCount (model);
         project->syncUnits = song->syncDevice;
@@ -173,8 +172,7 @@ void ImportJob_MTSong::_CreateSongProject()
     }
 }
 
-bool ImportJob_MTSong::_AddProject (const juce::String& suffix,
-                                    const juce::Array<juce::File>& files)
+bool ImportJob_MTSong::addProject (const juce::String& suffix, const juce::Array<juce::File>& files)
 {
     if (! createProject)
         return true;
@@ -202,7 +200,7 @@ bool ImportJob_MTSong::_AddProject (const juce::String& suffix,
         projects.add (clone.release());
         return true;
     }
-    if (sessionMode != 1)
+    if (sessionMode != stackedUnits)
     {
         setError (ErrorCode::FileAlreadyExists, 1829, clone->projectFile);
         return false;
@@ -269,7 +267,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
         }
         files.add (destination);
     }
-    if (! _AddProject ({}, files))
+    if (! addProject ({}, files))
         return false;
     if (auto* p = createProject ? projects.getLast() : nullptr)
         p->durationSeconds = juce::jmax (p->durationSeconds, project->durationSeconds);
@@ -277,7 +275,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
 }
 
 //==============================================================================
-bool ImportJob_MTSong::_OpenSegments (juce::OwnedArray<juce::AudioFormatReader>& readers)
+bool ImportJob_MTSong::openSegments (juce::OwnedArray<juce::AudioFormatReader>& readers)
 {
     const auto songFolder = song->getSongFolder();
     const int count = song->waveFileSwitches.size() + 1;
@@ -313,7 +311,7 @@ bool ImportJob_MTSong::_OpenSegments (juce::OwnedArray<juce::AudioFormatReader>&
     return true;
 }
 
-juce::Array<juce::int64> ImportJob_MTSong::_GetPartEnds() const
+juce::Array<juce::int64> ImportJob_MTSong::getPartEnds() const
 {
     juce::Array<juce::int64> ends;
     const auto total = song->totalSampleCount;
@@ -331,10 +329,10 @@ juce::Array<juce::int64> ImportJob_MTSong::_GetPartEnds() const
     return ends;
 }
 
-bool ImportJob_MTSong::_BeginFileSet (const juce::File& folder,
-                                      const juce::String& suffix,
-                                      const juce::String& unitSuffix,
-                                      juce::ReferenceCountedArray<ImportWavWriter>& writers)
+bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
+                                     const juce::String& suffix,
+                                     const juce::String& unitSuffix,
+                                     juce::ReferenceCountedArray<ImportWavWriter>& writers)
 {
     writers.clear();
     if (! createFolder (folder))
@@ -355,7 +353,8 @@ bool ImportJob_MTSong::_BeginFileSet (const juce::File& folder,
             folder.getChildFile (LibraryPaths::toSafeFileName (song->channels.getReference (i).name
                                                                + suffix + unitSuffix)
                                  + ".wav");
-        if (file.exists() && (sessionMode != 1 || ! file.existsAsFile() || ! file.deleteFile()))
+        if (file.exists()
+            && (sessionMode != stackedUnits || ! file.existsAsFile() || ! file.deleteFile()))
         {
             setError (ErrorCode::FileAlreadyExists, 1825, file);
             return false;
@@ -370,7 +369,7 @@ bool ImportJob_MTSong::_BeginFileSet (const juce::File& folder,
         writers.add (writer);
         files.add (file);
     }
-    return _AddProject (suffix, files);
+    return addProject (suffix, files);
 }
 
 bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
@@ -384,17 +383,17 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
         setError (ErrorCode::FileReadingError, 1824, song->getSegmentFile (1));
         return false;
     }
-    if (! _OpenSegments (readers))
+    if (! openSegments (readers))
         return false;
 
     const auto total = song->totalSampleCount;
     const juce::int64 frameLimit = fileSizeLimit > 0 ? (fileSizeLimit - 4096) / bytesPerSample
                                                      : std::numeric_limits<juce::int64>::max();
     const bool sizeSplitting = fileSizeLimit > 0 && total >= frameLimit;
-    const auto partEnds = _GetPartEnds();
+    const auto partEnds = getPartEnds();
     const bool parts = partEnds.size() > 1;
     const juce::String unitSuffix =
-        sessionMode == 1 ? "_" + juce::String (song->syncDevice) : juce::String();
+        sessionMode == stackedUnits ? "_" + juce::String (song->syncDevice) : juce::String();
 
     std::vector<int*> channelPointers ((size_t) numChannels);
     juce::ReferenceCountedArray<ImportWavWriter> writers;
@@ -412,7 +411,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
             const auto projectSuffix =
                 partSuffix
                 + (sizeSplitting ? "(" + juce::String (fileNumber) + ")" : juce::String());
-            if (! _BeginFileSet (folder, projectSuffix, unitSuffix, writers))
+            if (! beginFileSet (folder, projectSuffix, unitSuffix, writers))
                 return false;
             const auto setStart = position;
             const auto setEnd =
@@ -460,7 +459,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
     return true;
 }
 
-void ImportJob_MTSong::_TransferMidiFile (ImportTask& task)
+void ImportJob_MTSong::transferMidiFile (ImportTask& task)
 {
     auto midi = song->getMidiFile();
     if (midi == juce::File() || ! midi.existsAsFile()

@@ -18,19 +18,34 @@
 class ImportJob_MTSong final : public ImportJob
 {
 public:
+    /** `sessionMode`: how the songs of synchronised units come in. */
+    enum SessionMode
+    {
+        unitModeNotChosen = 0, // no synchronised content selected
+        stackedUnits = 1,      // every unit's tracks go into one song, merged into what exists
+        separateUnits = 2      // one song per unit; a slave's folder gets "_Slave" + n
+    };
+
+    /** The Import panel's choices for a multitrack song. */
+    struct Options
+    {
+        int sessionMode = unitModeNotChosen;
+        bool createProject = true; // "Import to Project Library"
+        /** 1 no splitting; 2, 3, 4: track files of at most 1, 2 or 4 GiB. */
+        int maxFileSizeOption = 1;
+        bool splitAtMarkers = false;
+    };
+
     ImportJob_MTSong (TargetTreeNode::Ptr sourceNode,
                       const juce::String& sessionName,
                       const juce::File& audioDestination,
-                      int sessionMode,
-                      bool createProject,
-                      int maxFileSizeOption,
-                      bool splitAtMarkers);
+                      const Options& options);
 
     /** The library project: <Project Library>/<display grouping path>.songprj (empty when the
         node's kind or model is unknown). */
     static juce::File getProjectFileFor (TargetTreeNode& node);
     /** <destination>/<session>/<libraryPath>/<song name>, with "_Slave" + n for a slave unit
-        in session mode 2. */
+        in the separateUnits mode. */
     static juce::File getAudioFolderFor (const TargetTreeNode& node,
                                          const juce::String& sessionName,
                                          const juce::File& audioDestination,
@@ -53,20 +68,20 @@ public:
 private:
     bool _DoImportAudio_FromSetOfWav (ImportTask& task);
     bool _DoImportAudio_FromMultiChannelWav (ImportTask& task);
-    void _CreateSongProject();
+    void createSongProject();
     /** The segments, opened and checked against the song's channel count and switches. */
-    bool _OpenSegments (juce::OwnedArray<juce::AudioFormatReader>& readers);
-    juce::Array<juce::int64> _GetPartEnds() const;
+    bool openSegments (juce::OwnedArray<juce::AudioFormatReader>& readers);
+    juce::Array<juce::int64> getPartEnds() const;
     /** Opens the writers of one file set and makes its project. */
-    bool _BeginFileSet (const juce::File& folder,
-                        const juce::String& suffix,
-                        const juce::String& unitSuffix,
-                        juce::ReferenceCountedArray<ImportWavWriter>& writers);
+    bool beginFileSet (const juce::File& folder,
+                       const juce::String& suffix,
+                       const juce::String& unitSuffix,
+                       juce::ReferenceCountedArray<ImportWavWriter>& writers);
     /** Adds the project of a file set whose tracks point at `files` (one per channel entry,
-        empty for silent ones): a clone of the song, or the existing project merged in session
-        mode 1. */
-    bool _AddProject (const juce::String& suffix, const juce::Array<juce::File>& files);
-    void _TransferMidiFile (ImportTask& task);
+        empty for silent ones): a clone of the song, or the existing project merged in the
+        stackedUnits mode. */
+    bool addProject (const juce::String& suffix, const juce::Array<juce::File>& files);
+    void transferMidiFile (ImportTask& task);
 
     TargetTreeNode::Ptr node;
     TargetMTSong::Ptr song;

@@ -68,7 +68,7 @@ juce::String ImportJob_Playlist::getDescription() const
 
 bool ImportJob_Playlist::checkExistingTargetData() { return ! playlistFile.exists(); }
 
-std::unique_ptr<PlaylistProject> ImportJob_Playlist::_CreatePlaylistProject() const
+std::unique_ptr<PlaylistProject> ImportJob_Playlist::createPlaylistProject() const
 {
     if (node == nullptr || node->playlist == nullptr || playlistFile == juce::File())
         return nullptr;
@@ -111,7 +111,7 @@ std::unique_ptr<PlaylistProject> ImportJob_Playlist::_CreatePlaylistProject() co
 void ImportJob_Playlist::runImport (ImportTask& task)
 {
     task.setProgress ("Playlist project transfer");
-    auto list = _CreatePlaylistProject();
+    auto list = createPlaylistProject();
     if (list == nullptr)
     {
         setError (ErrorCode::FailedToImport, 2065, node != nullptr ? node->file : juce::File());

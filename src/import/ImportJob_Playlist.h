@@ -25,7 +25,7 @@ public:
     const juce::File& getPlaylistFile() const { return playlistFile; }
 
 private:
-    std::unique_ptr<PlaylistProject> _CreatePlaylistProject() const;
+    std::unique_ptr<PlaylistProject> createPlaylistProject() const;
 
     TargetTreeNode::Ptr node;
     juce::String session;

@@ -2,10 +2,11 @@
 #include "ImportWriteThreadPoolJob.h"
 #include "core/Vocabulary.h"
 
-ImportTask::ImportTask (Listener* l, int first, int second, bool deleteWhenDone)
-    : GlobalProgressThread::Job (importKey, deleteWhenDone), listener (l), firstValue (first),
-      secondValue (second)
+ImportTask::ImportTask (Listener* l, const Totals& t, bool deleteWhenDone)
+    : GlobalProgressThread::Job (importKey, deleteWhenDone), listener (l), totals (t)
 {}
+
+ImportTask::ImportTask (Listener* l) : ImportTask (l, Totals()) {}
 
 ImportTask::~ImportTask() { writer.removeAllJobs (true, 5000); }
 
@@ -13,7 +14,7 @@ void ImportTask::started()
 {
     cancelled = false;
     if (listener != nullptr)
-        listener->importStarted (*this, firstValue, secondValue);
+        listener->importStarted (*this, totals);
 }
 
 void ImportTask::setProgress (const juce::String& line)

@@ -18,11 +18,20 @@ class ImportWriteThreadPoolJob;
 class ImportTask final : public GlobalProgressThread::Job
 {
 public:
+    /** The Import head's two sizes as the run begins, handed back to the listener when the task
+        starts so that the progress popup can show them. Whole MiB: a selection can pass 2^31
+        bytes. */
+    struct Totals
+    {
+        int selectedMiB = 0;          // the chosen items with their related items ("Selected:")
+        int freeAtDestinationMiB = 0; // free space on the audio destination's volume
+    };
+
     struct Listener
     {
         virtual ~Listener() = default;
-        /** Message thread, as the task starts, with the two integers given to the task. */
-        virtual void importStarted (ImportTask&, int /*first*/, int /*second*/) {}
+        /** Message thread, as the task starts, with the totals given to the task. */
+        virtual void importStarted (ImportTask&, const Totals&) {}
         /** Job thread: the headline of the current item and the current step. */
         virtual void
         importProgress (ImportTask&, const juce::String& /*headline*/, const juce::String& /*line*/)
@@ -38,7 +47,9 @@ public:
     static constexpr int maxQueuedBlocks = 32;
     static constexpr int blockFrames = 4096;
 
-    ImportTask (Listener* listener, int first, int second, bool deleteWhenDone = false);
+    ImportTask (Listener* listener, const Totals& totals, bool deleteWhenDone = false);
+    /** A task whose listener needs no totals (the command line, tests). */
+    explicit ImportTask (Listener* listener);
     ~ImportTask() override;
 
     /** Takes ownership; before the task is queued. */
@@ -80,7 +91,7 @@ private:
 
     juce::OwnedArray<ImportJob> jobs;
     Listener* listener;
-    int firstValue, secondValue;
+    const Totals totals;
     juce::WaitableEvent writeEnded; // before the pool: dropped write jobs still signal it
     juce::ThreadPool writer { 1 };
     std::atomic<int> highestQueueLength { 0 };

@@ -42,13 +42,13 @@ void PlaylistProjectLibrary::run()
         root = newRoot;
     }
     if (folder.isDirectory())
-        _ScanLocation (*newRoot);
+        scanLocation (*newRoot);
     running = false;
 }
 
 void PlaylistProjectLibrary::finished() { sendChangeMessage(); }
 
-void PlaylistProjectLibrary::_ScanLocation (PlaylistProjectLibraryNode& node)
+void PlaylistProjectLibrary::scanLocation (PlaylistProjectLibraryNode& node)
 {
     juce::Array<juce::File> files, folders;
     LibraryPaths::listFolder (
@@ -74,7 +74,7 @@ void PlaylistProjectLibrary::_ScanLocation (PlaylistProjectLibraryNode& node)
         if (folder.getFileName() == "PlaylistLib")
             continue;
         PlaylistProjectLibraryNode::Ptr child = new PlaylistProjectLibraryNode (folder);
-        _ScanLocation (*child);
+        scanLocation (*child);
         const juce::ScopedLock sl (lock);
         node.children.add (child);
     }

@@ -30,7 +30,7 @@ public:
     void signalStop() override { cancelRequested = true; }
 
 private:
-    void _ScanLocation (PlaylistProjectLibraryNode& node);
+    void scanLocation (PlaylistProjectLibraryNode& node);
 
     juce::CriticalSection& lock;
     PlaylistProjectLibraryNode::Ptr root;

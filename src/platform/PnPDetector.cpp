@@ -174,13 +174,13 @@ PnPDetector::~PnPDetector()
 void PnPDetector::addListener (Listener* listener)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 void PnPDetector::removeListener (Listener* listener)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    listeners.removeFirstMatchingValue (listener);
+    listeners.remove (listener);
 }
 
 void PnPDetector::refresh (bool deferred)
@@ -279,7 +279,9 @@ void PnPDetector::notifyListeners()
         changePending = true;
         return;
     }
-    for (auto* listener : juce::Array<Listener*> (listeners))
-        if (listeners.contains (listener))
-            listener->drivesChanged (drives);
+    // A listener may remove itself (or another) while told. GCC 12 takes the list's record of
+    // this loop's iterator (a local, unlinked again when the loop ends) for a dangling pointer.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([this] (Listener& l) { l.drivesChanged (drives); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }

@@ -72,7 +72,7 @@ private:
     bool applyScanResult();
     void notifyListeners();
 
-    juce::Array<Listener*> listeners;
+    juce::ListenerList<Listener> listeners;
     juce::OwnedArray<DriveEntry> drives;
     bool paused = false; // reserved: nothing pauses the notifications yet
     bool changePending = false;

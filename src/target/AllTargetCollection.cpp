@@ -92,7 +92,7 @@ void AllTargetCollection::run()
         scanRootNode = rootNode;
     }
     if (root != juce::File() && root.isDirectory())
-        _ScanFolder (root);
+        scanFolder (root);
     scanRootNode = nullptr;
     running = false;
 }
@@ -107,10 +107,10 @@ void AllTargetCollection::finished()
 }
 
 //==============================================================================
-void AllTargetCollection::_ScanFolder (const juce::File& folder)
+void AllTargetCollection::scanFolder (const juce::File& folder)
 {
     if (folder.getChildFile (TargetLayout::completionMarkerName).existsAsFile()
-        && _DeleteUnfinishedFolder (folder))
+        && deleteUnfinishedFolder (folder))
         return;
 
     FolderListing list;
@@ -150,8 +150,8 @@ void AllTargetCollection::_ScanFolder (const juce::File& folder)
             juce::StringArray messages;
             if (auto song = TargetMTSong::load (setFile, messages))
             {
-                _AddNode (*scanRootNode,
-                          TargetTreeNode::createMultitrack (scanRoot, song, messages));
+                addNodeToTree (*scanRootNode,
+                               TargetTreeNode::createMultitrack (scanRoot, song, messages));
                 for (auto& wav : song->getAudioFileList())
                     list.wavs.removeAllInstancesOf (wav);
             }
@@ -160,7 +160,7 @@ void AllTargetCollection::_ScanFolder (const juce::File& folder)
 
     for (auto& play : list.plays)
         if (auto playlist = TargetPlaylist::load (play, scanRoot))
-            _AddNode (*scanRootNode, TargetTreeNode::createPlaylist (scanRoot, playlist));
+            addNodeToTree (*scanRootNode, TargetTreeNode::createPlaylist (scanRoot, playlist));
 
     for (auto& wav : list.wavs)
     {
@@ -168,18 +168,18 @@ void AllTargetCollection::_ScanFolder (const juce::File& folder)
             return;
         auto audio = AudioFile::Load (wav);
         if (audio->getNumChannels() <= 2)
-            _AddNode (*scanRootNode, TargetTreeNode::createStereo (scanRoot, audio));
+            addNodeToTree (*scanRootNode, TargetTreeNode::createStereo (scanRoot, audio));
     }
 
     for (auto& sub : list.folders)
     {
         if (cancelRequested)
             return;
-        _ScanFolder (sub);
+        scanFolder (sub);
     }
 }
 
-bool AllTargetCollection::_DeleteUnfinishedFolder (const juce::File& folder)
+bool AllTargetCollection::deleteUnfinishedFolder (const juce::File& folder)
 {
     // The target itself is never deleted, and nothing reached through a link: only a real
     // folder inside the target.
@@ -193,19 +193,19 @@ bool AllTargetCollection::_DeleteUnfinishedFolder (const juce::File& folder)
 void AllTargetCollection::addNode (TargetTreeNode::Ptr node)
 {
     auto tree = getRootNode();
-    _AddNode (*tree, node);
+    addNodeToTree (*tree, node);
 }
 
-void AllTargetCollection::_AddNode (TargetTreeNode& tree, TargetTreeNode::Ptr node)
+void AllTargetCollection::addNodeToTree (TargetTreeNode& tree, TargetTreeNode::Ptr node)
 {
-    auto parentNode = _GetOrCreateFolderNode (tree, node->getHoldingFolder());
+    auto parentNode = getOrCreateFolderNode (tree, node->getHoldingFolder());
     const juce::ScopedLock sl (lock);
     node->parent = parentNode.get();
     parentNode->children.add (node);
 }
 
-TargetTreeNode::Ptr AllTargetCollection::_GetOrCreateFolderNode (TargetTreeNode& tree,
-                                                                 const juce::File& folder)
+TargetTreeNode::Ptr AllTargetCollection::getOrCreateFolderNode (TargetTreeNode& tree,
+                                                                const juce::File& folder)
 {
     const juce::ScopedLock sl (lock);
     TargetTreeNode::Ptr current = &tree;

@@ -52,11 +52,11 @@ public:
 
 private:
     void timerCallback() override;
-    void _ScanFolder (const juce::File& folder);
+    void scanFolder (const juce::File& folder);
     /** Deletes an unfinished song folder; never the root, never through a link. */
-    bool _DeleteUnfinishedFolder (const juce::File& folder);
-    void _AddNode (TargetTreeNode& tree, TargetTreeNode::Ptr node);
-    TargetTreeNode::Ptr _GetOrCreateFolderNode (TargetTreeNode& tree, const juce::File& folder);
+    bool deleteUnfinishedFolder (const juce::File& folder);
+    void addNodeToTree (TargetTreeNode& tree, TargetTreeNode::Ptr node);
+    TargetTreeNode::Ptr getOrCreateFolderNode (TargetTreeNode& tree, const juce::File& folder);
 
     mutable juce::CriticalSection lock;
     juce::String rootPath;

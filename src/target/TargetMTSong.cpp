@@ -247,30 +247,30 @@ TargetMTSong::Ptr TargetMTSong::load (const juce::File& file, juce::StringArray&
         else if (tag == "target_device")
             song->targetDevice = deviceModelFromKey (text);
         else if (tag == "wave_file_switches")
-            song->_ReadSwitches (*e, messages);
+            song->readSwitches (*e, messages);
         else if (tag == "output_level" || tag == "monitor_pan" || tag == "channel_mute")
         {
-            song->_ReadChan (*e, messages);
+            song->readChan (*e, messages);
             quenFlag = true;
         }
         else if (tag == "channels")
-            song->_ReadChannels (*e, messages, highestOutput);
+            song->readChannels (*e, messages, highestOutput);
     }
 
     if (messages.size() == messagesBefore && song->targetDevice == DeviceModel::None)
-        song->_GuessModel (quenFlag, highestOutput);
+        song->guessModel (quenFlag, highestOutput);
 
     if (messages.size() == messagesBefore)
     {
         if (isQuenModel (song->targetDevice))
-            song->_DiscoverTrackFiles (messages);
+            song->discoverTrackFiles (messages);
         else if (modelStoresSongAsSegments (song->targetDevice))
-            song->_DiscoverSegments (messages);
+            song->discoverSegments (messages);
     }
     return song;
 }
 
-void TargetMTSong::_ReadSwitches (const juce::XmlElement& element, juce::StringArray& messages)
+void TargetMTSong::readSwitches (const juce::XmlElement& element, juce::StringArray& messages)
 {
     for (auto* s : element.getChildWithTagNameIterator ("switch"))
     {
@@ -287,7 +287,7 @@ void TargetMTSong::_ReadSwitches (const juce::XmlElement& element, juce::StringA
     }
 }
 
-void TargetMTSong::_ReadChan (const juce::XmlElement& element, juce::StringArray& messages)
+void TargetMTSong::readChan (const juce::XmlElement& element, juce::StringArray& messages)
 {
     const auto tag = element.getTagName();
     for (auto* chan : element.getChildWithTagNameIterator ("chan"))
@@ -310,9 +310,9 @@ void TargetMTSong::_ReadChan (const juce::XmlElement& element, juce::StringArray
     }
 }
 
-void TargetMTSong::_ReadChannels (const juce::XmlElement& element,
-                                  juce::StringArray& messages,
-                                  int& highestOutput)
+void TargetMTSong::readChannels (const juce::XmlElement& element,
+                                 juce::StringArray& messages,
+                                 int& highestOutput)
 {
     for (auto* ch : element.getChildWithTagNameIterator ("channel"))
     {
@@ -353,7 +353,7 @@ void TargetMTSong::_ReadChannels (const juce::XmlElement& element,
     }
 }
 
-void TargetMTSong::_GuessModel (bool quenFlag, int highestOutput)
+void TargetMTSong::guessModel (bool quenFlag, int highestOutput)
 {
     if (quenFlag)
     {
@@ -375,7 +375,7 @@ void TargetMTSong::_GuessModel (bool quenFlag, int highestOutput)
         targetDevice = DeviceModel::Zentrix;
 }
 
-void TargetMTSong::_DiscoverTrackFiles (juce::StringArray& messages)
+void TargetMTSong::discoverTrackFiles (juce::StringArray& messages)
 {
     auto wavs = listWavFiles (getSongFolder());
     juce::Array<juce::File> kept;
@@ -418,7 +418,7 @@ void TargetMTSong::_DiscoverTrackFiles (juce::StringArray& messages)
     }
 }
 
-void TargetMTSong::_DiscoverSegments (juce::StringArray& messages)
+void TargetMTSong::discoverSegments (juce::StringArray& messages)
 {
     juce::int64 offset = 0;
     for (int n = 1; n <= waveFileSwitches.size() + 1; ++n)
@@ -511,10 +511,10 @@ bool TargetMTSong::saveSetFile (const juce::File& file)
     juce::XmlElement::TextFormat format;
     format.customEncoding = "utf-8";
     format.lineWrapLength = 120;
-    return _CreateXml()->writeTo (file, format);
+    return createXml()->writeTo (file, format);
 }
 
-std::unique_ptr<juce::XmlElement> TargetMTSong::_CreateXml() const
+std::unique_ptr<juce::XmlElement> TargetMTSong::createXml() const
 {
     auto xml = std::make_unique<juce::XmlElement> ("song_settings");
     auto& root = *xml;

@@ -92,15 +92,14 @@ public:
     juce::int64 midiLengthSamples = 0;
 
 private:
-    void _ReadChannels (const juce::XmlElement& element,
-                        juce::StringArray& messages,
-                        int& highestOutput);
-    void _ReadChan (const juce::XmlElement& element, juce::StringArray& messages);
-    void _ReadSwitches (const juce::XmlElement& element, juce::StringArray& messages);
-    void _GuessModel (bool quenFlag, int highestOutput);
-    void _DiscoverTrackFiles (juce::StringArray& messages);
-    void _DiscoverSegments (juce::StringArray& messages);
-    std::unique_ptr<juce::XmlElement> _CreateXml() const;
+    void
+    readChannels (const juce::XmlElement& element, juce::StringArray& messages, int& highestOutput);
+    void readChan (const juce::XmlElement& element, juce::StringArray& messages);
+    void readSwitches (const juce::XmlElement& element, juce::StringArray& messages);
+    void guessModel (bool quenFlag, int highestOutput);
+    void discoverTrackFiles (juce::StringArray& messages);
+    void discoverSegments (juce::StringArray& messages);
+    std::unique_ptr<juce::XmlElement> createXml() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TargetMTSong)
 };

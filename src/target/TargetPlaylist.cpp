@@ -169,7 +169,7 @@ bool TargetPlaylist::savePlayFile (const juce::File& file)
 }
 
 //==============================================================================
-juce::File TargetPlaylist::_ChildOfRoot (const juce::StringArray& parts) const
+juce::File TargetPlaylist::childOfRoot (const juce::StringArray& parts) const
 {
     if (rootFolder == juce::File())
         return {};
@@ -181,8 +181,8 @@ juce::File TargetPlaylist::_ChildOfRoot (const juce::StringArray& parts) const
     return TargetLayout::isInsideFolder (file, rootFolder) ? file : juce::File();
 }
 
-juce::StringArray TargetPlaylist::_SplitLocation (const TargetPlaylistEntry& entry,
-                                                  bool& valid) const
+juce::StringArray TargetPlaylist::splitLocation (const TargetPlaylistEntry& entry,
+                                                 bool& valid) const
 {
     auto parts = juce::StringArray::fromTokens (entry.location, "/\\", {});
     parts.removeEmptyStrings();
@@ -191,25 +191,25 @@ juce::StringArray TargetPlaylist::_SplitLocation (const TargetPlaylistEntry& ent
     return parts;
 }
 
-int TargetPlaylist::_ProbeEntry (const TargetPlaylistEntry& entry) const
+int TargetPlaylist::probeEntry (const TargetPlaylistEntry& entry) const
 {
     if (entry.isStereoEntry())
         return entry.location.endsWith (".wav") ? orvexStyle : quenStyle;
 
     bool valid = false;
-    auto parts = _SplitLocation (entry, valid);
+    auto parts = splitLocation (entry, valid);
     if (! valid)
         return 0;
     int flags = 0;
     auto orvexParts = parts;
     orvexParts.add (parts[parts.size() - 1] + ".set");
-    if (_ChildOfRoot (orvexParts).existsAsFile())
+    if (childOfRoot (orvexParts).existsAsFile())
         flags |= orvexStyle;
     auto quenParts = parts;
     quenParts.insert (0, DeviceFolder::recording);
     quenParts.add (entry.name);
     quenParts.add (TargetLayout::quenSetFileName);
-    if (_ChildOfRoot (quenParts).existsAsFile())
+    if (childOfRoot (quenParts).existsAsFile())
         flags |= quenStyle;
     return flags;
 }
@@ -232,7 +232,7 @@ void TargetPlaylist::resolveEntryFiles()
         {
             int flags = orvexStyle | quenStyle;
             for (auto* entry : entries)
-                if (auto evidence = _ProbeEntry (*entry); evidence != 0)
+                if (auto evidence = probeEntry (*entry); evidence != 0)
                     flags &= evidence;
             targetDevice = (flags & orvexStyle) != 0 ? DeviceModel::Orvex
                            : flags == quenStyle      ? DeviceModel::QuenB
@@ -244,7 +244,7 @@ void TargetPlaylist::resolveEntryFiles()
     {
         entry->resolvedFile = juce::File();
         bool valid = false;
-        auto parts = _SplitLocation (*entry, valid);
+        auto parts = splitLocation (*entry, valid);
         const bool stereo = entry->isStereoEntry();
         if (valid && targetDevice == DeviceModel::QuenB)
         {
@@ -258,7 +258,7 @@ void TargetPlaylist::resolveEntryFiles()
         else if (targetDevice != DeviceModel::QuenB && targetDevice != DeviceModel::Orvex)
             continue;
 
-        entry->resolvedFile = valid ? _ChildOfRoot (parts) : juce::File();
+        entry->resolvedFile = valid ? childOfRoot (parts) : juce::File();
         if (entry->resolvedFile == juce::File())
             errors.addIfNotAlreadyThere (
                 "Song location outside the target: "

@@ -60,9 +60,9 @@ public:
 
 private:
     /** root / parts..., or an empty File when a part would lead outside the root. */
-    juce::File _ChildOfRoot (const juce::StringArray& parts) const;
-    juce::StringArray _SplitLocation (const TargetPlaylistEntry& entry, bool& valid) const;
-    int _ProbeEntry (const TargetPlaylistEntry& entry) const;
+    juce::File childOfRoot (const juce::StringArray& parts) const;
+    juce::StringArray splitLocation (const TargetPlaylistEntry& entry, bool& valid) const;
+    int probeEntry (const TargetPlaylistEntry& entry) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TargetPlaylist)
 };

@@ -51,7 +51,7 @@ TargetTreeNode::Ptr TargetTreeNode::createMultitrack (const juce::File& targetRo
     node->messages = readingMessages;
     node->displayName =
         mtSong->songName.isNotEmpty() ? mtSong->songName : mtSong->getSongFolder().getFileName();
-    node->_TakeModel (mtSong->targetDevice);
+    node->takeModel (mtSong->targetDevice);
     return node;
 }
 
@@ -71,11 +71,11 @@ TargetTreeNode::Ptr TargetTreeNode::createPlaylist (const juce::File& targetRoot
     node->playlist = list;
     node->messages = list->errors;
     node->displayName = list->playFile.getFileNameWithoutExtension();
-    node->_TakeModel (list->targetDevice);
+    node->takeModel (list->targetDevice);
     return node;
 }
 
-void TargetTreeNode::_TakeModel (int code)
+void TargetTreeNode::takeModel (int code)
 {
     model = code;
     modelKnown = code != DeviceModel::None;
@@ -144,7 +144,7 @@ void TargetTreeNode::reload()
         if (auto newSong = TargetMTSong::load (file, readingMessages))
         {
             song = newSong;
-            _TakeModel (song->targetDevice);
+            takeModel (song->targetDevice);
         }
         messages = readingMessages;
     }
@@ -156,7 +156,7 @@ void TargetTreeNode::reload()
         {
             playlist = newPlaylist;
             messages = playlist->errors;
-            _TakeModel (playlist->targetDevice);
+            takeModel (playlist->targetDevice);
         }
     }
 }

@@ -94,7 +94,7 @@ public:
     int planIndex = -1;
 
 private:
-    void _TakeModel (int code);
+    void takeModel (int code);
 
     juce::File comparedFile;
     juce::Time comparedFileTime;

@@ -117,9 +117,11 @@ void PopupDialogProgress::popupButtonClicked (int buttonId)
     // The operation decides when the popup closes: it still has to stop and write its report.
     getButtonBar().setButtonEnabled (cancelId, false);
     cancelEnabled = false;
-    // A listener may remove itself (or close this popup) while told.
-    juce::Component::SafePointer<PopupDialogProgress> self (this);
-    for (auto* listener : juce::Array<Listener*> (listeners))
-        if (self != nullptr && listeners.contains (listener))
-            listener->progressCancelled (*this);
+    // A listener may remove itself (or close and delete this popup) while told.
+    const juce::Component::BailOutChecker checker (this);
+    // GCC 12 takes the list's record of this loop's iterator (a local, unlinked again when the
+    // loop ends) for a dangling pointer.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.callChecked (checker, [this] (Listener& l) { l.progressCancelled (*this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }

@@ -21,8 +21,8 @@ public:
     explicit PopupDialogProgress (bool deleteWhenClosed = false);
     ~PopupDialogProgress() override;
 
-    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
-    void removeListener (Listener* listener) { listeners.removeAllInstancesOf (listener); }
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     void setProgressText (const juce::String& markup);
     juce::String getProgressText() const;
@@ -55,7 +55,7 @@ private:
     juce::Viewport viewport;
     std::unique_ptr<Content> content;
     MyProgress progress;
-    juce::Array<Listener*> listeners;
+    juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupDialogProgress)
 };

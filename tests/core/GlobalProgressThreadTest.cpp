@@ -160,23 +160,38 @@ struct DispatchCase
 
 void PrintTo (const DispatchCase& c, std::ostream* os) { *os << c.name; }
 
+// The job keys of the table; a key of group 0 (0x0001, 0x0002) has no name.
+constexpr int targetScanKey = GlobalProgressThread::Job::targetScanKey;
+constexpr int songScanKey = GlobalProgressThread::Job::songLibraryScanKey;
+constexpr int playlistScanKey = GlobalProgressThread::Job::playlistLibraryScanKey;
+constexpr int importKey = GlobalProgressThread::Job::importKey;
+constexpr int exportKey = GlobalProgressThread::Job::exportKey;
+constexpr int audioCopyKey = GlobalProgressThread::Job::audioCopyKey;
+constexpr int upgradeKey = GlobalProgressThread::Job::libraryUpgradeKey;
+
 const DispatchCase dispatchCases[] = {
-    { "ExportRunning_SongScanWaits", { 0x3000 }, 0x1001, false },
-    { "ExportRunning_SecondExportStarts", { 0x3000 }, 0x3000, true },
-    { "SongScanRunning_TargetScanStarts", { 0x1001 }, 0x1000, true },
-    { "SongScanRunning_ExportWaits", { 0x1001 }, 0x3000, false },
-    { "BothScansRunning_ExportWaits", { 0x1001, 0x1000 }, 0x3000, false },
-    { "ImportRunning_ExportWaits", { 0x2000 }, 0x3000, false },
-    { "ImportRunning_AudioCopyWaits", { 0x2000 }, 0x4000, false },
-    { "UpgradeRunning_PlaylistScanWaits", { 0x5000 }, 0x1002, false },
-    { "GroupZeroRunning_ExportStarts", { 0x0001 }, 0x3000, true },
-    { "GroupZeroThenExport_SecondExportStarts", { 0x0001, 0x3000 }, 0x3000, true },
-    { "GroupZeroThenExport_ScanWaits", { 0x0001, 0x3000 }, 0x1000, false },
+    { "ExportRunning_SongScanWaits", { exportKey }, songScanKey, false },
+    { "ExportRunning_SecondExportStarts", { exportKey }, exportKey, true },
+    { "SongScanRunning_TargetScanStarts", { songScanKey }, targetScanKey, true },
+    { "SongScanRunning_ExportWaits", { songScanKey }, exportKey, false },
+    { "BothScansRunning_ExportWaits", { songScanKey, targetScanKey }, exportKey, false },
+    { "ImportRunning_ExportWaits", { importKey }, exportKey, false },
+    { "ImportRunning_AudioCopyWaits", { importKey }, audioCopyKey, false },
+    { "UpgradeRunning_PlaylistScanWaits", { upgradeKey }, playlistScanKey, false },
+    { "GroupZeroRunning_ExportStarts", { 0x0001 }, exportKey, true },
+    { "GroupZeroThenExport_SecondExportStarts", { 0x0001, exportKey }, exportKey, true },
+    { "GroupZeroThenExport_ScanWaits", { 0x0001, exportKey }, targetScanKey, false },
     // Only jobs of the running group are taken while it runs, so even a group-0 job waits.
-    { "ExportRunning_GroupZeroWaits", { 0x3000 }, 0x0002, false },
-    { "ThreeExportsRunning_FourthStarts", { 0x3000, 0x3000, 0x3000 }, 0x3000, true },
-    { "FourExportsRunning_FifthWaits", { 0x3000, 0x3000, 0x3000, 0x3000 }, 0x3000, false },
-    { "FourScansRunning_FifthScanWaits", { 0x1000, 0x1001, 0x1002, 0x1000 }, 0x1001, false },
+    { "ExportRunning_GroupZeroWaits", { exportKey }, 0x0002, false },
+    { "ThreeExportsRunning_FourthStarts", { exportKey, exportKey, exportKey }, exportKey, true },
+    { "FourExportsRunning_FifthWaits",
+      { exportKey, exportKey, exportKey, exportKey },
+      exportKey,
+      false },
+    { "FourScansRunning_FifthScanWaits",
+      { targetScanKey, songScanKey, playlistScanKey, targetScanKey },
+      songScanKey,
+      false },
 };
 
 class GlobalProgressThreadDispatchTest : public GlobalProgressThreadTest,
@@ -555,4 +570,31 @@ TEST_F (GlobalProgressThreadTest, NoWaitCursorWhileAFinishedCallbackRuns)
     for (auto i = ticksBefore; i < ticksAfter; ++i)
         EXPECT_FALSE (recorder.ticks[i]) << "tick " << i;
     pool->removeListener (&recorder);
+}
+
+TEST_F (GlobalProgressThreadTest, ListenerMayRemoveItselfAndAnotherWhileTold)
+{
+    // Whichever is told first takes both off the list: the other must not be told any more.
+    struct Remover final : public GlobalProgressThread::Listener
+    {
+        explicit Remover (GlobalProgressThread& p) : owner (p) {}
+        void busyStateChanged (bool) override
+        {
+            ++calls;
+            owner.removeListener (this);
+            owner.removeListener (other);
+        }
+        GlobalProgressThread& owner;
+        Remover* other = nullptr;
+        int calls = 0;
+    };
+    Remover first (*pool), second (*pool);
+    first.other = &second;
+    second.other = &first;
+    pool->addListener (&first);
+    pool->addListener (&second);
+
+    GlobalProgressThread::showBusyFor (20);
+    ASSERT_TRUE (pumpUntil ([&] { return ! pool->isBusy(); }));
+    EXPECT_EQ (first.calls + second.calls, 1);
 }

@@ -49,10 +49,18 @@ TEST_P (MaxChannelCountTest, MatchesModelLimits)
 }
 
 const ChannelCase channelCases[] = {
-    { "QuenBAt96k", 1, 4, 16 },   { "QuenAAtOther", 2, 6, 16 }, { "OrvexAt44k", 3, 1, 24 },
-    { "OrvexAtCode5", 3, 5, 24 }, { "OrvexAt88k", 3, 3, 8 },    { "OrvexAt96k", 3, 4, 8 },
-    { "OrvexAtOther", 3, 6, 0 },  { "ZentrixAt96k", 4, 4, 32 }, { "ZentrixAtOther", 4, 6, 0 },
-    { "ZentrixNotSet", 4, 0, 0 }, { "StereoSongs", 5, 1, 0 },   { "NoModel", 0, 1, 0 },
+    { "QuenBAt96k", DeviceModel::QuenB, SampleRateCode::SR96000, 16 },
+    { "QuenAAtOther", DeviceModel::QuenA, SampleRateCode::Other, 16 },
+    { "OrvexAt44k", DeviceModel::Orvex, SampleRateCode::SR44100, 24 },
+    { "OrvexAtCode5", DeviceModel::Orvex, 5, 24 }, // a code no rate has
+    { "OrvexAt88k", DeviceModel::Orvex, SampleRateCode::SR88200, 8 },
+    { "OrvexAt96k", DeviceModel::Orvex, SampleRateCode::SR96000, 8 },
+    { "OrvexAtOther", DeviceModel::Orvex, SampleRateCode::Other, 0 },
+    { "ZentrixAt96k", DeviceModel::Zentrix, SampleRateCode::SR96000, 32 },
+    { "ZentrixAtOther", DeviceModel::Zentrix, SampleRateCode::Other, 0 },
+    { "ZentrixNotSet", DeviceModel::Zentrix, SampleRateCode::NotSet, 0 },
+    { "StereoSongs", DeviceModel::StereoSongs, SampleRateCode::SR44100, 0 },
+    { "NoModel", DeviceModel::None, SampleRateCode::SR44100, 0 },
 };
 INSTANTIATE_TEST_SUITE_P (Table,
                           MaxChannelCountTest,

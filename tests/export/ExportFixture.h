@@ -96,6 +96,8 @@ protected:
         task.finished();
     }
 
+    void exportStarted (const ExportTask::Totals& totals) override { startedWith = totals; }
+
     void
     exportFinished (ExportTask&, const juce::String& t, const juce::StringArray& lines) override
     {
@@ -106,6 +108,7 @@ protected:
     void exportWriteThroughput (juce::int64, float) override { ++writeReports; }
 
     juce::File audio, root;
+    ExportTask::Totals startedWith;
     juce::String title;
     juce::StringArray report;
     std::atomic<int> writeReports { 0 };

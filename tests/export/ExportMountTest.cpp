@@ -119,7 +119,7 @@ TEST_F (ExportMountTest, Fat32ThroughFuseMountHoldsExactlyWhatWasExported)
     addTrack (stereo, 0, "Mix", wav);
 
     auto disk = mountPoint;
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     auto* job =
         new Exportjob_Song (DeviceModel::Orvex,
                             *orvex,
@@ -181,7 +181,7 @@ TEST_F (ExportMountTest, FullDiskMountFailsTheSongCleanlyAndTheNextJobStillRuns)
     PlaylistProject list (ProjectType::Playlist, folder.getChildFile ("Lists"));
     list.playlistName = "After";
 
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     task.addJob (
         new Exportjob_Song (DeviceModel::Orvex,
                             *big,
@@ -216,7 +216,7 @@ TEST_F (ExportMountTest, FullDiskFailsAQuenTrackCopiedAsIsCleanly)
         addTrack (*big, t, "T" + juce::String (t), wav);
     auto setFile = ExportPaths::getSongTargetFile (mountPoint, DeviceModel::QuenB, *big);
 
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     task.addJob (new Exportjob_Song (DeviceModel::QuenB, *big, setFile, false, 0));
     runTask (task);
 

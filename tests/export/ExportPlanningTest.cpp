@@ -12,9 +12,9 @@ struct PlanCase
 {
     const char* name;
     std::function<void (SongProject&)> change; // what changed in the library since the export
-    int mode;
-    int unit;
-    int expectedStatus;
+    int mode;                                  // ExportPlanning::Mode
+    int unit;           // synchronised unit: 0 standalone, 1 master, 2..4 slaves
+    int expectedStatus; // ExportPlanning::Status
     const char* notePart;
     const char* messagePart;
 };
@@ -23,32 +23,32 @@ void PrintTo (const PlanCase& c, std::ostream* os) { *os << c.name; }
 const PlanCase planCases[] = {
     { "QuickExportOfTheSameFormat",
       [] (SongProject&) {},
-      1,
+      ExportPlanning::quickExport,
       0,
-      2,
+      ExportPlanning::quick,
       "",
       "without the related audio content" },
     { "RateChangedInQuickMode",
       [] (SongProject& s) { s.samplingRate = SampleRateCode::SR44100; },
-      1,
+      ExportPlanning::quickExport,
       0,
-      4,
+      ExportPlanning::error,
       "Target: ",
       "audio format mismatch" },
     { "RateChangedInForceMode",
       [] (SongProject& s) { s.samplingRate = SampleRateCode::SR44100; },
-      2,
+      ExportPlanning::forceOverwrite,
       0,
-      1,
+      ExportPlanning::overwrite,
       "",
       "Overwrite export mode is selected" },
     { "TrackAdded",
       [] (SongProject& s) {
           s.addTrack (5, "New", 0.0f, false, 0.0f, s.tracks[0]->audioFile, {}, 6, -1);
       },
-      1,
+      ExportPlanning::quickExport,
       0,
-      4,
+      ExportPlanning::error,
       "expected number of channels",
       "expected number of channels" },
     { "OtherUnitOfATwoUnitSong",
@@ -56,9 +56,9 @@ const PlanCase planCases[] = {
           s.syncUnits = 2;
           s.addTrack (24, "Slave", 0.0f, false, 0.0f, s.tracks[0]->audioFile, {}, 6, -1);
       },
-      1,
+      ExportPlanning::quickExport,
       2,
-      5,
+      ExportPlanning::syncError,
       "Selected Disk Unit: Slave1\nTarget song Disk Unit: Standalone",
       "Disk Unit is not matching" },
 };
@@ -78,7 +78,7 @@ protected:
 
     void exportNow (const SongProject& song, int unit = 0)
     {
-        ExportTask task (this, 0, 0, 0, 0);
+        ExportTask task (this);
         task.addJob (
             new Exportjob_Song (DeviceModel::Orvex,
                                 song,
@@ -122,12 +122,12 @@ TEST_P (ExportPlanningCases, GivesTheVerdictOfTheTable)
     EXPECT_TRUE (item.messages.joinIntoString ("\n").contains (c.messagePart))
         << item.messages.joinIntoString ("\n");
     // Force Overwrite compares nothing, so it never warns.
-    EXPECT_EQ (planning.hasWarning(), c.expectedStatus >= 4);
-    if (c.expectedStatus == 2)
+    EXPECT_EQ (planning.hasWarning(), c.expectedStatus >= ExportPlanning::error);
+    if (c.expectedStatus == ExportPlanning::quick)
     {
         EXPECT_EQ (planning.getBytesToCopy(), 4096);
     }
-    if (c.expectedStatus >= 4)
+    if (c.expectedStatus >= ExportPlanning::error)
     {
         EXPECT_EQ (planning.createExportTask (nullptr)->getNumJobs(), 0);
     }
@@ -187,6 +187,34 @@ TEST_F (ExportPlanningTest, NewItemGetsAPlanNodeAndIsExported)
     EXPECT_TRUE (item.targetFile.existsAsFile());
 }
 
+TEST_F (ExportPlanningTest, TaskStartsWithThePlanTotals)
+{
+    auto gig = makeGig();
+    exportNow (*gig);
+    scan();
+    gig->samplingRate = SampleRateCode::SR44100; // no longer matches the disk: a warning
+    // Never run, only planned: 48000 Hz × 100 s × 3 bytes + 14336 bytes of headers = 13.7 MiB.
+    auto longSong = makeSong (DeviceModel::Orvex, "Long", 100.0);
+
+    ExportPlanning planning (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
+    planning.addSong (*gig);
+    planning.addSong (*longSong);
+    planning.plan();
+    planning.createExportTask (this)->started();
+    EXPECT_EQ (startedWith.toCopyMiB, 13);
+    EXPECT_EQ (startedWith.secondToCopyMiB, 13);
+    EXPECT_TRUE (startedWith.hasWarning);
+    EXPECT_FALSE (startedWith.lacksInformation);
+
+    // A song of no length has nothing to export: the plan lacks information.
+    auto empty = makeSong (DeviceModel::Orvex, "Empty", 0.0);
+    planning.addSong (*empty);
+    planning.plan();
+    planning.createExportTask (this)->started();
+    EXPECT_TRUE (startedWith.lacksInformation);
+    EXPECT_EQ (startedWith.toCopyMiB, 13);
+}
+
 TEST_F (ExportPlanningTest, StereoSongOnTheTargetIsAlwaysOverwritten)
 {
     auto mix = writeWav (audio.getChildFile ("mix.wav"), 2, frames);
@@ -202,7 +230,7 @@ TEST_F (ExportPlanningTest, StereoSongOnTheTargetIsAlwaysOverwritten)
     ASSERT_TRUE (mix.copyFileTo (target));
     scan();
 
-    for (int mode : { 1, 2 })
+    for (int mode : { ExportPlanning::quickExport, ExportPlanning::forceOverwrite })
     {
         ExportPlanning planning (collection, root, DeviceModel::Orvex, mode, 0);
         planning.addSong (stereo);

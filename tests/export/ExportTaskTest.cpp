@@ -83,7 +83,7 @@ TEST_P (ExportTaskFailures, FailedJobLeavesNothingAndTheOthersGoOn)
     auto good = makeSimple (c.goodModel, "Good");
     c.breakIt (*bad, root);
 
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     task.addJob (new Exportjob_Song (c.model, *bad, targetOf (c.model, *bad), false, 0));
     task.addJob (new Exportjob_Song (c.goodModel, *good, targetOf (c.goodModel, *good), false, 0));
     runTask (task);
@@ -140,7 +140,7 @@ TEST_F (ExportTaskTest, CancelDeletesPartialOutputOfEveryJob)
     earlier.replaceWithText ("an earlier export");
 
     CancellingListener listener;
-    ExportTask task (&listener, 0, 0, 0, 0);
+    ExportTask task (&listener);
     listener.task = &task;
     task.addJob (new Exportjob_Song (
         DeviceModel::Orvex, *first, targetOf (DeviceModel::Orvex, *first), false, 0));
@@ -168,7 +168,7 @@ TEST_F (ExportTaskTest, ExportOverwritesThePreviousSongCompletely)
     ASSERT_TRUE (
         songFolder.getChildFile (TargetLayout::completionMarkerName).replaceWithText ("old"));
 
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     task.addJob (new Exportjob_Song (
         DeviceModel::Orvex, *song, targetOf (DeviceModel::Orvex, *song), false, 0));
     runTask (task);

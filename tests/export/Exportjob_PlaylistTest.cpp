@@ -29,7 +29,7 @@ TEST_F (Exportjob_PlaylistTest, WritesThePlayFileInPlaceOfTheOldOne)
     juce::Array<juce::File> songs { root.getChildFile ("MultiTrack/Opener/Opener.set"),
                                     root.getChildFile ("MultiTrack/Closer/Closer.set") };
 
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     task.addJob (new Exportjob_Playlist (DeviceModel::Orvex, root, *list, playFile, songs));
     runTask (task);
 
@@ -50,7 +50,7 @@ TEST_F (Exportjob_PlaylistTest, UnwritablePlaceIsReportedWithItsContext)
     root.getChildFile ("#PLAYLISTS").replaceWithText ("a file where the folder belongs");
     auto playFile = root.getChildFile ("#PLAYLISTS/Friday.play");
 
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     task.addJob (new Exportjob_Playlist (DeviceModel::Orvex,
                                          root,
                                          *list,

@@ -78,7 +78,7 @@ protected:
         addTrack (*song, 1, "Pad", other, 0);
         auto disk = folder.getChildFile (diskName);
         disk.createDirectory();
-        ExportTask task (this, 0, 0, 0, 0);
+        ExportTask task (this);
         auto* job =
             new Exportjob_Song (DeviceModel::QuenB,
                                 *song,

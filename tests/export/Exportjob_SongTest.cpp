@@ -83,7 +83,7 @@ TEST_P (Exportjob_SongModels, WritesTheDeviceLayoutSampleExact)
 {
     const auto& c = GetParam();
     auto song = makeGig (c.model);
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     auto* job = addSongJob (task, c.model, *song);
     auto setFile = ExportPaths::getSongTargetFile (root, c.model, *song);
     auto songFolder = setFile.getParentDirectory();
@@ -154,7 +154,7 @@ TEST_F (Exportjob_SongTest, SplitsSegmentsAtTheByteLimitOnBlockBoundaries)
     addTrack (*song, 1, "R", wide, 1);
 
     constexpr juce::int64 limit = 100000;
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     addSongJob (task, DeviceModel::Orvex, *song)->setSegmentByteLimit (limit);
     runTask (task);
     ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
@@ -195,7 +195,7 @@ TEST_F (Exportjob_SongTest, ResamplesTracksOfAnotherRateAndCopiesTheOthersExactl
     song->tracks[2]->audioFile = slow; // Bass at 44.1 kHz in a 48 kHz song
     song->tracks[2]->audioFileRef = nullptr;
 
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     addSongJob (task, DeviceModel::Orvex, *song);
     runTask (task);
     ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
@@ -221,7 +221,7 @@ TEST_F (Exportjob_SongTest, QuickExportRewritesOnlyTheSetFile)
 {
     auto song = makeGig (DeviceModel::Orvex);
     {
-        ExportTask task (this, 0, 0, 0, 0);
+        ExportTask task (this);
         addSongJob (task, DeviceModel::Orvex, *song)->setSegmentByteLimit (60000);
         runTask (task);
         ASSERT_EQ (title, "Export operation successfully finished.");
@@ -239,7 +239,7 @@ TEST_F (Exportjob_SongTest, QuickExportRewritesOnlyTheSetFile)
         f.setLastModificationTime (old);
     setFile.replaceWithText ("stale");
 
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     addSongJob (task, DeviceModel::Orvex, *song, true);
     runTask (task);
     ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
@@ -265,7 +265,7 @@ TEST_F (Exportjob_SongTest, StereoSongIsCopiedAndSkippedOnSlaveUnits)
     stereo.durationSeconds = (double) songFrames / 48000.0;
     addTrack (stereo, 0, "Intro", mix);
 
-    ExportTask task (this, 0, 0, 0, 0);
+    ExportTask task (this);
     addSongJob (task, DeviceModel::Orvex, stereo, false, 1);
     addSongJob (task, DeviceModel::Orvex, stereo, false, 2);
     runTask (task);

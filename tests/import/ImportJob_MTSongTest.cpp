@@ -7,12 +7,9 @@ class ImportJob_MTSongTest : public ImportFixture
 protected:
     ImportJob_MTSong& addSong (ImportTask& task,
                                const juce::File& setFile,
-                               int mode = 0,
-                               bool splitMarkers = false,
-                               int sizeOption = 1)
+                               const ImportJob_MTSong::Options& options = {})
     {
-        auto* job = new ImportJob_MTSong (
-            songNode (setFile), "Night", audioLib, mode, true, sizeOption, splitMarkers);
+        auto* job = new ImportJob_MTSong (songNode (setFile), "Night", audioLib, options);
         task.addJob (job);
         return *job;
     }
@@ -31,7 +28,7 @@ protected:
 TEST_F (ImportJob_MTSongTest, OrvexSegmentsBecomeOneSampleExactMonoFilePerTrack)
 {
     auto set = writeOrvexSong ("Live", "Song", 3, { 5000, 3000 }, 24);
-    ImportTask task (nullptr, 0, 0);
+    ImportTask task (nullptr);
     auto& job = addSong (task, set);
     EXPECT_EQ (job.getAudioFolder(), songAudio ("Song"));
     EXPECT_EQ (job.getProjectFile(), orvexProject ("Song"));
@@ -56,8 +53,8 @@ TEST_F (ImportJob_MTSongTest, OrvexSegmentsBecomeOneSampleExactMonoFilePerTrack)
 TEST_F (ImportJob_MTSongTest, TwoMarkersMakeThreePartsWithTheirOwnProjects)
 {
     auto set = writeOrvexSong ("Live", "Song", 2, { 9000 }, 16, { 2000, 6000 });
-    ImportTask task (nullptr, 0, 0);
-    auto& job = addSong (task, set, 0, true);
+    ImportTask task (nullptr);
+    auto& job = addSong (task, set, { .splitAtMarkers = true });
     runTask (task);
     ASSERT_TRUE (task.succeeded()) << allErrors (job);
 
@@ -85,8 +82,8 @@ TEST_F (ImportJob_MTSongTest, SizeLimitNumbersTheFilesAndProjects)
 {
     // 24-bit: a limit of 4096 + 3 * 4000 bytes holds 4000 frames per file.
     auto set = writeOrvexSong ("Live", "Song", 2, { 6000, 4500 }, 24);
-    ImportTask task (nullptr, 0, 0);
-    auto& job = addSong (task, set, 0, false, 2);
+    ImportTask task (nullptr);
+    auto& job = addSong (task, set, { .maxFileSizeOption = 2 });
     job.overrideFileSizeLimit (4096 + 3 * 4000);
     runTask (task);
     ASSERT_TRUE (task.succeeded()) << allErrors (job);
@@ -120,8 +117,8 @@ TEST_F (ImportJob_MTSongTest, QuenTracksAreCopiedAndAMissingOneStopsTheJob)
 {
     auto set = writeQuenSong ("Live", "Gig", { "Bass", "Drums", "Keys" }, 3000);
     auto node = songNode (set);
-    ImportTask task (nullptr, 0, 0);
-    auto* job = new ImportJob_MTSong (node, "Night", audioLib, 0, true, 1, false);
+    ImportTask task (nullptr);
+    auto* job = new ImportJob_MTSong (node, "Night", audioLib, {});
     task.addJob (job);
     auto missing = set.getSiblingFile ("Drums_02.wav");
     missing.deleteFile(); // gone between the scan and the import
@@ -138,8 +135,8 @@ TEST_F (ImportJob_MTSongTest, QuenTracksAreCopiedAndAMissingOneStopsTheJob)
 TEST_F (ImportJob_MTSongTest, QuenTracksCopiedWhole)
 {
     auto set = writeQuenSong ("Live", "Gig", { "Bass", "Drums" }, 3000);
-    ImportTask task (nullptr, 0, 0);
-    auto* job = new ImportJob_MTSong (songNode (set), "Night", audioLib, 0, true, 1, false);
+    ImportTask task (nullptr);
+    auto* job = new ImportJob_MTSong (songNode (set), "Night", audioLib, {});
     task.addJob (job);
     runTask (task);
     ASSERT_TRUE (task.succeeded()) << allErrors (*job);
@@ -161,9 +158,9 @@ struct ExistingCase
 };
 void PrintTo (const ExistingCase& c, std::ostream* os) { *os << c.name; }
 const ExistingCase existingCases[] = {
-    { "Mode0Refused", 0, false },
-    { "Mode2Refused", 2, false },
-    { "Mode1Merges", 1, true },
+    { "Mode0Refused", ImportJob_MTSong::unitModeNotChosen, false },
+    { "Mode2Refused", ImportJob_MTSong::separateUnits, false },
+    { "Mode1Merges", ImportJob_MTSong::stackedUnits, true },
 };
 
 class ImportExistingContentTest : public ImportJob_MTSongTest,
@@ -174,8 +171,8 @@ TEST_P (ImportExistingContentTest, ExistingProjectOnlyMergedInMode1)
 {
     auto master = writeOrvexSong ("Live", "Song", 2, { 3000 }, 24, {}, "Master");
     {
-        ImportTask first (nullptr, 0, 0);
-        addSong (first, master, GetParam().sessionMode);
+        ImportTask first (nullptr);
+        addSong (first, master, { .sessionMode = GetParam().sessionMode });
         runTask (first);
         ASSERT_TRUE (first.succeeded());
     }
@@ -184,8 +181,8 @@ TEST_P (ImportExistingContentTest, ExistingProjectOnlyMergedInMode1)
     // The second unit's song, with the same name, into the same session.
     master.getParentDirectory().deleteRecursively();
     auto slave = writeOrvexSong ("Live", "Song", 2, { 3000 }, 24, {}, "Slave1");
-    ImportTask second (nullptr, 0, 0);
-    auto& job = addSong (second, slave, GetParam().sessionMode);
+    ImportTask second (nullptr);
+    auto& job = addSong (second, slave, { .sessionMode = GetParam().sessionMode });
     runTask (second);
 
     if (! GetParam().expectImported)
@@ -214,9 +211,17 @@ INSTANTIATE_TEST_SUITE_P (Table,
 TEST_F (ImportJob_MTSongTest, SessionMode2PutsASlaveInAFolderOfItsOwn)
 {
     auto slave = writeOrvexSong ("Live", "Song", 1, { 1000 }, 24, {}, "Slave2");
-    ImportJob_MTSong job (songNode (slave), "Night", audioLib, 2, false, 1, false);
+    ImportJob_MTSong job (
+        songNode (slave),
+        "Night",
+        audioLib,
+        { .sessionMode = ImportJob_MTSong::separateUnits, .createProject = false });
     EXPECT_EQ (job.getAudioFolder(), songAudio ("Song_Slave2"));
-    ImportJob_MTSong merged (songNode (slave), "Night", audioLib, 1, false, 1, false);
+    ImportJob_MTSong merged (
+        songNode (slave),
+        "Night",
+        audioLib,
+        { .sessionMode = ImportJob_MTSong::stackedUnits, .createProject = false });
     EXPECT_EQ (merged.getAudioFolder(), songAudio ("Song"));
 }
 
@@ -257,8 +262,8 @@ TEST_P (ImportBrokenSegmentTest, ReportsAndRemovesTheJobsFiles)
     auto set = writeOrvexSong ("Live", "Song", 2, { 5000, 3000 }, 24);
     auto node = songNode (set);
     GetParam().damage (set.getParentDirectory());
-    ImportTask task (nullptr, 0, 0);
-    auto* job = new ImportJob_MTSong (node, "Night", audioLib, 0, true, 1, false);
+    ImportTask task (nullptr);
+    auto* job = new ImportJob_MTSong (node, "Night", audioLib, {});
     task.addJob (job);
     runTask (task);
     EXPECT_FALSE (task.succeeded());
@@ -280,8 +285,8 @@ TEST_F (ImportJob_MTSongTest, MidiFileGoesWithTheFirstPart)
         "<wave_file_switches>",
         "<midi_file>Song.mid</midi_file><midi_length>2</midi_length><wave_file_switches>"));
     auto midi = writeText (set.getSiblingFile ("Song.mid"), "MThd");
-    ImportTask task (nullptr, 0, 0);
-    auto& job = addSong (task, set, 0, true);
+    ImportTask task (nullptr);
+    auto& job = addSong (task, set, { .splitAtMarkers = true });
     runTask (task);
     ASSERT_TRUE (task.succeeded()) << allErrors (job);
 
@@ -300,8 +305,8 @@ TEST_F (ImportJob_MTSongTest, QuenChannelMissingAtTheScanIsReportedToo)
     auto node =
         TargetTreeNode::createMultitrack (root, TargetMTSong::load (set, messages), messages);
     ASSERT_FALSE (messages.isEmpty());
-    ImportTask task (nullptr, 0, 0);
-    auto* job = new ImportJob_MTSong (node, "Night", audioLib, 0, true, 1, false);
+    ImportTask task (nullptr);
+    auto* job = new ImportJob_MTSong (node, "Night", audioLib, {});
     task.addJob (job);
     runTask (task);
     EXPECT_TRUE (allErrors (*job).contains ("Missing file (0x730)\n"
@@ -315,8 +320,9 @@ TEST_F (ImportJob_MTSongTest, ExistingAudioFolderNotesTheNodeUnlessMerging)
     auto set = writeOrvexSong ("Live", "Song", 1, { 1000 }, 24);
     songAudio ("Song").createDirectory();
     auto node = songNode (set);
-    ImportJob_MTSong merging (node, "Night", audioLib, 1, true, 1, false);
+    ImportJob_MTSong merging (
+        node, "Night", audioLib, { .sessionMode = ImportJob_MTSong::stackedUnits });
     EXPECT_EQ (node->note, "");
-    ImportJob_MTSong plain (node, "Night", audioLib, 0, true, 1, false);
+    ImportJob_MTSong plain (node, "Night", audioLib, {});
     EXPECT_EQ (node->note, "Already exists");
 }

@@ -36,8 +36,8 @@ TEST_F (ImportFullDiskMountTest, WriteFailureIsReportedAndTheFilesRemoved)
 {
     // Two tracks of 100000 frames at 24 bits: 600 kB, more than the disk holds.
     auto set = writeOrvexSong ("Live", "Song", 2, { 100000 }, 24);
-    ImportTask task (nullptr, 0, 0);
-    auto* job = new ImportJob_MTSong (songNode (set), "Night", destination, 0, true, 1, false);
+    ImportTask task (nullptr);
+    auto* job = new ImportJob_MTSong (songNode (set), "Night", destination, {});
     task.addJob (job);
     runTask (task);
 

@@ -34,7 +34,10 @@ protected:
 /** Records what a task tells, and cancels it at a chosen step. */
 struct RecordingListener final : public ImportTask::Listener
 {
-    void importStarted (ImportTask&, int a, int b) override { startedWith = { a, b }; }
+    void importStarted (ImportTask&, const ImportTask::Totals& totals) override
+    {
+        startedWith = { totals.selectedMiB, totals.freeAtDestinationMiB };
+    }
     void importProgress (ImportTask& task,
                          const juce::String& headline,
                          const juce::String& line) override
@@ -61,8 +64,8 @@ TEST_F (ImportTaskTest, PlaylistPointsAtTheImportedSongs)
     auto play = writeOrvexPlaylist (
         "Set", songXml ("Song", "MultiTrack/Live/Song") + songXml ("Evil", "../../outside/Evil"));
     RecordingListener listener;
-    ImportTask task (&listener, 7, 9);
-    task.addJob (new ImportJob_MTSong (songNode (set), "Night", audioLib, 0, true, 1, false));
+    ImportTask task (&listener, { .selectedMiB = 7, .freeAtDestinationMiB = 9 });
+    task.addJob (new ImportJob_MTSong (songNode (set), "Night", audioLib, {}));
     auto* job = new ImportJob_Playlist ("Night", playlistNode (play));
     task.addJob (job);
     runTask (task);
@@ -99,7 +102,7 @@ TEST_F (ImportTaskTest, ExistingPlaylistProjectIsNotOverwritten)
 {
     auto play = writeOrvexPlaylist ("Set", {});
     auto existing = writeText (projectLib.getChildFile ("Orvex/Playlists/Set.playlistprj"), "mine");
-    ImportTask task (nullptr, 0, 0);
+    ImportTask task (nullptr);
     auto* job = new ImportJob_Playlist ("Night", playlistNode (play));
     task.addJob (job);
     runTask (task);
@@ -114,7 +117,7 @@ TEST_F (ImportTaskTest, StereoWavIsCopiedIntoTheSessionWithAProject)
 {
     auto wav = writeWav (root.getChildFile ("Music/Live/Intro.wav"), 2, 4800);
     auto node = TargetTreeNode::createStereo (root, AudioFile::Load (wav));
-    ImportTask task (nullptr, 0, 0);
+    ImportTask task (nullptr);
     auto* job = new ImportJob_STSong (node, "Night", audioLib, true);
     task.addJob (job);
     runTask (task);
@@ -129,7 +132,7 @@ TEST_F (ImportTaskTest, StereoWavIsCopiedIntoTheSessionWithAProject)
     EXPECT_EQ (project.tracks[0]->audioFile, copy);
 
     // The same item again: refused, the first import untouched.
-    ImportTask again (nullptr, 0, 0);
+    ImportTask again (nullptr);
     again.addJob (new ImportJob_STSong (node, "Night", audioLib, true));
     runTask (again);
     EXPECT_FALSE (again.succeeded());
@@ -140,8 +143,8 @@ TEST_F (ImportTaskTest, CancelledBeforeTheStartSkipsEveryJob)
 {
     auto set = writeOrvexSong ("Live", "Song", 1, { 2000 }, 24);
     RecordingListener listener;
-    ImportTask task (&listener, 0, 0);
-    auto* job = new ImportJob_MTSong (songNode (set), "Night", audioLib, 0, true, 1, false);
+    ImportTask task (&listener);
+    auto* job = new ImportJob_MTSong (songNode (set), "Night", audioLib, {});
     task.addJob (job);
     task.started();
     task.cancel();
@@ -158,9 +161,9 @@ TEST_F (ImportTaskTest, CancelWhileConvertingRemovesWhatWasWritten)
     auto second = writeOrvexSong ("Live", "Song", 4, { 200000 }, 24);
     RecordingListener listener;
     listener.cancelAt = "Multi-channel wav file conversion";
-    ImportTask task (&listener, 0, 0);
-    task.addJob (new ImportJob_MTSong (songNode (second), "Night", audioLib, 0, true, 1, false));
-    task.addJob (new ImportJob_MTSong (songNode (first), "Night", audioLib, 0, true, 1, false));
+    ImportTask task (&listener);
+    task.addJob (new ImportJob_MTSong (songNode (second), "Night", audioLib, {}));
+    task.addJob (new ImportJob_MTSong (songNode (first), "Night", audioLib, {}));
     runTask (task);
 
     EXPECT_EQ (listener.title, "Import Failed");
@@ -174,12 +177,13 @@ TEST_F (ImportTaskTest, RunsOnTheJobPoolAndReportsOnTheMessageThread)
     auto set = writeOrvexSong ("Live", "Song", 2, { 20000 }, 16);
     GlobalProgressThread pool;
     RecordingListener listener;
-    ImportTask task (&listener, 1, 2);
-    task.addJob (new ImportJob_MTSong (songNode (set), "Night", audioLib, 0, true, 1, false));
+    ImportTask task (&listener, { .selectedMiB = 1, .freeAtDestinationMiB = 2 });
+    task.addJob (new ImportJob_MTSong (songNode (set), "Night", audioLib, {}));
     GlobalProgressThread::addJob (&task);
     for (int i = 0; i < 400 && listener.title.isEmpty(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
     EXPECT_EQ (listener.title, "Import operation successfully finished.");
+    EXPECT_EQ (listener.startedWith, std::make_pair (1, 2));
     EXPECT_TRUE (pool.isIdle());
     EXPECT_TRUE (holdsFrames (audioLib.getChildFile ("Night/Live/Song/Tr2.wav"), 1, 0, 20000));
 }

@@ -1,5 +1,6 @@
 #include "library/PlaylistProject.h"
 #include "LibraryFixture.h"
+#include "core/Vocabulary.h"
 
 class PlaylistProjectTest : public LibraryFixture
 {
@@ -185,11 +186,11 @@ struct StartModeCase
 };
 TEST (StartModeTextTest, Table)
 {
-    const StartModeCase cases[] = { { 0, 0, "Not Defined!" },
-                                    { 1, 9, "Wait For Button Press" },
-                                    { 2, 7, "Wait 7 sec." },
-                                    { 3, 0, "No Wait" },
-                                    { 4, 0, "[todo]" } };
+    const StartModeCase cases[] = { { StartMode::Undefined, 0, "Not Defined!" },
+                                    { StartMode::WaitForButtonPress, 9, "Wait For Button Press" },
+                                    { StartMode::WaitPeriod, 7, "Wait 7 sec." },
+                                    { StartMode::NoWait, 0, "No Wait" },
+                                    { StartMode::NoWait + 1, 0, "[todo]" } }; // no such mode
     for (auto& c : cases)
         EXPECT_EQ (getStartModeDisplayText (c.mode, c.delay), c.text) << c.mode;
 }

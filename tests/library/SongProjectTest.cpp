@@ -1,5 +1,6 @@
 #include "library/SongProject.h"
 #include "LibraryFixture.h"
+#include "core/Vocabulary.h"
 #include "library/NumberText.h"
 
 class SongProjectTest : public LibraryFixture
@@ -214,8 +215,9 @@ class SyncUnitsTest : public LibraryFixture, public ::testing::WithParamInterfac
 {};
 TEST_P (SyncUnitsTest, OnlyOrvexKeepsUnits)
 {
-    auto file = LibraryPaths::getSectionFolder (GetParam().model, 2).getChildFile ("s.songprj");
-    if (GetParam().model == 0)
+    auto file = LibraryPaths::getSectionFolder (GetParam().model, ProjectType::MultitrackSong)
+                    .getChildFile ("s.songprj");
+    if (GetParam().model == DeviceModel::None)
         file = projectLib.getChildFile ("s.songprj");
     file.getParentDirectory().createDirectory();
     file.replaceWithText (juce::String ("<ns0:SongProject><ns0:sync_units>") + GetParam().stored
@@ -225,8 +227,12 @@ TEST_P (SyncUnitsTest, OnlyOrvexKeepsUnits)
     EXPECT_EQ (song.syncUnits, GetParam().expected);
 }
 const UnitsCase unitsCases[] = {
-    { "QuenAThree", 2, "3", 1 }, { "OrvexThree", 3, "3", 3 },        { "OrvexSeven", 3, "7", 1 },
-    { "OrvexZero", 3, "0", 1 },  { "UnknownFolderFour", 0, "4", 4 }, { "ZentrixTwo", 4, "2", 1 },
+    { "QuenAThree", DeviceModel::QuenA, "3", 1 },
+    { "OrvexThree", DeviceModel::Orvex, "3", 3 },
+    { "OrvexSeven", DeviceModel::Orvex, "7", 1 },
+    { "OrvexZero", DeviceModel::Orvex, "0", 1 },
+    { "UnknownFolderFour", DeviceModel::None, "4", 4 },
+    { "ZentrixTwo", DeviceModel::Zentrix, "2", 1 },
 };
 INSTANTIATE_TEST_SUITE_P (Table,
                           SyncUnitsTest,
@@ -246,7 +252,7 @@ class SongValidationTest : public LibraryFixture,
 TEST_P (SongValidationTest, GivesTheFirstFailingCheck)
 {
     auto& c = GetParam();
-    SongProject song (c.rateCode, c.resolution, 2, c.model);
+    SongProject song (c.rateCode, c.resolution, ProjectType::MultitrackSong, c.model);
     song.syncUnits = c.units;
     song.projectFile = projectLib.getChildFile ("v.songprj");
     song.projectFile.create();
@@ -263,17 +269,83 @@ TEST_P (SongValidationTest, GivesTheFirstFailingCheck)
     EXPECT_EQ (message, c.message);
 }
 const ValidationCase validationCases[] = {
-    { "OrvexTwentyFourAt44k", 3, 1, 2, 23, 1, "" },
-    { "OrvexTwentyFourAt96k", 3, 4, 2, 23, 1, "Too many channels." },
-    { "OrvexEightAt96k", 3, 4, 2, 7, 1, "" },
-    { "OrvexTwoUnits", 3, 2, 2, 47, 2, "" },
-    { "ZentrixAt88k", 4, 3, 2, 3, 1, "Invalid sample rate." },
-    { "QuenAAt96k", 2, 4, 1, 3, 1, "Invalid sample rate." },
-    { "QuenBSeventeen", 1, 1, 1, 16, 1, "Too many channels." },
-    { "ResolutionUnknown", 3, 1, 4, 1, 1, "Invalid resolution." },
-    { "ResolutionThirtyTwoPasses", 2, 1, 3, 1, 1, "" },
-    { "UnknownModel", 0, 1, 2, 0, 1, "Too many channels." },
-    { "StereoSkipsLimits", 5, 6, 1, 40, 1, "" },
+    { "OrvexTwentyFourAt44k",
+      DeviceModel::Orvex,
+      SampleRateCode::SR44100,
+      ResolutionCode::Bits24,
+      23,
+      1,
+      "" },
+    { "OrvexTwentyFourAt96k",
+      DeviceModel::Orvex,
+      SampleRateCode::SR96000,
+      ResolutionCode::Bits24,
+      23,
+      1,
+      "Too many channels." },
+    { "OrvexEightAt96k",
+      DeviceModel::Orvex,
+      SampleRateCode::SR96000,
+      ResolutionCode::Bits24,
+      7,
+      1,
+      "" },
+    { "OrvexTwoUnits",
+      DeviceModel::Orvex,
+      SampleRateCode::SR48000,
+      ResolutionCode::Bits24,
+      47,
+      2,
+      "" },
+    { "ZentrixAt88k",
+      DeviceModel::Zentrix,
+      SampleRateCode::SR88200,
+      ResolutionCode::Bits24,
+      3,
+      1,
+      "Invalid sample rate." },
+    { "QuenAAt96k",
+      DeviceModel::QuenA,
+      SampleRateCode::SR96000,
+      ResolutionCode::Bits16,
+      3,
+      1,
+      "Invalid sample rate." },
+    { "QuenBSeventeen",
+      DeviceModel::QuenB,
+      SampleRateCode::SR44100,
+      ResolutionCode::Bits16,
+      16,
+      1,
+      "Too many channels." },
+    { "ResolutionUnknown",
+      DeviceModel::Orvex,
+      SampleRateCode::SR44100,
+      ResolutionCode::Other,
+      1,
+      1,
+      "Invalid resolution." },
+    { "ResolutionThirtyTwoPasses",
+      DeviceModel::QuenA,
+      SampleRateCode::SR44100,
+      ResolutionCode::Bits32,
+      1,
+      1,
+      "" },
+    { "UnknownModel",
+      DeviceModel::None,
+      SampleRateCode::SR44100,
+      ResolutionCode::Bits24,
+      0,
+      1,
+      "Too many channels." },
+    { "StereoSkipsLimits",
+      DeviceModel::StereoSongs,
+      SampleRateCode::Other,
+      ResolutionCode::Bits16,
+      40,
+      1,
+      "" },
 };
 INSTANTIATE_TEST_SUITE_P (Table,
                           SongValidationTest,

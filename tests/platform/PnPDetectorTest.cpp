@@ -159,6 +159,37 @@ TEST_F (PnPDetectorTableTest, RefreshNowListsTheDrivesSortedByName)
     }
 }
 
+TEST_F (PnPDetectorTableTest, ListenerMayRemoveItselfAndAnotherWhileTold)
+{
+    // Whichever remover is told first takes both off the list: the other is not told, the
+    // recorder still is, once.
+    struct Remover final : public PnPDetector::Listener
+    {
+        explicit Remover (PnPDetector& d) : owner (d) {}
+        void drivesChanged (const juce::OwnedArray<PnPDetector::DriveEntry>&) override
+        {
+            ++calls;
+            owner.removeListener (this);
+            owner.removeListener (other);
+        }
+        PnPDetector& owner;
+        Remover* other = nullptr;
+        int calls = 0;
+    };
+    makeDetector();
+    Remover first (*detector), second (*detector);
+    first.other = &second;
+    second.other = &first;
+    detector->addListener (&first);
+    detector->addListener (&second);
+
+    detector->refresh (false);
+    ASSERT_TRUE (pumpUntil ([this] { return ! recorder.calls.empty(); }));
+    pump (50);
+    EXPECT_EQ (first.calls + second.calls, 1);
+    EXPECT_EQ (recorder.calls.size(), 1u);
+}
+
 TEST_F (PnPDetectorTableTest, UnpluggedDriveKeepsItsEntryAndComesBack)
 {
     makeDetector();

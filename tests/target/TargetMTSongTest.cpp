@@ -66,7 +66,7 @@ TEST_P (TargetMTSongModelGuess, SettlesTheModel)
     auto songFolder = root.getChildFile ("Song");
     for (auto* wav : c.wavNames)
         writeWav (songFolder.getChildFile (wav));
-    if (c.enabledModel != 0)
+    if (c.enabledModel != DeviceModel::None)
         Settings::setDeviceEnabled (true, c.enabledModel);
 
     auto song = load (writeText (songFolder.getChildFile (c.setFileName), c.xml));
@@ -79,32 +79,32 @@ const ModelGuessCase modelGuessCases[] = {
       "song.set",
       quenChans (1),
       { "Kick_01.wav" },
-      0,
+      DeviceModel::None,
       DeviceModel::QuenA },
     { "QuenB_WithoutSuchNames",
       "song.set",
       quenChans (1),
       { "01_Kick.wav" },
-      0,
+      DeviceModel::None,
       DeviceModel::QuenB },
     { "Orvex_FromOutputChannel20",
       "Song.set",
       TargetFixture::layoutB ({}, TargetFixture::channelXml (0, 20, "A")),
       {},
-      0,
+      DeviceModel::None,
       DeviceModel::Orvex },
     { "Zentrix_FromOutputChannel30",
       "Song.set",
       TargetFixture::layoutB ({}, TargetFixture::channelXml (0, 30, "A")),
       {},
-      0,
+      DeviceModel::None,
       DeviceModel::Zentrix },
     { "Orvex_FromRate96k",
       "Song.set",
       TargetFixture::layoutB ("<sampling_rate>96000</sampling_rate>",
                               TargetFixture::channelXml (0, 3, "A")),
       {},
-      0,
+      DeviceModel::None,
       DeviceModel::Orvex },
     { "Orvex_WhenEnabled",
       "Song.set",
@@ -122,14 +122,14 @@ const ModelGuessCase modelGuessCases[] = {
       "Song.set",
       TargetFixture::layoutB ({}, TargetFixture::channelXml (0, 3, "A")),
       {},
-      0,
+      DeviceModel::None,
       DeviceModel::None },
     { "KeyWins_OverOutputChannel",
       "Song.set",
       TargetFixture::layoutB ("<target_device>Orvex</target_device>",
                               TargetFixture::channelXml (0, 30, "A")),
       {},
-      0,
+      DeviceModel::None,
       DeviceModel::Orvex },
 };
 

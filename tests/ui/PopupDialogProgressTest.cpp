@@ -93,3 +93,27 @@ TEST_F (PopupDialogProgressTest, CancelTellsListenersOnceAndCanBeDisabled)
     EXPECT_TRUE (cancel->isEnabled());
     popup->removeListener (&counter);
 }
+
+TEST_F (PopupDialogProgressTest, CancelListenerMayDeleteThePopup)
+{
+    // Whichever is told first deletes the popup: the other must not be told by a deleted popup.
+    struct Closer final : public PopupDialogProgress::Listener
+    {
+        explicit Closer (std::unique_ptr<PopupDialogProgress>& p) : popup (p) {}
+        void progressCancelled (PopupDialogProgress&) override
+        {
+            ++calls;
+            popup = nullptr;
+        }
+        std::unique_ptr<PopupDialogProgress>& popup;
+        int calls = 0;
+    };
+    Closer first (popup), second (popup);
+    popup->addListener (&first);
+    popup->addListener (&second);
+
+    popup->getButtonBar().getButton (PopupDialogProgress::cancelId)->triggerClick();
+    pump();
+    EXPECT_EQ (popup, nullptr);
+    EXPECT_EQ (first.calls + second.calls, 1);
+}
