@@ -1,5 +1,6 @@
 #include "AppHarness.h"
 #include "core/Settings.h"
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <ostream>
@@ -79,13 +80,6 @@ std::optional<UiNode> parseTreeLine (const juce::String& line)
     return node;
 }
 
-const UiNode* findMainWindowIn (const UiTree& tree)
-{
-    for (auto& node : tree)
-        if (node.depth == 0 && node.name == productName && node.getWindow() != 0)
-            return &node;
-    return nullptr;
-}
 } // namespace
 
 unsigned long UiNode::getWindow() const
@@ -109,6 +103,14 @@ const UiNode* findByName (const UiTree& tree, const juce::String& name)
 {
     for (auto& node : tree)
         if (node.name == name)
+            return &node;
+    return nullptr;
+}
+
+const UiNode* findMainWindow (const UiTree& tree)
+{
+    for (auto& node : tree)
+        if (node.depth == 0 && node.name == productName && node.getWindow() != 0)
             return &node;
     return nullptr;
 }
@@ -284,7 +286,7 @@ bool AppHarness::start (int timeoutMs)
 
     auto shown = waitForTree (
         [this] (const UiTree& tree) {
-            auto* window = findMainWindowIn (tree);
+            auto* window = ::findMainWindow (tree);
             return window != nullptr && window->bounds.width > 0
                    && isWindowMapped (window->getWindow());
         },
@@ -368,7 +370,7 @@ std::optional<UiNode> AppHarness::waitForComponent (const juce::String& id, int 
 std::optional<UiNode> AppHarness::findMainWindow() const
 {
     auto tree = readTree();
-    if (auto* window = findMainWindowIn (tree))
+    if (auto* window = ::findMainWindow (tree))
         return *window;
     return std::nullopt;
 }

@@ -33,6 +33,8 @@ using UiTree = std::vector<UiNode>;
 
 const UiNode* findById (const UiTree& tree, const juce::String& id);
 const UiNode* findByName (const UiTree& tree, const juce::String& name);
+/** The main window's line: the desktop component named after the product. */
+const UiNode* findMainWindow (const UiTree& tree);
 void PrintTo (const UiBounds& bounds, std::ostream* os);
 
 /** Runs the real application in a display like a user would, for the end-to-end tests.
@@ -80,7 +82,7 @@ public:
                                        int timeoutMs = 5000) const;
     /** Waits for a component with this ID to be listed and returns it. */
     std::optional<UiNode> waitForComponent (const juce::String& id, int timeoutMs = 5000) const;
-    /** The main window's line of the tree (the desktop component named after the product). */
+    /** The main window's line of the tree file as it is now. */
     std::optional<UiNode> findMainWindow() const;
 
     /** Moves the pointer to the component's centre and clicks the left button. */

@@ -56,13 +56,20 @@ protected:
         auto window = harness->findMainWindow();
         if (! window.has_value() || ! harness->moveWindow (window->getWindow(), x, y))
             return std::nullopt;
-        auto moved = harness->waitForTree ([&] (const UiTree&) {
-            auto now = harness->findMainWindow();
-            return now.has_value() && now->bounds.x == x && now->bounds.y == y;
+        auto moved = harness->waitForTree ([&] (const UiTree& tree) {
+            auto* now = findMainWindow (tree);
+            return now != nullptr && now->bounds.x == x && now->bounds.y == y;
         });
         if (! moved.has_value())
             return std::nullopt;
-        return harness->findMainWindow()->bounds;
+        return findMainWindow (*moved)->bounds;
+    }
+
+    /** Closes the main window the way a window manager's close button does. */
+    bool closeMainWindow()
+    {
+        auto window = harness->findMainWindow();
+        return window.has_value() && harness->closeWindow (window->getWindow());
     }
 
     std::unique_ptr<AppHarness> harness;
@@ -94,17 +101,21 @@ TEST_F (MainWindowEndToEnd, HeadButtonsSwitchPanelsAndCloseKeepsWindowPlace)
         ASSERT_TRUE (switched.has_value()) << harness->describe();
         EXPECT_EQ (findById (*switched, "panel:" + text)->name, text);
     }
-    harness->screenshot ("main-window", harness->findMainWindow()->getWindow());
+    auto window = harness->findMainWindow();
+    ASSERT_TRUE (window.has_value());
+    harness->screenshot ("main-window", window->getWindow());
 
     auto placed = moveMainWindow (61, 47);
     ASSERT_TRUE (placed.has_value()) << harness->describe();
-    ASSERT_TRUE (harness->closeWindow (harness->findMainWindow()->getWindow()));
+    ASSERT_TRUE (closeMainWindow());
     EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
     EXPECT_EQ (harness->readSetting ("listWindowPos"), windowPositionText (*placed));
 
     ASSERT_TRUE (harness->start()) << harness->describe();
-    EXPECT_EQ (harness->findMainWindow()->bounds, *placed);
-    ASSERT_TRUE (harness->closeWindow (harness->findMainWindow()->getWindow()));
+    window = harness->findMainWindow();
+    ASSERT_TRUE (window.has_value());
+    EXPECT_EQ (window->bounds, *placed);
+    ASSERT_TRUE (closeMainWindow());
     EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
 }
 
