@@ -23,6 +23,8 @@ juce::String describeState (const juce::Component& component)
     if (auto* button = dynamic_cast<const juce::Button*> (&component))
         if (button->getToggleState())
             state.add ("on");
+    if (component.isMouseOver (true))
+        state.add ("hover");
     if (component.hasKeyboardFocus (false))
         state.add ("focused");
     if (! component.isEnabled())

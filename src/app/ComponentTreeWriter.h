@@ -13,8 +13,8 @@
 
     depth is 0 for a desktop component; x y w h are screen bounds; class is the demangled type
     name; name and ID have tabs and line breaks replaced by spaces; state is a space-separated
-    list of "on" (a button's toggle state), "focused", "disabled" and "window=N" (the native
-    window of a desktop component, decimal).
+    list of "on" (a button's toggle state), "hover" (the mouse is over it or a child),
+    "focused", "disabled" and "window=N" (the native window of a desktop component, decimal).
 
     The file is replaced atomically (written beside it, then renamed) whenever the text changed,
     checked every 100 ms. Threads: message thread only. */

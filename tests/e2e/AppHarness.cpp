@@ -26,6 +26,8 @@ const char* const windowManagerAtoms[] = { "WM_PROTOCOLS",        "WM_TAKE_FOCUS
 
 const char* const productName = PLEXA2_PRODUCT_NAME;
 constexpr int pollIntervalMs = 20;
+// While waiting for the program, the harness wakes it every so often (see wakeApp()).
+constexpr int wakeEveryRounds = 10;
 
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
@@ -306,11 +308,16 @@ bool AppHarness::isRunning()
 
 std::optional<int> AppHarness::waitForExit (int timeoutMs)
 {
-    if (appPid > 0)
+    auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (appPid > 0)
     {
-        exitStatus = waitForPid (appPid, timeoutMs);
+        exitStatus = waitForPid (appPid, pollIntervalMs * wakeEveryRounds);
         if (exitStatus.has_value())
             appPid = -1;
+        else if (juce::Time::getMillisecondCounter() >= deadline)
+            break;
+        else
+            wakeApp();
     }
     return exitStatus;
 }
@@ -347,7 +354,7 @@ std::optional<UiTree> AppHarness::waitForTree (const std::function<bool (const U
                                                int timeoutMs) const
 {
     auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    for (;;)
+    for (int round = 1;; ++round)
     {
         auto tree = readTree();
         if (condition (tree))
@@ -355,6 +362,8 @@ std::optional<UiTree> AppHarness::waitForTree (const std::function<bool (const U
         if (juce::Time::getMillisecondCounter() >= deadline)
             return std::nullopt;
         juce::Thread::sleep (pollIntervalMs);
+        if (round % wakeEveryRounds == 0)
+            wakeApp();
     }
 }
 
@@ -404,17 +413,56 @@ bool AppHarness::click (const UiNode& node)
     if (! known || rootX != x || rootY != y)
         if (! runTool ({ "xdotool", "mousemove", "--sync", juce::String (x), juce::String (y) }))
             return false;
-    return runTool ({ "xdotool", "click", "1" });
+
+    // As a user's hand does, the pointer rests on the target until the program has seen it
+    // there: a click it takes before the move lands on the component it last saw under the
+    // pointer.
+    auto isHovered = [&] (const UiTree& tree) {
+        for (auto& other : tree)
+            if (other.className == node.className && other.name == node.name && other.id == node.id
+                && other.bounds == node.bounds)
+                return other.hasState ("hover");
+        return false;
+    };
+    wakeApp();
+    if (! waitForTree (isHovered, 5000).has_value() || ! runTool ({ "xdotool", "click", "1" }))
+        return false;
+    wakeApp();
+    return true;
 }
 
 bool AppHarness::typeText (const juce::String& text)
 {
-    return runTool ({ "xdotool", "type", "--delay", "20", "--", text });
+    auto typed = runTool ({ "xdotool", "type", "--delay", "20", "--", text });
+    wakeApp();
+    return typed;
 }
 
 bool AppHarness::pressKey (const juce::String& keys)
 {
-    return runTool ({ "xdotool", "key", "--clearmodifiers", keys });
+    auto pressed = runTool ({ "xdotool", "key", "--clearmodifiers", keys });
+    wakeApp();
+    return pressed;
+}
+
+void AppHarness::wakeApp() const
+{
+    // JUCE reads X events when its connection becomes readable. An X call it makes in between
+    // (a repaint waiting for its completion event) can take the next events into Xlib's queue,
+    // where they wait for the next traffic: a real pointer sends plenty, a test's single move,
+    // click or close request does not, and seen from here the program would ignore it. An event
+    // JUCE ignores, sent now and then while the harness waits, makes it handle them.
+    auto* x11 = static_cast<Display*> (display);
+    auto window = findMainWindow();
+    if (x11 == nullptr || ! window.has_value())
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window->getWindow();
+    event.xclient.message_type = XInternAtom (x11, "PLEXA2_E2E_WAKE", False);
+    event.xclient.format = 32;
+    XSendEvent (x11, window->getWindow(), False, NoEventMask, &event);
+    XSync (x11, False);
 }
 
 bool AppHarness::moveWindow (unsigned long window, int x, int y)

@@ -77,7 +77,8 @@ public:
 
     /** The tree file as it is now (empty while there is none). */
     UiTree readTree() const;
-    /** Polls the tree file until the condition holds; the tree that met it, or nothing. */
+    /** Polls the tree file until the condition holds; the tree that met it, or nothing. Waiting
+        here and in waitForExit() also nudges the program to read its pending X events. */
     std::optional<UiTree> waitForTree (const std::function<bool (const UiTree&)>& condition,
                                        int timeoutMs = 5000) const;
     /** Waits for a component with this ID to be listed and returns it. */
@@ -85,7 +86,8 @@ public:
     /** The main window's line of the tree file as it is now. */
     std::optional<UiNode> findMainWindow() const;
 
-    /** Moves the pointer to the component's centre and clicks the left button. */
+    /** Moves the pointer to the component's centre, waits until the program reports the pointer
+        over it, and clicks the left button. */
     bool click (const UiNode& node);
     bool typeText (const juce::String& text);
     /** Presses keys in xdotool's names, e.g. "Return" or "ctrl+a". */
@@ -114,6 +116,8 @@ private:
     bool writeSettings (const juce::StringPairArray& values) const;
     bool openDisplay();
     bool isWindowMapped (unsigned long window) const;
+    /** Makes the program look at its X connection again (see the definition). */
+    void wakeApp() const;
     bool runTool (const juce::StringArray& command, int timeoutMs = 10000) const;
     pid_t spawn (const juce::StringArray& command, const juce::File& outputFile) const;
 
