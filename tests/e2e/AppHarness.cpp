@@ -400,6 +400,14 @@ bool AppHarness::runTool (const juce::StringArray& command, int timeoutMs) const
 
 bool AppHarness::click (const UiNode& node)
 {
+    if (! hover (node) || ! runTool ({ "xdotool", "click", "1" }))
+        return false;
+    wakeApp();
+    return true;
+}
+
+bool AppHarness::hover (const UiNode& node)
+{
     auto x = node.bounds.centreX(), y = node.bounds.centreY();
     // "mousemove --sync" waits for the pointer to move, for ever if it is already there.
     ::Window rootWindow = 0, child = 0;
@@ -425,10 +433,7 @@ bool AppHarness::click (const UiNode& node)
         return false;
     };
     wakeApp();
-    if (! waitForTree (isHovered, 5000).has_value() || ! runTool ({ "xdotool", "click", "1" }))
-        return false;
-    wakeApp();
-    return true;
+    return waitForTree (isHovered, 5000).has_value();
 }
 
 bool AppHarness::typeText (const juce::String& text)

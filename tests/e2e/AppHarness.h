@@ -86,8 +86,10 @@ public:
     /** The main window's line of the tree file as it is now. */
     std::optional<UiNode> findMainWindow() const;
 
-    /** Moves the pointer to the component's centre, waits until the program reports the pointer
-        over it, and clicks the left button. */
+    /** Moves the pointer to the component's centre and waits until the program reports the
+        pointer over it. */
+    bool hover (const UiNode& node);
+    /** hover(), then a click of the left button. */
     bool click (const UiNode& node);
     bool typeText (const juce::String& text);
     /** Presses keys in xdotool's names, e.g. "Return" or "ctrl+a". */

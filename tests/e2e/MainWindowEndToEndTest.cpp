@@ -101,6 +101,9 @@ TEST_F (MainWindowEndToEnd, HeadButtonsSwitchPanelsAndCloseKeepsWindowPlace)
         ASSERT_TRUE (switched.has_value()) << harness->describe();
         EXPECT_EQ (findById (*switched, "panel:" + text)->name, text);
     }
+    // The picture shows the selected button as it looks without the pointer on it.
+    auto panel = harness->waitForComponent ("panel:Home");
+    ASSERT_TRUE (panel.has_value() && harness->hover (*panel)) << harness->describe();
     auto window = harness->findMainWindow();
     ASSERT_TRUE (window.has_value());
     harness->screenshot ("main-window", window->getWindow());
