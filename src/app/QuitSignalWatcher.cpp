@@ -8,10 +8,11 @@ static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler needs
 
 void onQuitSignal (int) { quitSignalArrived.store (true); }
 
-void install (int signalNumber, struct sigaction* previous)
+using SignalAction = struct sigaction;
+
+void install (int signalNumber, SignalAction* previous)
 {
-    struct sigaction action
-    {};
+    SignalAction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     // Restart interrupted system calls: the flag is polled, nobody waits for the interruption.
@@ -36,12 +37,10 @@ QuitSignalWatcher::~QuitSignalWatcher()
     sigaction (SIGINT, &previousInt, nullptr);
 }
 
-bool QuitSignalWatcher::hasQuitSignalArrived() { return quitSignalArrived.load(); }
-
 void QuitSignalWatcher::timerCallback()
 {
     // Asked once: a second signal while the application winds down changes nothing.
-    if (quitRequested || ! hasQuitSignalArrived())
+    if (quitRequested || ! quitSignalArrived.load())
         return;
     quitRequested = true;
     if (auto* app = juce::JUCEApplicationBase::getInstance())

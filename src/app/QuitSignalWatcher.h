@@ -18,16 +18,13 @@ public:
     QuitSignalWatcher();
     ~QuitSignalWatcher() override;
 
-    /** True once SIGTERM or SIGINT has arrived since the watcher was made. */
-    static bool hasQuitSignalArrived();
-
 private:
+    using SignalAction = struct sigaction;
+
     void timerCallback() override;
 
-    struct sigaction previousTerm
-    {};
-    struct sigaction previousInt
-    {};
+    SignalAction previousTerm {};
+    SignalAction previousInt {};
     bool quitRequested = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuitSignalWatcher)
