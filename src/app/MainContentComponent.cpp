@@ -46,6 +46,14 @@ MainContentComponent::MainContentComponent()
 
         auto* panel = panels.add (new PlaceholderPanel (texts[i]));
         addChildComponent (panel);
+
+        // Stable names for the end-to-end tests, which find components by name: the button is
+        // named after its text, its panel likewise, and the IDs tell the two apart.
+        button->setName (texts[i]);
+        button->setComponentID (getHeadButtonComponentID (i));
+        if (panel->getName().isEmpty())
+            panel->setName (texts[i]);
+        panel->setComponentID (getPanelComponentID (i));
     }
     addChildComponent (focusHighlighter);
 
@@ -85,6 +93,16 @@ MainContentComponent* MainContentComponent::getInstance() { return mainContent; 
 juce::StringArray MainContentComponent::getHeadButtonTexts()
 {
     return { "Home", "Export", "Import", "Edit Target", "Settings", "Support" };
+}
+
+juce::String MainContentComponent::getHeadButtonComponentID (int index)
+{
+    return "headButton:" + getHeadButtonTexts()[index];
+}
+
+juce::String MainContentComponent::getPanelComponentID (int index)
+{
+    return "panel:" + getHeadButtonTexts()[index];
 }
 
 int MainContentComponent::getSelectedPanelIndex() const

@@ -35,6 +35,10 @@ public:
     };
 
     static juce::StringArray getHeadButtonTexts();
+    /** The component IDs of the head buttons ("headButton:Home") and of their panels
+        ("panel:Home"); the names of both are the button texts. */
+    static juce::String getHeadButtonComponentID (int index);
+    static juce::String getPanelComponentID (int index);
 
     HeadButton& getHeadButton (int index) { return *headButtons[index]; }
     HeadPanel& getPanel (int index) { return *panels[index]; }

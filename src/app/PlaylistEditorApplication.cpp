@@ -5,6 +5,9 @@
 
 void PlaylistEditorApplication::initialise (const juce::String&)
 {
+    // Before anything worth saving exists; JUCE's own SIGINT handler is replaced here.
+    quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
+
     auto options = Settings::getStorageOptions();
     auto aside = Settings::setAsideUnreadableFile (options.getDefaultFile());
     if (aside != juce::File())
@@ -20,16 +23,24 @@ void PlaylistEditorApplication::initialise (const juce::String&)
     // Faces resolved before the theme was installed must not outlive it.
     juce::Typeface::clearTypefaceCache();
     mainWindow = std::make_unique<MainWindow>();
+
+    auto treeFile =
+        juce::SystemStats::getEnvironmentVariable (ComponentTreeWriter::environmentVariable, {});
+    if (treeFile.isNotEmpty())
+        componentTreeWriter = std::make_unique<ComponentTreeWriter> (
+            juce::File::getCurrentWorkingDirectory().getChildFile (treeFile));
 }
 
 void PlaylistEditorApplication::shutdown()
 {
+    componentTreeWriter = nullptr;
     mainWindow = nullptr;
     Settings::attachPropertiesHolder (nullptr);
     properties = nullptr;
     audioDevice = nullptr;
     UserPrompts::install (nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    quitSignalWatcher = nullptr;
 }
 
 juce::AudioDeviceManager& PlaylistEditorApplication::getAudioDeviceManager()

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "ComponentTreeWriter.h"
 #include "MainWindow.h"
+#include "QuitSignalWatcher.h"
 #include "audio/AudioDeviceHolder.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupPrompts.h"
 #include <juce_gui_extra/juce_gui_extra.h>
 
-/** The application object: owns the settings holder, the look and feel, the main window and the
-    audio device manager. Message thread only. */
+/** The application object: owns the settings holder, the look and feel, the main window, the
+    audio device manager, the watcher that turns SIGTERM and SIGINT into a quit and, when
+    PLEXA2_UI_TREE names a file, the writer of the component tree. Message thread only. */
 class PlaylistEditorApplication final : public juce::JUCEApplication
 {
 public:
@@ -41,4 +44,6 @@ private:
     MyLookAndFeel lookAndFeel;
     std::unique_ptr<AudioDeviceHolder> audioDevice;
     PopupPrompts prompts;
+    std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
+    std::unique_ptr<ComponentTreeWriter> componentTreeWriter;
 };

@@ -1,0 +1,158 @@
+#include "AppHarness.h"
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace
+{
+// The head band's buttons in the order a user sees them; the IDs follow from the texts.
+const char* const headButtonTexts[] = { "Home",        "Export",   "Import",
+                                        "Edit Target", "Settings", "Support" };
+
+juce::StringArray visiblePanelIds (const UiTree& tree)
+{
+    juce::StringArray ids;
+    for (auto& node : tree)
+        if (node.id.startsWith ("panel:"))
+            ids.add (node.id);
+    return ids;
+}
+
+juce::String windowPositionText (const UiBounds& b)
+{
+    return juce::String (b.x) + " " + juce::String (b.y) + " " + juce::String (b.width) + " "
+           + juce::String (b.height);
+}
+} // namespace
+
+class MainWindowEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! AppHarness::hasDisplay())
+            GTEST_SKIP() << "DISPLAY is not set: the end-to-end tests need an X display "
+                            "(xvfb-run -s \"-noreset\")";
+        harness = std::make_unique<AppHarness>();
+        ASSERT_TRUE (harness->isPrepared()) << harness->describe();
+    }
+
+    void TearDown() override
+    {
+        if (harness == nullptr)
+            return;
+        harness->stop();
+        // The test build keeps JUCE's assertions and leak detector: either one is a fault.
+        auto output = harness->getAppOutput();
+        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+        EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
+        // JUCE logs X errors and carries on; a BadAtom here means the harness's atoms are missing.
+        EXPECT_FALSE (output.contains ("X returned")) << output;
+        harness = nullptr;
+    }
+
+    /** Moves the main window and waits until the program has seen the move. */
+    std::optional<UiBounds> moveMainWindow (int x, int y)
+    {
+        auto window = harness->findMainWindow();
+        if (! window.has_value() || ! harness->moveWindow (window->getWindow(), x, y))
+            return std::nullopt;
+        auto moved = harness->waitForTree ([&] (const UiTree& tree) {
+            auto* now = findMainWindow (tree);
+            return now != nullptr && now->bounds.x == x && now->bounds.y == y;
+        });
+        if (! moved.has_value())
+            return std::nullopt;
+        return findMainWindow (*moved)->bounds;
+    }
+
+    /** Closes the main window the way a window manager's close button does. */
+    bool closeMainWindow()
+    {
+        auto window = harness->findMainWindow();
+        return window.has_value() && harness->closeWindow (window->getWindow());
+    }
+
+    std::unique_ptr<AppHarness> harness;
+};
+
+TEST_F (MainWindowEndToEnd, HeadButtonsSwitchPanelsAndCloseKeepsWindowPlace)
+{
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    auto first = harness->waitForTree ([] (const UiTree& tree) {
+        return visiblePanelIds (tree) == juce::StringArray ("panel:Home");
+    });
+    ASSERT_TRUE (first.has_value())
+        << "Home is not the panel shown at start" << harness->describe();
+
+    // Every button by name, ending where the program started, so each click is a real switch.
+    for (int i = 1; i <= 6; ++i)
+    {
+        juce::String text = headButtonTexts[i % 6];
+        SCOPED_TRACE (text.toStdString());
+        auto button = harness->waitForComponent ("headButton:" + text);
+        ASSERT_TRUE (button.has_value()) << harness->describe();
+        EXPECT_EQ (button->name, text);
+        ASSERT_TRUE (harness->click (*button));
+        auto switched = harness->waitForTree ([&] (const UiTree& tree) {
+            auto* pressed = findById (tree, "headButton:" + text);
+            return visiblePanelIds (tree) == juce::StringArray ("panel:" + text)
+                   && pressed != nullptr && pressed->hasState ("on");
+        });
+        ASSERT_TRUE (switched.has_value()) << harness->describe();
+        EXPECT_EQ (findById (*switched, "panel:" + text)->name, text);
+    }
+    // The picture shows the selected button as it looks without the pointer on it.
+    auto panel = harness->waitForComponent ("panel:Home");
+    ASSERT_TRUE (panel.has_value() && harness->hover (*panel)) << harness->describe();
+    auto window = harness->findMainWindow();
+    ASSERT_TRUE (window.has_value());
+    harness->screenshot ("main-window", window->getWindow());
+
+    auto placed = moveMainWindow (61, 47);
+    ASSERT_TRUE (placed.has_value()) << harness->describe();
+    ASSERT_TRUE (closeMainWindow());
+    EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
+    EXPECT_EQ (harness->readSetting ("listWindowPos"), windowPositionText (*placed));
+
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    window = harness->findMainWindow();
+    ASSERT_TRUE (window.has_value());
+    EXPECT_EQ (window->bounds, *placed);
+    ASSERT_TRUE (closeMainWindow());
+    EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
+}
+
+struct QuitSignalCase
+{
+    const char* name;
+    int signalNumber;
+    int x, y;
+};
+
+void PrintTo (const QuitSignalCase& c, std::ostream* os) { *os << c.name; }
+
+const QuitSignalCase quitSignalCases[] = { { "Term", SIGTERM, 83, 29 },
+                                           { "Int", SIGINT, 17, 101 } };
+
+class MainWindowQuitSignal : public MainWindowEndToEnd,
+                             public ::testing::WithParamInterface<QuitSignalCase>
+{};
+
+TEST_P (MainWindowQuitSignal, QuitsInOrderAndSavesSettings)
+{
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    auto placed = moveMainWindow (GetParam().x, GetParam().y);
+    ASSERT_TRUE (placed.has_value()) << harness->describe();
+
+    ASSERT_TRUE (harness->sendSignal (GetParam().signalNumber));
+    EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
+    EXPECT_EQ (harness->readSetting ("listWindowPos"), windowPositionText (*placed));
+    // The rest of the settings survive the quit.
+    EXPECT_EQ (harness->readSetting ("ProjectLibraryPath2"),
+               harness->getDemoFolder().getChildFile ("ProjectLib").getFullPathName());
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals,
+                          MainWindowQuitSignal,
+                          ::testing::ValuesIn (quitSignalCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
