@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#if JUCE_MODULE_AVAILABLE_juce_graphics
+#include <juce_graphics/juce_graphics.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -47,6 +50,11 @@ int main (int argc, char** argv)
         testsRunning = true;
         result = RUN_ALL_TESTS();
         testsRunning = false;
+#if JUCE_MODULE_AVAILABLE_juce_graphics
+        // The toolkit's glyph cache holds the faces it drew with; it lives until the process ends
+        // unless cleared, and would read as leaked faces.
+        juce::Typeface::clearTypefaceCache();
+#endif
     }
     return result;
 }

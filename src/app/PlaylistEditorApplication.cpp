@@ -40,6 +40,8 @@ void PlaylistEditorApplication::shutdown()
     audioDevice = nullptr;
     UserPrompts::install (nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    // The toolkit's glyph cache would otherwise hold the embedded faces past the end.
+    juce::Typeface::clearTypefaceCache();
     quitSignalWatcher = nullptr;
 }
 

@@ -52,10 +52,24 @@ EmbeddedFontData getFamilyData (int number)
 // threads), so building them on first use is guarded.
 juce::CriticalSection typefaceLock;
 
+/** The embedded faces once built. Released with the toolkit's other singletons when it shuts
+    down: a plain static would hold them past the font engine, and they would read as leaked. */
+class EmbeddedTypefaces final : public juce::DeletedAtShutdown
+{
+public:
+    ~EmbeddedTypefaces() override { clearSingletonInstance(); }
+
+    juce::Typeface::Ptr faces[5];
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypefaces, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypefaces)
+
+// Called under typefaceLock.
 juce::Typeface::Ptr& cachedTypeface (int slot)
 {
-    static juce::Typeface::Ptr typefaces[5];
-    return typefaces[slot];
+    return EmbeddedTypefaces::getInstance()->faces[slot];
 }
 
 juce::Typeface::Ptr getDisplayTypeface()
