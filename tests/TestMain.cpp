@@ -3,6 +3,11 @@
 #if JUCE_MODULE_AVAILABLE_juce_graphics
 #include <juce_graphics/juce_graphics.h>
 #endif
+#if PLEXA2_TEST_CREATE_WM_ATOMS
+#include "WindowManagerAtoms.h"
+// Xlib last: its macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -39,9 +44,26 @@ public:
 };
 } // namespace
 
+#if PLEXA2_TEST_CREATE_WM_ATOMS
+/** Lets tests put real windows on a bare X server (see WindowManagerAtoms.h). The connection
+    stays open for the whole run so that the atoms live at least as long as the tests. */
+static void createWindowManagerAtoms()
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        for (auto* name : windowManagerAtoms)
+            XInternAtom (display, name, False);
+        XSync (display, False);
+    }
+}
+#endif
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+#if PLEXA2_TEST_CREATE_WM_ATOMS
+    createWindowManagerAtoms();
+#endif
     // Never deleted: static destructors that run after main (the leak detector's) still log.
     juce::Logger::setCurrentLogger (new AssertionLogger());
     int result = 0;

@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "WindowManagerAtoms.h"
 #include "core/Settings.h"
 #include <algorithm>
 #include <csignal>
@@ -15,15 +16,6 @@ extern char** environ;
 
 namespace
 {
-// Every atom JUCE's X11 layer only looks up (XInternAtom with only_if_exists): a window manager
-// would have made them. Without WM_PROTOCOLS, WM_STATE and the like the first window ends in a
-// BadAtom error; the others only decide which hints JUCE sets.
-const char* const windowManagerAtoms[] = { "WM_PROTOCOLS",        "WM_TAKE_FOCUS",
-                                           "WM_DELETE_WINDOW",    "_NET_WM_PING",
-                                           "WM_CHANGE_STATE",     "WM_STATE",
-                                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                                           "_NET_WM_STATE",       "_NET_WM_STATE_HIDDEN" };
-
 const char* const productName = PLEXA2_PRODUCT_NAME;
 constexpr int pollIntervalMs = 20;
 // While waiting for the program, the harness wakes it every so often (see wakeApp()).

@@ -111,3 +111,39 @@ TEST_F (PopupManagerTest, RunModalAsyncCallsBackWithTheChosenId)
     pump (50);
     EXPECT_EQ (result, 0);
 }
+
+// The popups' keyboard handling on a real window (Xvfb in ./test): focus goes to the popup when
+// it runs, Tab moves between its buttons, and Escape answers the escape id.
+TEST_F (PopupManagerTest, OnScreenPopupTakesTheFocusTabMovesItAndEscapeAnswers)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    host.setVisible (true);
+    for (int i = 0; i < 100 && ! host.isShowing(); ++i)
+        pump (20);
+    ASSERT_TRUE (host.isShowing());
+
+    PopupDialog2Btn popup ("Question?", "A", "B", 1);
+    manager->show ("On screen", popup, 0.5f);
+    int result = -99;
+    popup.runModalAsync ([&result] (int id) { result = id; });
+    pump (100);
+    auto* first = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (popup.isParentOf (first) || first == &popup);
+
+    auto* peer = host.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto* buttonA = popup.getButtonBar().getButton (0);
+    auto* buttonB = popup.getButtonBar().getButton (1);
+    buttonA->grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+    pump (50);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), buttonB);
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    pump (100);
+    EXPECT_EQ (result, 1);
+    host.removeFromDesktop();
+}
