@@ -8,20 +8,37 @@
     still report their failures here (status and return values), the disk's own write-back
     happens in the background as for any other program's files.
 
+    A wav header is known only once the data is written. deferHeader() keeps the bytes written
+    so far in memory as the file's header: rewrites of that range change the copy, and finish()
+    writes it once, at the start of the file, after the data. Every rewrite in place costs a
+    write at the start of the file, and some FAT drivers (FUSE) misplace repeated ones.
+
     Nothing here changes file permissions (FAT refuses them).
     Threads: one thread at a time. */
 class ExportFileStream final : public juce::OutputStream
 {
 public:
     ExportFileStream (const juce::File& file, size_t bufferSize);
-    /** Writes what is buffered; a failure then is lost, so callers flush() and check first. */
+    /** Writes through the given stream, which should be unbuffered (as the one made for a
+        file is): each of its writes is then one write to the system. */
+    ExportFileStream (std::unique_ptr<juce::FileOutputStream> fileStream, size_t bufferSize);
+    /** Writes what is buffered and a deferred header; a failure then is lost, so callers
+        finish() or flush() and check first. */
     ~ExportFileStream() override;
 
-    bool failedToOpen() const noexcept { return output.failedToOpen(); }
+    bool failedToOpen() const noexcept { return output->failedToOpen(); }
     /** Empties the file, from the start. */
     bool truncateToStart();
     /** The first failure of the file or of this stream. */
     juce::Result getStatus() const;
+
+    /** Takes everything written so far (nothing may have reached the file yet) as the header:
+        it stays in memory, and the data that follows goes to the file behind it. False when
+        something was written to the file already. */
+    bool deferHeader();
+    /** Writes what is buffered, then a deferred header at the start of the file; later writes
+        are ignored. False when anything written was lost. */
+    bool finish();
 
     void flush() override;
     bool setPosition (juce::int64 newPosition) override;
@@ -30,12 +47,16 @@ public:
 
 private:
     bool writeBuffer();
+    bool insideHeader() const noexcept { return headerPosition >= 0; }
 
-    juce::FileOutputStream output; // unbuffered: every write goes straight to the system
+    std::unique_ptr<juce::FileOutputStream> output; // unbuffered: every write goes to the system
     juce::HeapBlock<char> buffer;
     const size_t capacity;
     size_t used = 0;
     bool failed = false;
+    bool finished = false;
+    juce::MemoryBlock header;        // the deferred header, when there is one
+    juce::int64 headerPosition = -1; // where the next write lands in it; -1 = in the file
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportFileStream)
 };

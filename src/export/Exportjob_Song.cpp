@@ -7,6 +7,7 @@
 #include "audio/SoxrResamplingAudioSource.h"
 #include "audio/WavHeaderScan.h"
 #include "core/Vocabulary.h"
+#include <map>
 
 #if JUCE_LINUX
 #include <fcntl.h>
@@ -159,17 +160,9 @@ void Exportjob_Song::runExport()
 
     if (reuseExistingAudio && ! stereo)
     {
-        auto files = songFolder.findChildFiles (juce::File::findFiles, false, "*).wav");
-        files.sort();
-        juce::int64 offset = 0;
-        for (auto& f : files)
-        {
-            song->addWaveFileSwitch (offset);
-            std::unique_ptr<juce::AudioFormatReader> reader (AudioFile::CreateReader (f));
-            offset += reader != nullptr ? reader->lengthInSamples : 0;
-        }
-        if (offset > 0)
-            song->totalSampleCount = offset;
+        // Quen songs keep one file per track under their own names; only segments are counted.
+        if (modelStoresSongAsSegments (model) && ! measureExistingSegments())
+            return;
     }
     else
     {
@@ -205,6 +198,46 @@ void Exportjob_Song::runExport()
 
     if (! isCancelled() && ! hasErrors())
         finishSong();
+}
+
+bool Exportjob_Song::measureExistingSegments()
+{
+    // Only the song's own base(NNNN).wav files are segments: a stray "Big1 (take 2).wav" or
+    // another song's segments beside them are not. The device opens segment n by its name on
+    // a FAT disk, which ignores case.
+    std::map<int, juce::File> segments;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (songFolder, false, "*", juce::File::findFiles))
+        if (auto n = song->getSegmentNumber (entry.getFile().getFileName()); n > 0)
+            segments.emplace (n, entry.getFile());
+
+    // The set file counts segments from 1: a gap would make the device look for a file that
+    // is not there.
+    juce::int64 offset = 0;
+    for (int n = 1; n <= (int) segments.size(); ++n)
+    {
+        auto found = segments.find (n);
+        if (found == segments.end())
+        {
+            setError (ErrorCode::MissingFile, 528, song->getSegmentFile (n));
+            return false;
+        }
+        std::unique_ptr<juce::AudioFormatReader> reader (AudioFile::CreateReader (found->second));
+        if (reader == nullptr || reader->lengthInSamples <= 0)
+        {
+            setError (ErrorCode::InvalidAudioFile, 528, found->second);
+            return false;
+        }
+        song->addWaveFileSwitch (offset);
+        offset += reader->lengthInSamples;
+    }
+    if (segments.empty())
+    {
+        setError (ErrorCode::MissingFile, 528, song->getSegmentFile (1));
+        return false;
+    }
+    song->totalSampleCount = offset;
+    return true;
 }
 
 bool Exportjob_Song::prepareSources (int firstChannel)

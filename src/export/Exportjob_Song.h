@@ -55,6 +55,9 @@ private:
     };
 
     bool prepareSources (int firstChannel);
+    /** Quick export: the song's segments already on the target give its switches and length.
+        False (with the error set) when they are not a complete, readable series. */
+    bool measureExistingSegments();
     void exportWithoutResampling();
     void exportWithResampling();
     /** Reads one channel of a block from a file at the song's rate, as 32-bit samples. */

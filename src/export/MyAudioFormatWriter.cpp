@@ -5,6 +5,25 @@ namespace
 // Large writes keep the number of system calls small: a 24-channel block of 4096 frames at
 // 24 bits is 288 KiB.
 constexpr size_t streamBufferSize = 1 << 20;
+
+/** What the wav writer writes into (it deletes its stream): everything goes on to the export
+    stream, which outlives the writer so that the header is written, and checked, after it. */
+class StreamLink final : public juce::OutputStream
+{
+public:
+    explicit StreamLink (ExportFileStream& s) : target (s) {}
+
+    void flush() override { target.flush(); }
+    bool setPosition (juce::int64 newPosition) override { return target.setPosition (newPosition); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write (const void* data, size_t numBytes) override
+    {
+        return target.write (data, numBytes);
+    }
+
+private:
+    ExportFileStream& target;
+};
 } // namespace
 
 MyAudioFormatWriter::~MyAudioFormatWriter() { close(); }
@@ -14,30 +33,40 @@ bool MyAudioFormatWriter::open (const juce::File& fileToWrite,
                                 int sampleRate,
                                 int bitsPerSample)
 {
+    return open (std::make_unique<juce::FileOutputStream> (fileToWrite, 0),
+                 numChannels,
+                 sampleRate,
+                 bitsPerSample);
+}
+
+bool MyAudioFormatWriter::open (std::unique_ptr<juce::FileOutputStream> fileStream,
+                                int numChannels,
+                                int sampleRate,
+                                int bitsPerSample)
+{
     close();
     failed = false;
-    file = fileToWrite;
-    if (numChannels <= 0 || sampleRate <= 0)
+    file = fileStream != nullptr ? fileStream->getFile() : juce::File();
+    if (fileStream == nullptr || numChannels <= 0 || sampleRate <= 0)
         return false;
 
-    auto output = std::make_unique<ExportFileStream> (file, streamBufferSize);
+    auto output = std::make_unique<ExportFileStream> (std::move (fileStream), streamBufferSize);
     if (output->failedToOpen() || ! output->truncateToStart())
         return false;
 
+    // The writer writes its header at once; it lands in the stream's buffer and is kept there
+    // as the header until close().
     juce::WavAudioFormat wav;
-    auto* rawStream = output.get();
+    auto link = std::make_unique<StreamLink> (*output);
     std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (
-        output.get(), (double) sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
+        link.get(), (double) sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
     if (w == nullptr)
         return false;
-    output.release(); // the writer owns the stream now
-    writer = std::move (w);
-    stream = rawStream;
-    if (stream->getStatus().failed())
-    {
-        close();
+    link.release(); // the writer owns the link now
+    if (! output->deferHeader() || output->getStatus().failed())
         return false;
-    }
+    stream = std::move (output);
+    writer = std::move (w);
     return true;
 }
 
@@ -58,15 +87,12 @@ bool MyAudioFormatWriter::close()
 {
     if (writer == nullptr)
         return ! failed;
-    // The header is complete after flush(); the stream then hands it to the system, so that a
-    // failure still shows here rather than in a destructor.
-    if (! writer->flush())
+    // The writer's destructor sets the header's sizes (in the stream's copy) and pads odd data;
+    // the stream then writes the rest of the data and the header, once.
+    writer.reset();
+    if (! stream->finish())
         failed = true;
-    stream->flush();
-    if (stream->getStatus().failed())
-        failed = true;
-    writer.reset(); // rewrites the header once more and closes the file
-    stream = nullptr;
+    stream.reset();
     return ! failed;
 }
 

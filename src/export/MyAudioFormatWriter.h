@@ -7,8 +7,9 @@
     the import writes through it as well).
 
     Write failures are sticky and are also reported by close(): the file stream buffers its
-    writes, so a full disk often shows only when the buffer is flushed. Nothing here changes file
-    permissions, so it works on file systems that refuse them (FAT).
+    writes, so a full disk often shows only when the buffer is flushed. The header goes to the
+    file once, at close(), after the data: the wav writer's own rewrites of it stay in memory.
+    Nothing here changes file permissions, so it works on file systems that refuse them (FAT).
 
     Threads: one thread at a time (the export's writer thread). */
 class MyAudioFormatWriter final
@@ -17,14 +18,20 @@ public:
     MyAudioFormatWriter() = default;
     ~MyAudioFormatWriter();
 
-    /** Creates (or truncates) the file and writes a wav header for the format. False when the
-        file cannot be created or the format is not one wav can hold. */
+    /** Creates (or truncates) the file for a wav of the format; the data starts behind the
+        header's place. False when the file cannot be created or the format is not one wav can
+        hold. */
     bool open (const juce::File& file, int numChannels, int sampleRate, int bitsPerSample);
+    /** The same through a given unbuffered file stream. */
+    bool open (std::unique_ptr<juce::FileOutputStream> fileStream,
+               int numChannels,
+               int sampleRate,
+               int bitsPerSample);
 
     /** Writes numFrames frames; channels[c] points at channel c's samples. */
     bool write (const int* const* channels, int numFrames);
 
-    /** Finishes the header and closes the file; false when anything written was lost. */
+    /** Writes the finished header and closes the file; false when anything written was lost. */
     bool close();
 
     /** The exact header write() and close() leave in front of numFrames frames of sample data,
@@ -41,8 +48,8 @@ public:
 
 private:
     juce::File file;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    ExportFileStream* stream = nullptr; // owned by writer
+    std::unique_ptr<ExportFileStream> stream;
+    std::unique_ptr<juce::AudioFormatWriter> writer; // writes into stream, owns only a link to it
     bool failed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyAudioFormatWriter)

@@ -142,6 +142,19 @@ juce::File TargetMTSong::getSegmentFile (int number) const
                                          + juce::String (number).paddedLeft ('0', 4) + ").wav");
 }
 
+int TargetMTSong::getSegmentNumber (const juce::String& fileName) const
+{
+    const auto base = setFile.getFileNameWithoutExtension();
+    const juce::String suffix (").wav");
+    if (base.isEmpty() || fileName.length() != base.length() + 5 + suffix.length()
+        || ! fileName.startsWithIgnoreCase (base + "(") || ! fileName.endsWithIgnoreCase (suffix))
+        return 0;
+    const auto digits = fileName.substring (base.length() + 1, base.length() + 5);
+    if (! digits.containsOnly ("0123456789"))
+        return 0;
+    return digits.getIntValue();
+}
+
 juce::File TargetMTSong::getMidiFile() const
 {
     // The name comes from the set file: only a plain name inside the song folder is followed.

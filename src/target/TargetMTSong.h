@@ -63,6 +63,10 @@ public:
     juce::File getTrackFile (int channelIndex) const;
     /** Segment n (from 1): base(000n).wav beside the set file. */
     juce::File getSegmentFile (int number) const;
+    /** The segment number (1 ..) a file name stands for: the set file's name without extension,
+        "(", exactly four digits and ").wav", compared ignoring case as a FAT disk compares
+        names. 0 for any other name. */
+    int getSegmentNumber (const juce::String& fileName) const;
     /** The MIDI file in the song folder; empty when there is none or its name would lead out of
         the folder. */
     juce::File getMidiFile() const;

@@ -170,6 +170,73 @@ TEST_F (ExportMountTest, Fat32ThroughFuseMountHoldsExactlyWhatWasExported)
     }
 }
 
+TEST_F (ExportMountTest, Fat32ImageReadBackWithMcopyHoldsTheSourceSamples)
+{
+    // Regression: each written wav got its header written three times at the start of the file;
+    // through the FUSE FAT driver the image then held a copy of the header over the first bytes
+    // of audio, which the mount itself read back as written.
+    if (! mountFat (64))
+        GTEST_SKIP()
+            << "dosfstools, fusefat and mtools are needed (scripts/setup.sh installs them)";
+    constexpr int frames = 30001; // odd: mono 24-bit data ends with its pad byte
+    auto wav = writeWav (audio.getChildFile ("a.wav"), 2, frames);
+    auto orvex = makeSong (DeviceModel::Orvex, "Gig", frames / 48000.0);
+    addTrack (*orvex, 0, "L", wav, 0);
+    addTrack (*orvex, 1, "R", wav, 1);
+    // One channel of a stereo file cannot be copied as is: it goes through the wav writer.
+    auto quen = makeSong (DeviceModel::QuenB, "Live", frames / 48000.0);
+    addTrack (*quen, 0, "Right", wav, 1);
+
+    ExportTask task (this);
+    auto* job =
+        new Exportjob_Song (DeviceModel::Orvex,
+                            *orvex,
+                            ExportPaths::getSongTargetFile (mountPoint, DeviceModel::Orvex, *orvex),
+                            false,
+                            0);
+    job->setSegmentByteLimit (100000);
+    task.addJob (job);
+    task.addJob (
+        new Exportjob_Song (DeviceModel::QuenB,
+                            *quen,
+                            ExportPaths::getSongTargetFile (mountPoint, DeviceModel::QuenB, *quen),
+                            false,
+                            0));
+    runTask (task);
+    ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+    juce::StringArray segments;
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             mountPoint.getChildFile ("MultiTrack/Gig"), false, "*.wav", juce::File::findFiles))
+        segments.add (entry.getFile().getFileName());
+    segments.sort (false);
+    ASSERT_GE (segments.size(), 3);
+
+    unmount();
+    ASSERT_FALSE (mounted);
+    auto back = folder.getChildFile ("back");
+    back.createDirectory();
+    auto fromImage = [&] (const juce::String& path) {
+        auto out = back.getChildFile (juce::File::createLegalFileName (path));
+        EXPECT_EQ (run ("mcopy -n -i " + quoted (image) + " '::/" + path + "' " + quoted (out)), 0)
+            << path;
+        return out;
+    };
+
+    std::vector<int> left, right;
+    for (auto& name : segments)
+    {
+        auto segment = fromImage ("MultiTrack/Gig/" + name);
+        auto l = readChannel (segment, 0), r = readChannel (segment, 1);
+        EXPECT_FALSE (l.empty()) << name;
+        left.insert (left.end(), l.begin(), l.end());
+        right.insert (right.end(), r.begin(), r.end());
+    }
+    EXPECT_TRUE (left == readChannel (wav, 0));
+    EXPECT_TRUE (right == readChannel (wav, 1));
+    EXPECT_TRUE (readChannel (fromImage ("Recording/Live/Right_01.wav"), 0)
+                 == readChannel (wav, 1));
+}
+
 TEST_F (ExportMountTest, FullDiskMountFailsTheSongCleanlyAndTheNextJobStillRuns)
 {
     if (! mountTmpfs ("1m"))

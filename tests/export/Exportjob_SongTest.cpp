@@ -282,3 +282,147 @@ TEST_F (Exportjob_SongTest, StereoSongIsCopiedAndSkippedOnSlaveUnits)
     EXPECT_EQ (report[1],
                "{#F1}{#CD}- Stereo Song {#FI}Intro: Take 2.{#FD}: Not exported on Synched Unit 2");
 }
+
+/** A song exported in three segments, then quick-exported again after the test has changed its
+    folder. */
+class Exportjob_SongQuickTest : public Exportjob_SongTest
+{
+protected:
+    void SetUp() override
+    {
+        Exportjob_SongTest::SetUp();
+        song = makeGig (DeviceModel::Orvex, "Big1");
+        ExportTask task (this);
+        addSongJob (task, DeviceModel::Orvex, *song)->setSegmentByteLimit (60000);
+        runTask (task);
+        ASSERT_EQ (title, "Export operation successfully finished.");
+        songFolder = root.getChildFile ("MultiTrack/Big1");
+        setFile = songFolder.getChildFile ("Big1.set");
+        for (int n = 1;; ++n)
+        {
+            auto segment =
+                songFolder.getChildFile ("Big1(" + juce::String (n).paddedLeft ('0', 4) + ").wav");
+            if (! segment.existsAsFile())
+                break;
+            segments.add (segment);
+        }
+        ASSERT_EQ (segments.size(), 3);
+        // Where segments 2 and 3 start: the lengths of the files before them.
+        switches = { lengthOf (segments[0]), lengthOf (segments[0]) + lengthOf (segments[1]) };
+    }
+
+    void quickExport()
+    {
+        ExportTask task (this);
+        addSongJob (task, DeviceModel::Orvex, *song, true);
+        runTask (task);
+    }
+
+    /** The "wave_file_count" and "wave_file_switches" the set file names. */
+    void expectSetFileNames (int count, const juce::Array<juce::int64>& positions)
+    {
+        auto xml = juce::parseXML (setFile);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildElementAllSubText ("wave_file_count", {}), juce::String (count));
+        EXPECT_EQ (xml->getChildElementAllSubText ("total_sample_count", {}),
+                   juce::String (songFrames));
+        juce::Array<juce::int64> named;
+        if (auto* list = xml->getChildByName ("wave_file_switches"))
+            for (auto* s : list->getChildWithTagNameIterator ("switch"))
+                named.add (s->getAllSubText().getLargeIntValue());
+        EXPECT_EQ (named, positions);
+    }
+
+    std::unique_ptr<SongProject> song;
+    juce::File songFolder, setFile;
+    juce::Array<juce::File> segments;
+    juce::Array<juce::int64> switches;
+};
+
+TEST_F (Exportjob_SongQuickTest, CountsOnlyTheSongsOwnSegments)
+{
+    // Regression: the quick export took every file ending in ").wav" for a segment, so a stray
+    // "Big1 (take 2).wav" became segment 1 and the set file named a fourth segment that did not
+    // exist, while the export reported success.
+    const char* strays[] = {
+        "Big1 (take 2).wav", // sorts before the segments
+        "Big1(1).wav",       "Big1(00004).wav",    "Big1(0x04).wav", "Big1(0000).wav",
+        "Big10(0004).wav", // another song's segment
+        "My Big1(0004).wav", "Big1(0004).wav.bak",
+    };
+    for (auto* name : strays)
+        writeWav (songFolder.getChildFile (name), 3, 7000, 48000.0, 24, 9);
+
+    quickExport();
+    ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+
+    expectSetFileNames (3, switches);
+    juce::StringArray messages;
+    auto back = TargetMTSong::load (setFile, messages);
+    ASSERT_NE (back, nullptr);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    ASSERT_EQ (back->audioFiles.size(), 3);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ (back->audioFiles[n]->getFile(), segments[n]);
+    EXPECT_EQ (back->totalSampleCount, songFrames);
+}
+
+TEST_F (Exportjob_SongQuickTest, SegmentNamesDifferingInCaseAreTheSongsOwn)
+{
+    // The device opens Big1(0002).wav on a FAT disk, which finds BIG1(0002).WAV.
+    ASSERT_TRUE (segments[1].moveFileTo (songFolder.getChildFile ("BIG1(0002).WAV")));
+    quickExport();
+    ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+    expectSetFileNames (3, switches);
+}
+
+namespace
+{
+/** A damaged series of segments fails the song, and no set file is left naming it. */
+struct BrokenSeriesCase
+{
+    const char* name;
+    int segmentToBreak; // 1-based; 0 = all of them are deleted
+    bool unreadable;    // replaced by text instead of deleted
+    const char* message;
+    const char* file; // the file the message names
+};
+void PrintTo (const BrokenSeriesCase& c, std::ostream* os) { *os << c.name; }
+
+const BrokenSeriesCase brokenSeriesCases[] = {
+    { "GapInTheSeries", 2, false, "Missing file (0x210)", "Big1(0002).wav" },
+    { "NoSegmentLeft", 0, false, "Missing file (0x210)", "Big1(0001).wav" },
+    { "UnreadableSegment", 3, true, "Invalid audio file (0x210)", "Big1(0003).wav" },
+};
+} // namespace
+
+class Exportjob_SongQuickBroken : public Exportjob_SongQuickTest,
+                                  public ::testing::WithParamInterface<BrokenSeriesCase>
+{};
+
+TEST_P (Exportjob_SongQuickBroken, FailsTheSongAndWritesNoSetFile)
+{
+    const auto& c = GetParam();
+    for (int n = 1; n <= segments.size(); ++n)
+    {
+        if (c.segmentToBreak != 0 && n != c.segmentToBreak)
+            continue;
+        if (c.unreadable)
+            segments[n - 1].replaceWithText ("not a wav file");
+        else
+            ASSERT_TRUE (segments[n - 1].deleteFile());
+    }
+
+    quickExport();
+    EXPECT_EQ (title, "Export operation finished.");
+    auto all = report.joinIntoString ("\n");
+    EXPECT_TRUE (all.contains ("Big1{#FD}: {#CR}Error{#CD}")) << all;
+    EXPECT_TRUE (all.contains (c.message)) << all;
+    EXPECT_TRUE (all.contains (songFolder.getChildFile (c.file).getFullPathName())) << all;
+    EXPECT_FALSE (setFile.exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          Exportjob_SongQuickBroken,
+                          ::testing::ValuesIn (brokenSeriesCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
