@@ -117,15 +117,22 @@ class PnPDetector::MountWatcher final : public juce::Thread
 public:
     MountWatcher (PnPDetector& detector, const juce::File& table)
         : juce::Thread ("PnPDetector watcher"), owner (detector), mountTable (table)
-    {}
+    {
+        // Opened here, before the thread runs: the kernel flags the changes made after the open,
+        // so a mount made while a slow thread had not yet started would never be told.
+        // Non-blocking, so a table that is not the kernel's (a pipe, say) cannot hold us in open.
+        fd = ::open (mountTable.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
 
-    ~MountWatcher() override { stopThread (2000); }
+    ~MountWatcher() override
+    {
+        stopThread (2000);
+        if (fd >= 0)
+            ::close (fd);
+    }
 
     void run() override
     {
-        // Non-blocking, so a table that is not the kernel's (a pipe, say) cannot hold us in open.
-        auto fd =
-            ::open (mountTable.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return; // nothing to watch: refreshes still work when asked for
         while (! threadShouldExit())
@@ -138,7 +145,6 @@ public:
             if ((request.revents & (POLLPRI | POLLERR)) != 0)
                 owner.mountTableChanged();
         }
-        ::close (fd);
     }
 
 private:
@@ -146,6 +152,7 @@ private:
 
     PnPDetector& owner;
     const juce::File mountTable;
+    int fd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (MountWatcher)
 };
