@@ -33,7 +33,7 @@ set +e
 status=${PIPESTATUS[0]}
 set -e
 
-X "$log" || true)
+reports=$(grep -cE "^(==[0-9]+==ERROR: |WARNING: ThreadSanitizer|SUMMARY: [A-Za-z]+Sanitizer|.*runtime error: )" "$log" || true)
 echo
 if [ "$status" -eq 0 ] && [ "$reports" -eq 0 ]; then
     echo "sanitize $kind: clean (log in $log)"
