@@ -19,8 +19,9 @@ shift
 
 plexa2_install_packages
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+mkdir -p "$build_dir"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAPP_BUILD_TESTS=ON \
-    -DAPP_SANITIZER="$flags" >"$build_dir.configure.log" 2>&1 || { cat "$build_dir.configure.log"; exit 1; }
+    -DAPP_SANITIZER="$flags" >"$build_dir/configure.log" 2>&1 || { cat "$build_dir/configure.log"; exit 1; }
 cmake --build "$build_dir" --target engine_tests plexa2-cli -j "$(nproc)"
 
 log="$build_dir/sanitize.log"
