@@ -28,7 +28,8 @@ log="$build_dir/sanitize.log"
 # Every report counts: the run goes on after one so that all of them are listed at the end.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=0"
-export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4"
+# Races inside the framework itself are listed, with their reasons, in tsan-suppressions.txt.
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$PWD/scripts/tsan-suppressions.txt"
 set +e
 "$build_dir/bin/engine_tests" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
