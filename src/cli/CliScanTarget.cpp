@@ -58,6 +58,7 @@ void addSongFields (juce::DynamicObject& o, const TargetMTSong& song)
     o.setProperty ("channels", channels);
     o.setProperty ("totalSampleCount", song.totalSampleCount);
     o.setProperty ("syncDevice", song.syncDevice);
+    o.setProperty ("damaged", song.damaged);
     juce::Array<juce::var> segments, markers;
     for (auto& f : song.getAudioFileList())
         segments.add (f.getFullPathName());

@@ -157,8 +157,11 @@ void ExportPlanning::evaluateExportItem (ExportPlanItem& item)
         return;
     }
 
-    const int c =
-        item.song != nullptr ? checkExportCompatibility (mode, node.get(), *item.song, unit) : 0;
+    // A damaged song on the disk keeps no audio worth reusing: it is always exported in full.
+    const bool damaged = node->song != nullptr && node->song->damaged;
+    const int c = item.song != nullptr && ! damaged
+                      ? checkExportCompatibility (mode, node.get(), *item.song, unit)
+                      : 0;
     if (c >= 2)
         warning = true;
 
@@ -177,6 +180,15 @@ void ExportPlanning::evaluateExportItem (ExportPlanItem& item)
     {
         item.status = overwrite;
         item.messages.add ("This item will be copied because Overwrite export mode is selected.");
+        addBytes (itemBytes);
+    }
+    else if (damaged)
+    {
+        item.status = overwrite;
+        item.note = "The song on the target disk is damaged and is exported again in full.\n"
+                    + node->messages.joinIntoString ("\n");
+        item.messages.add (
+            "This item will be copied because the song in the target location is damaged.");
         addBytes (itemBytes);
     }
     else if (c == 2)

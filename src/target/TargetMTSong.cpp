@@ -68,6 +68,66 @@ bool looksLikeQuenATrackName (const juce::String& name)
     return n >= 4 && name[n - 3] == '_' && juce::CharacterFunctions::isDigit (name[n - 2])
            && juce::CharacterFunctions::isDigit (name[n - 1]);
 }
+
+/** What a wav file's header says about its audio, read without touching the audio. */
+struct WavHeaderFacts
+{
+    bool readable = false;
+    juce::int64 dataOffset = 0;
+    juce::int64 dataSize = 0;
+    int bytesPerFrame = 0;
+};
+
+/** Walks the RIFF (or RF64) chunks up to the data chunk. A hostile file cannot make this loop
+    long: the number of chunks visited is bounded. */
+WavHeaderFacts readWavHeader (const juce::File& file)
+{
+    constexpr int maxChunks = 256;
+    WavHeaderFacts facts;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return facts;
+    const auto riff = in.readInt();
+    in.readInt();
+    const auto wave = in.readInt();
+    const bool rf64 = riff == (int) juce::ByteOrder::littleEndianInt ("RF64");
+    if ((riff != (int) juce::ByteOrder::littleEndianInt ("RIFF") && ! rf64)
+        || wave != (int) juce::ByteOrder::littleEndianInt ("WAVE"))
+        return facts;
+
+    juce::int64 ds64DataSize = -1;
+    for (int i = 0; i < maxChunks && in.getNumBytesRemaining() >= 8; ++i)
+    {
+        const auto id = (juce::uint32) in.readInt();
+        const auto size = (juce::int64) (juce::uint32) in.readInt();
+        const auto start = in.getPosition();
+        if (id == juce::ByteOrder::littleEndianInt ("ds64") && size >= 16)
+        {
+            in.readInt64();
+            ds64DataSize = in.readInt64();
+        }
+        else if (id == juce::ByteOrder::littleEndianInt ("fmt ") && size >= 16)
+        {
+            in.readShort();
+            const int channels = (juce::uint16) in.readShort();
+            in.readInt();
+            in.readInt();
+            in.readShort();
+            const int bits = (juce::uint16) in.readShort();
+            facts.bytesPerFrame = channels * ((bits + 7) / 8);
+        }
+        else if (id == juce::ByteOrder::littleEndianInt ("data"))
+        {
+            facts.dataOffset = start;
+            facts.dataSize = rf64 && size == 0xffffffff && ds64DataSize >= 0 ? ds64DataSize : size;
+            facts.readable = facts.bytesPerFrame > 0;
+            return facts;
+        }
+        if (! in.setPosition (start + size + (size & 1)))
+            return facts;
+    }
+    return facts;
+}
 } // namespace
 
 TargetMTSong::TargetMTSong() { reset(); }
@@ -79,6 +139,7 @@ void TargetMTSong::reset()
     syncDevice = samplingRate = resolution = targetDevice = 0;
     totalSampleCount = midiLengthSamples = 0;
     midiLengthSeconds = 0.0;
+    damaged = false;
     waveFileSwitches.clear();
     audioFiles.clear();
     channels.clear();
@@ -416,8 +477,14 @@ void TargetMTSong::discoverTrackFiles (juce::StringArray& messages)
     if (messages.size() != messagesBefore)
         return;
 
+    // Every track file of a song plays its whole length; the set file may not give it.
+    const auto setFileTotal = totalSampleCount;
     for (int i = 0; i < kept.size(); ++i)
     {
+        checkAudioLength (kept[i],
+                          setFileTotal > 0 ? std::optional<juce::int64> (setFileTotal)
+                                           : std::nullopt,
+                          messages);
         auto audio = AudioFile::Load (kept[i]);
         totalSampleCount = juce::jmax (totalSampleCount, audio->getLengthInSamples());
         if (i == 0 && samplingRate == 0)
@@ -433,6 +500,7 @@ void TargetMTSong::discoverTrackFiles (juce::StringArray& messages)
 
 void TargetMTSong::discoverSegments (juce::StringArray& messages)
 {
+    const auto setFileTotal = totalSampleCount;
     juce::int64 offset = 0;
     for (int n = 1; n <= waveFileSwitches.size() + 1; ++n)
     {
@@ -442,6 +510,15 @@ void TargetMTSong::discoverSegments (juce::StringArray& messages)
             messages.add ("Missing " + file.getFileName());
             continue;
         }
+        // Segment n runs from its switch to the next one; the last one to the song's end, when
+        // the set file gives it.
+        const auto start = n == 1 ? (juce::int64) 0 : waveFileSwitches[n - 2];
+        std::optional<juce::int64> expected;
+        if (n <= waveFileSwitches.size())
+            expected = waveFileSwitches[n - 1] - start;
+        else if (setFileTotal > 0)
+            expected = setFileTotal - start;
+        checkAudioLength (file, expected, messages);
         auto audio = AudioFile::Load (file);
         audioFiles.add (audio);
         for (auto m : audio->getMarkers())
@@ -452,6 +529,35 @@ void TargetMTSong::discoverSegments (juce::StringArray& messages)
     }
     if (offset != totalSampleCount)
         totalSampleCount = offset;
+}
+
+void TargetMTSong::checkAudioLength (const juce::File& file,
+                                     std::optional<juce::int64> expectedFrames,
+                                     juce::StringArray& messages)
+{
+    // Only the header and the file's size are looked at: a scan never reads audio.
+    const auto facts = readWavHeader (file);
+    const auto name = file.getFileName();
+    if (! facts.readable)
+    {
+        messages.add ("Damaged audio file " + name + ": its wav header cannot be read.");
+        damaged = true;
+        return;
+    }
+    if (file.getSize() < facts.dataOffset + facts.dataSize)
+    {
+        messages.add ("Damaged audio file " + name + ": it is shorter than its header says.");
+        damaged = true;
+        return;
+    }
+    const auto frames = facts.dataSize / facts.bytesPerFrame;
+    if (expectedFrames.has_value() && frames != *expectedFrames)
+    {
+        messages.add ("Damaged audio file " + name + ": it holds " + juce::String (frames)
+                      + " samples where the set file gives it " + juce::String (*expectedFrames)
+                      + ".");
+        damaged = true;
+    }
 }
 
 //==============================================================================

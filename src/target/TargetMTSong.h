@@ -2,6 +2,7 @@
 
 #include "TargetChannel.h"
 #include "audio/AudioFile.h"
+#include <optional>
 
 class SongProject;
 
@@ -94,6 +95,10 @@ public:
     juce::String midiFileName;
     double midiLengthSeconds = 0.0;
     juce::int64 midiLengthSamples = 0;
+    /** Set by load when a wav file of the song holds less or other audio than its own header or
+        the set file says (a copy cut short, a disk pulled while writing): the audio on the disk
+        can no longer be trusted, and only a full export repairs the song. */
+    bool damaged = false;
 
 private:
     void
@@ -103,6 +108,11 @@ private:
     void guessModel (bool quenFlag, int highestOutput);
     void discoverTrackFiles (juce::StringArray& messages);
     void discoverSegments (juce::StringArray& messages);
+    /** Compares a wav file's header with its size on disk and, when known, with the number of
+        frames the set file gives it; a mismatch is reported and marks the song damaged. */
+    void checkAudioLength (const juce::File& file,
+                           std::optional<juce::int64> expectedFrames,
+                           juce::StringArray& messages);
     std::unique_ptr<juce::XmlElement> createXml() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TargetMTSong)

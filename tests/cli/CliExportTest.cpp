@@ -1,5 +1,7 @@
 #include "CliRunner.h"
 #include "core/SettingsFixture.h"
+#include <functional>
+#include <unistd.h>
 
 /** Runs the real plexa2-cli demo, plan and export on folders of the test. */
 class CliExportTest : public SettingsFixture
@@ -58,6 +60,41 @@ TEST_F (CliExportTest, PlanReportsEachItemsVerdictAsJson)
                (juce::int64) (*items)[0]["bytes"] + (juce::int64) (*items)[1]["bytes"]
                    + (juce::int64) (*items)[2]["bytes"]);
     EXPECT_FALSE ((bool) json["hasWarning"]);
+}
+
+TEST_F (CliExportTest, DamagedSongIsReportedByTheScanAndPlannedForOverwrite)
+{
+    // The demo disk holds the opener; its segment loses its tail as on a pulled disk.
+    auto segment = disk().getChildFile ("MultiTrack/Live/Opener/Opener(0001).wav");
+    ASSERT_TRUE (segment.existsAsFile());
+    ASSERT_EQ (::truncate (segment.getFullPathName().toRawUTF8(), (off_t) segment.getSize() - 100),
+               0);
+
+    auto scan = runCli ({ "--json", "scan-target", disk().getFullPathName() });
+    EXPECT_EQ (scan.exitCode, 1) << scan.output;
+    auto tree = juce::JSON::parse (scan.output);
+    juce::var opener;
+    std::function<void (const juce::var&)> find = [&] (const juce::var& node) {
+        if (node["name"].toString() == "Opener" && node["type"].toString() == "multitrack")
+            opener = node;
+        if (auto* children = node["children"].getArray())
+            for (auto& c : *children)
+                find (c);
+    };
+    find (tree);
+    ASSERT_TRUE (opener.isObject()) << scan.output;
+    EXPECT_TRUE ((bool) opener["damaged"]) << scan.output;
+    ASSERT_GT (opener["messages"].size(), 0) << scan.output;
+    EXPECT_TRUE (opener["messages"][0].toString().contains ("Opener(0001).wav")) << scan.output;
+
+    auto plan = runCli (orvexArgs ("plan", { "Orvex/Multitrack Songs/Live/Opener.songprj" }));
+    ASSERT_EQ (plan.exitCode, 0) << plan.output;
+    auto json = juce::JSON::parse (plan.output);
+    auto* items = json["items"].getArray();
+    ASSERT_NE (items, nullptr) << plan.output;
+    ASSERT_EQ (items->size(), 1);
+    EXPECT_EQ ((*items)[0]["label"].toString(), "Overwrite");
+    EXPECT_TRUE ((*items)[0]["note"].toString().contains ("damaged")) << plan.output;
 }
 
 TEST_F (CliExportTest, ExportWritesTheItemsAndReportsEachJob)

@@ -3,6 +3,7 @@
 #include "export/ExportPaths.h"
 #include "export/Exportjob_Song.h"
 #include "target/AllTargetCollection.h"
+#include <unistd.h>
 
 namespace
 {
@@ -155,6 +156,50 @@ TEST_F (ExportPlanningTest, RateMismatchNoteNamesBothFormats)
             + resolutionCodeToText (ResolutionCode::Bits24)
             + " / 2 tracks\nTarget: " + hzToText (48000) + " / " + bitsToText (24) + " / 2 tracks");
     EXPECT_EQ (ExportPlanning::getStatusLabel (4), "Error");
+}
+
+TEST_F (ExportPlanningTest, DamagedSongIsOverwrittenNeverQuickExported)
+{
+    auto song = makeGig();
+    exportNow (*song);
+    auto setFile = ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *song);
+    auto segment = setFile.getSiblingFile ("Gig(0001).wav");
+    ASSERT_TRUE (segment.existsAsFile());
+    // What a disk pulled during a copy holds: the segment lost its tail.
+    ASSERT_EQ (::truncate (segment.getFullPathName().toRawUTF8(), (off_t) segment.getSize() / 2),
+               0);
+    scan();
+
+    for (auto mode : { (int) ExportPlanning::quickExport, (int) ExportPlanning::forceOverwrite })
+    {
+        ExportPlanning planning (collection, root, DeviceModel::Orvex, mode, 0);
+        planning.addSong (*song);
+        planning.plan();
+        const auto& item = *planning.getItems()[0];
+        EXPECT_EQ (ExportPlanning::getStatusLabel (item.status), "Overwrite") << mode;
+        EXPECT_EQ (item.bytes, song->estimateExportSize (0));
+        EXPECT_FALSE (planning.hasWarning());
+    }
+
+    ExportPlanning planning (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
+    planning.addSong (*song);
+    planning.plan();
+    const auto& item = *planning.getItems()[0];
+    EXPECT_TRUE (item.note.contains ("damaged")) << item.note;
+    EXPECT_TRUE (item.note.contains ("Gig(0001).wav")) << item.note;
+    EXPECT_TRUE (item.messages.joinIntoString ("\n").contains ("damaged"))
+        << item.messages.joinIntoString ("\n");
+
+    // The full export repairs the song: scanned again it is whole, with the project's length.
+    auto task = planning.createExportTask (this);
+    runTask (*task);
+    EXPECT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+    juce::StringArray messages;
+    auto reloaded = TargetMTSong::load (setFile, messages);
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_FALSE (reloaded->damaged) << messages.joinIntoString (" | ");
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString (" | ");
+    EXPECT_EQ (reloaded->totalSampleCount, frames);
 }
 
 TEST_F (ExportPlanningTest, NewItemGetsAPlanNodeAndIsExported)

@@ -3,6 +3,8 @@
 #include "core/Vocabulary.h"
 #include "library/SongProject.h"
 #include "target/TargetLayout.h"
+#include <algorithm>
+#include <unistd.h>
 
 namespace
 {
@@ -354,7 +356,7 @@ TEST_F (TargetMTSongTest, SegmentMarkersAreShiftedBySegmentStarts)
     auto setFile = orvexSetFile (
         "Live",
         layoutB (
-            "<target_device>Orvex</target_device><total_sample_count>1</total_sample_count>"
+            "<target_device>Orvex</target_device><total_sample_count>3500</total_sample_count>"
             "<wave_file_switches><switch>1000</switch><switch>3000</switch></wave_file_switches>",
             channelXml (0, 0, "A") + channelXml (1, 1, "B")));
     auto songFolder = setFile.getParentDirectory();
@@ -367,7 +369,8 @@ TEST_F (TargetMTSongTest, SegmentMarkersAreShiftedBySegmentStarts)
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString (" | ");
     EXPECT_EQ (song->audioFiles.size(), 3);
     EXPECT_EQ (song->markers, (juce::Array<juce::int64> { 100, 1050, 1010, 3007 }));
-    EXPECT_EQ (song->totalSampleCount, 3500) << "the segments' total wins over the set file";
+    EXPECT_FALSE (song->damaged);
+    EXPECT_EQ (song->totalSampleCount, 3500);
     EXPECT_EQ (song->getMarkerPosition (1), 1050);
     EXPECT_EQ (song->getMarkerPosition (4), 3500) << "past the last marker: the song's end";
     EXPECT_EQ (song->getAudioFileList().size(), 3);
@@ -376,6 +379,158 @@ TEST_F (TargetMTSongTest, SegmentMarkersAreShiftedBySegmentStarts)
     for (int n = 1; n <= 3; ++n)
         expectedSize += song->getSegmentFile (n).getSize();
     EXPECT_EQ (song->getSizeOnDisk(), expectedSize);
+}
+
+//==============================================================================
+// Damaged audio: a wav file cut short (a copy interrupted, a disk pulled while writing) or one
+// whose length does not match what the set file gives it. Only headers and file sizes are
+// looked at.
+namespace
+{
+/** Cuts the file to its size less `bytes`. */
+void cutTail (const juce::File& file, juce::int64 bytes)
+{
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (file.getSize() - bytes)),
+               0);
+}
+
+/** Adds `bytes` to the size the data chunk header gives, leaving the audio as it is. */
+void inflateDataSize (const juce::File& file, juce::uint32 bytes)
+{
+    juce::MemoryBlock content;
+    ASSERT_TRUE (file.loadFileAsData (content));
+    auto* data = static_cast<char*> (content.getData());
+    auto end = data + content.getSize() - 8;
+    auto* chunk = std::search (data, end, "data", "data" + 4);
+    ASSERT_NE (chunk, end);
+    auto size = juce::ByteOrder::littleEndianInt (chunk + 4) + bytes;
+    for (int i = 0; i < 4; ++i)
+        chunk[4 + i] = (char) ((size >> (8 * i)) & 0xff);
+    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+}
+
+struct DamageCase
+{
+    const char* name;
+    const char* total;                              // "total_sample_count", or none
+    std::vector<int> frames;                        // frames of segments 1 .. 3
+    std::function<void (const juce::File&)> damage; // applied to the folder
+    const char* expectedMessage;                    // empty for an intact song
+};
+void PrintTo (const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+// Two channels of 24 bits: 6 bytes a frame. Switches at 1000 and 3000.
+const DamageCase damageCases[] = {
+    { "IntactSongStaysValid", "3500", { 1000, 2000, 500 }, nullptr, "" },
+    { "IntactWithoutTotalStaysValid", nullptr, { 1000, 2000, 777 }, nullptr, "" },
+    { "LastSegmentLostItsTail",
+      "3500",
+      { 1000, 2000, 500 },
+      [] (const juce::File& f) { cutTail (f.getChildFile ("Live(0003).wav"), 600); },
+      "Damaged audio file Live(0003).wav: it is shorter than its header says." },
+    { "LastSegmentLostItsTailWithoutTotal",
+      nullptr,
+      { 1000, 2000, 500 },
+      [] (const juce::File& f) { cutTail (f.getChildFile ("Live(0003).wav"), 1); },
+      "Damaged audio file Live(0003).wav: it is shorter than its header says." },
+    { "MiddleSegmentCutShort",
+      "3500",
+      { 1000, 2000, 500 },
+      [] (const juce::File& f) { cutTail (f.getChildFile ("Live(0002).wav"), 6000); },
+      "Damaged audio file Live(0002).wav: it is shorter than its header says." },
+    { "HeaderClaimsMoreThanTheFileHas",
+      "3500",
+      { 1000, 2000, 500 },
+      [] (const juce::File& f) { inflateDataSize (f.getChildFile ("Live(0001).wav"), 60); },
+      "Damaged audio file Live(0001).wav: it is shorter than its header says." },
+    { "WholeFileShorterThanItsSwitches",
+      "3500",
+      { 1000, 1900, 500 },
+      nullptr,
+      "Damaged audio file Live(0002).wav: it holds 1900 samples where the set file gives it "
+      "2000." },
+    { "LastSegmentShorterThanTheTotal",
+      "3500",
+      { 1000, 2000, 400 },
+      nullptr,
+      "Damaged audio file Live(0003).wav: it holds 400 samples where the set file gives it 500." },
+    { "LastSegmentLongerThanTheTotal",
+      "3400",
+      { 1000, 2000, 500 },
+      nullptr,
+      "Damaged audio file Live(0003).wav: it holds 500 samples where the set file gives it 400." },
+    { "HeaderUnreadable",
+      "3500",
+      { 1000, 2000, 500 },
+      [] (const juce::File& f) { f.getChildFile ("Live(0001).wav").replaceWithText ("RIFF"); },
+      "Damaged audio file Live(0001).wav: its wav header cannot be read." },
+};
+} // namespace
+
+class TargetMTSongDamage : public TargetMTSongTest, public ::testing::WithParamInterface<DamageCase>
+{};
+
+TEST_P (TargetMTSongDamage, SegmentsAreCheckedAgainstHeaderSizeAndSetFile)
+{
+    const auto& c = GetParam();
+    juce::String header = "<target_device>Orvex</target_device>";
+    if (c.total != nullptr)
+        header << "<total_sample_count>" << c.total << "</total_sample_count>";
+    header << "<wave_file_switches><switch>1000</switch><switch>3000</switch>"
+              "</wave_file_switches>";
+    auto setFile = orvexSetFile ("Live", layoutB (header, channelXml (0, 0, "A")));
+    auto songFolder = setFile.getParentDirectory();
+    for (int n = 1; n <= 3; ++n)
+        writeWav (songFolder.getChildFile ("Live(000" + juce::String (n) + ").wav"),
+                  2,
+                  c.frames[(size_t) n - 1]);
+    if (c.damage)
+        c.damage (songFolder);
+
+    auto song = load (setFile);
+    ASSERT_NE (song, nullptr);
+    const juce::String expected (c.expectedMessage);
+    EXPECT_EQ (song->damaged, expected.isNotEmpty());
+    if (expected.isEmpty())
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString (" | ");
+    else
+        EXPECT_TRUE (messages.contains (expected)) << messages.joinIntoString (" | ");
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          TargetMTSongDamage,
+                          ::testing::ValuesIn (damageCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (TargetMTSongTest, QuenTrackFilesAreCheckedLikewise)
+{
+    auto songFolder = root.getChildFile ("Recording/Song");
+    writeWav (songFolder.getChildFile ("A_01.wav"), 1, 4800);
+    writeWav (songFolder.getChildFile ("B_02.wav"), 1, 4800);
+    auto setFile = writeText (songFolder.getChildFile ("song.set"), quenChans (2));
+    auto song = load (setFile);
+    ASSERT_NE (song, nullptr);
+    EXPECT_FALSE (song->damaged) << messages.joinIntoString (" | ");
+
+    // A track that lost its tail, with no total in the set file.
+    cutTail (songFolder.getChildFile ("B_02.wav"), 300);
+    song = load (setFile);
+    EXPECT_TRUE (song->damaged);
+    EXPECT_TRUE (
+        messages.contains ("Damaged audio file B_02.wav: it is shorter than its header says."))
+        << messages.joinIntoString (" | ");
+
+    // A whole track shorter than the total the set file gives.
+    writeWav (songFolder.getChildFile ("B_02.wav"), 1, 4000);
+    writeText (setFile,
+               quenChans (2).replace ("<song_name>",
+                                      "<total_sample_count>4800</total_sample_count><song_name>"));
+    song = load (setFile);
+    EXPECT_TRUE (song->damaged);
+    EXPECT_EQ (messages,
+               juce::StringArray (
+                   "Damaged audio file B_02.wav: it holds 4000 samples where the set file gives "
+                   "it 4800."));
 }
 
 TEST_F (TargetMTSongTest, EmptySegmentIsReported)
