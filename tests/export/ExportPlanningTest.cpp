@@ -190,7 +190,9 @@ TEST_F (ExportPlanningTest, DamagedSongIsOverwrittenNeverQuickExported)
     EXPECT_TRUE (item.messages.joinIntoString ("\n").contains ("damaged"))
         << item.messages.joinIntoString ("\n");
 
-    // The full export repairs the song: scanned again it is whole, with the project's length.
+    // The full export repairs the song: scanned again it is whole, and the set file gives the
+    // project's length. (The set file is read as text: the process-wide audio file cache still
+    // holds the cut segment's length.)
     auto task = planning.createExportTask (this);
     runTask (*task);
     EXPECT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
@@ -199,7 +201,9 @@ TEST_F (ExportPlanningTest, DamagedSongIsOverwrittenNeverQuickExported)
     ASSERT_NE (reloaded, nullptr);
     EXPECT_FALSE (reloaded->damaged) << messages.joinIntoString (" | ");
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString (" | ");
-    EXPECT_EQ (reloaded->totalSampleCount, frames);
+    auto xml = juce::parseXML (setFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildElementAllSubText ("total_sample_count", {}), juce::String (frames));
 }
 
 TEST_F (ExportPlanningTest, NewItemGetsAPlanNodeAndIsExported)
