@@ -67,6 +67,16 @@ bool ExportJob::writeCompletionMarker (const juce::File& folder)
     return marker.replaceWithText (TargetLayout::completionMarkerText);
 }
 
+bool ExportJob::removeCompletionMarker()
+{
+    const juce::ScopedLock sl (lock);
+    if (completionMarker == juce::File())
+        return true;
+    const bool removed = completionMarker.deleteFile();
+    completionMarker = juce::File();
+    return removed;
+}
+
 void ExportJob::markAllBlocksQueued()
 {
     const juce::ScopedLock sl (lock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportDurability.h"
 #include "core/JobErrors.h"
 #include <juce_core/juce_core.h>
 
@@ -42,6 +43,9 @@ public:
 
     /** Writes the completion marker into a folder that is about to be filled. */
     bool writeCompletionMarker (const juce::File& folder);
+    /** Removes the completion marker now (the song is on the disk and its set file synced);
+        true when there was none or it went. */
+    bool removeCompletionMarker();
     /** No more blocks will come: when none is pending, the marker goes at once. */
     void markAllBlocksQueued();
 
@@ -53,6 +57,9 @@ public:
     bool waitForPendingWrites();
 
     void setTask (ExportTask* owner) { task = owner; }
+
+    /** Where the job's syncs go; tests set a recorder that outlives the job. */
+    void setDurability (ExportDurability& steps) { durability = &steps; }
     ExportTask* getTask() const { return task; }
 
     juce::Time startTime, endTime, writersEndTime;
@@ -64,6 +71,7 @@ protected:
 
     juce::CriticalSection lock;
     ExportTask* task = nullptr;
+    ExportDurability* durability = &ExportDurability::getDefault();
 
 private:
     void deleteMarkerWhenDone(); // under lock

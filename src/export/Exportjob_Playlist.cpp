@@ -31,4 +31,7 @@ void Exportjob_Playlist::runExport()
     if (playlist == nullptr || ! playFolder.createDirectory().wasOk()
         || ! playlist->savePlayFile (playFile))
         setError (ErrorCode::FileWritingError, 785, playFile);
+    // A playlist is reported written only once its file and its entry are on the disk.
+    else if (! durability->syncFile (playFile) || ! durability->syncFolder (playFolder))
+        setError (ErrorCode::FileWritingError, 786, playFile);
 }

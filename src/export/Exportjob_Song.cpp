@@ -698,17 +698,33 @@ void Exportjob_Song::finishSong()
             return;
         }
     }
-    if (stereo)
+    if (! waitForPendingWrites() || ! closeWriters())
+        return;
+    // The audio (and the MIDI file) reach the disk before anything names them: a disk pulled
+    // right after must never hold a set file whose segments are cut short.
+    if (! durability->syncAudio (stereo ? setFile : songFolder))
     {
-        if (waitForPendingWrites())
-            closeWriters();
+        setError (ErrorCode::FileWritingError, 531, stereo ? setFile : songFolder);
         return;
     }
-    if (! waitForPendingWrites() || ! closeWriters())
+    if (stereo)
         return;
     trace ("ExportJob_Song Save set");
     if (! song->saveSetFile (setFile))
+    {
         setError (ErrorCode::FailedToSaveFile, 530, setFile);
+        return;
+    }
+    // Quen-A songs have no set file: their folder alone makes the song.
+    if (model != DeviceModel::QuenA && ! durability->syncFile (setFile))
+    {
+        setError (ErrorCode::FileWritingError, 532, setFile);
+        return;
+    }
+    // Only a complete song loses its marker, and the song counts as finished once that removal
+    // is on the disk too.
+    if (! removeCompletionMarker() || ! durability->syncFolder (songFolder))
+        setError (ErrorCode::FileWritingError, 533, songFolder);
 }
 
 bool Exportjob_Song::closeWriters()

@@ -1,8 +1,11 @@
 #include "ExportFixture.h"
+#include "export/ExportDurability.h"
 #include "export/ExportPaths.h"
 #include "export/ExportPlanning.h"
 #include "export/Exportjob_Playlist.h"
 #include "export/Exportjob_Song.h"
+#include "target/TargetLayout.h"
+#include "target/TargetMTSong.h"
 #include <cstdlib>
 #include <unistd.h>
 
@@ -292,4 +295,74 @@ TEST_F (ExportMountTest, FullDiskFailsAQuenTrackCopiedAsIsCleanly)
     EXPECT_EQ (report[0], "{#F1}{#CD}- Multitrack Song {#FI}Big{#FD}: {#CR}Error{#CD}");
     EXPECT_TRUE (report[1].contains ("(0x402)")) << report[1];
     EXPECT_FALSE (setFile.getParentDirectory().exists());
+}
+
+namespace
+{
+/** Does the real syncs and keeps what each of them returned. */
+class CountingDurability : public ExportDurability
+{
+public:
+    bool syncAudio (const juce::File& folder) override
+    {
+        return note (ExportDurability::syncAudio (folder));
+    }
+    bool syncFile (const juce::File& file) override
+    {
+        return note (ExportDurability::syncFile (file));
+    }
+    bool syncFolder (const juce::File& folder) override
+    {
+        return note (ExportDurability::syncFolder (folder));
+    }
+
+    int calls = 0, failures = 0;
+
+private:
+    bool note (bool ok)
+    {
+        ++calls;
+        failures += ok ? 0 : 1;
+        return ok;
+    }
+};
+} // namespace
+
+TEST_F (ExportMountTest, Fat32ThroughFuseTakesTheSyncsOfAFinishedSongAndItsFilesReadBack)
+{
+    if (! mountFat (64))
+        GTEST_SKIP()
+            << "dosfstools, fusefat and mtools are needed (scripts/setup.sh installs them)";
+    auto wav = writeWav (audio.getChildFile ("a.wav"), 2, 30000);
+    auto orvex = makeSong (DeviceModel::Orvex, "Gig", 30000.0 / 48000.0);
+    addTrack (*orvex, 0, "L", wav, 0);
+    addTrack (*orvex, 1, "R", wav, 1);
+    auto quen = makeSong (DeviceModel::QuenB, "Live", 30000.0 / 48000.0);
+    addTrack (*quen, 0, "Vox", wav, 0);
+
+    CountingDurability syncs;
+    ExportTask task (this);
+    for (auto* s : { orvex.get(), quen.get() })
+    {
+        auto* job =
+            new Exportjob_Song (s->deviceModel,
+                                *s,
+                                ExportPaths::getSongTargetFile (mountPoint, s->deviceModel, *s),
+                                false,
+                                0);
+        job->setDurability (syncs);
+        task.addJob (job);
+    }
+    runTask (task);
+    ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+    EXPECT_EQ (syncs.calls, 6); // audio, set file and folder of each song
+    EXPECT_EQ (syncs.failures, 0);
+
+    auto gig = mountPoint.getChildFile ("MultiTrack/Gig");
+    EXPECT_EQ (readChannel (gig.getChildFile ("Gig(0001).wav"), 1), readChannel (wav, 1));
+    EXPECT_FALSE (gig.getChildFile (TargetLayout::completionMarkerName).exists());
+    EXPECT_EQ (readChannel (mountPoint.getChildFile ("Recording/Live/Vox_01.wav"), 0),
+               readChannel (wav, 0));
+    juce::StringArray messages;
+    EXPECT_NE (TargetMTSong::load (gig.getChildFile ("Gig.set"), messages), nullptr);
 }
