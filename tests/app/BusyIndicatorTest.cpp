@@ -1,21 +1,9 @@
 #include "app/BusyIndicator.h"
+#include "MessagePump.h"
 #include "app/MainContentComponent.h"
 #include "core/SettingsFixture.h"
 
-namespace
-{
-bool pumpUntil (std::function<bool()> condition, int limitMs = 5000)
-{
-    auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-} // namespace
+using MessagePump::pumpUntil;
 
 TEST (BusyIndicatorTest, ShowsAndTurnsWhileThePoolIsBusy)
 {

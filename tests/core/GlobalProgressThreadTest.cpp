@@ -1,26 +1,15 @@
 #include "core/GlobalProgressThread.h"
+#include "MessagePump.h"
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace
 {
+using MessagePump::pump;
+using MessagePump::pumpUntil;
+
 bool onMessageThread() { return juce::MessageManager::getInstance()->isThisTheMessageThread(); }
-
-/** Pumps the message loop until the condition holds or the (generous) limit passes. */
-bool pumpUntil (std::function<bool()> condition, int limitMs = 5000)
-{
-    auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
-void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 /** A job that runs until it is released or asked to stop, and records what happened to it. */
 struct HeldJob : public GlobalProgressThread::Job

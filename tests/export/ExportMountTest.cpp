@@ -78,6 +78,20 @@ protected:
         }
     }
 
+    /** Queues the export of a song, for the given model, onto the mounted disk. */
+    Exportjob_Song* queueSong (ExportTask& task,
+                               int model,
+                               const SongProject& song,
+                               juce::int64 segmentByteLimit = 0)
+    {
+        auto* job = new Exportjob_Song (
+            model, song, ExportPaths::getSongTargetFile (mountPoint, model, song), false, 0);
+        if (segmentByteLimit > 0)
+            job->setSegmentByteLimit (segmentByteLimit);
+        task.addJob (job);
+        return job;
+    }
+
     /** Every file below the folder, relative path → content. */
     static std::map<juce::String, juce::MemoryBlock> readTree (const juce::File& top)
     {
@@ -123,26 +137,9 @@ TEST_F (ExportMountTest, Fat32ThroughFuseMountHoldsExactlyWhatWasExported)
 
     auto disk = mountPoint;
     ExportTask task (this);
-    auto* job =
-        new Exportjob_Song (DeviceModel::Orvex,
-                            *orvex,
-                            ExportPaths::getSongTargetFile (disk, DeviceModel::Orvex, *orvex),
-                            false,
-                            0);
-    job->setSegmentByteLimit (100000);
-    task.addJob (job);
-    task.addJob (
-        new Exportjob_Song (DeviceModel::QuenB,
-                            *quen,
-                            ExportPaths::getSongTargetFile (disk, DeviceModel::QuenB, *quen),
-                            false,
-                            0));
-    task.addJob (
-        new Exportjob_Song (DeviceModel::Orvex,
-                            stereo,
-                            ExportPaths::getSongTargetFile (disk, DeviceModel::Orvex, stereo),
-                            false,
-                            0));
+    queueSong (task, DeviceModel::Orvex, *orvex, 100000);
+    queueSong (task, DeviceModel::QuenB, *quen);
+    queueSong (task, DeviceModel::Orvex, stereo);
     runTask (task);
     ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
 
@@ -191,20 +188,8 @@ TEST_F (ExportMountTest, Fat32ImageReadBackWithMcopyHoldsTheSourceSamples)
     addTrack (*quen, 0, "Right", wav, 1);
 
     ExportTask task (this);
-    auto* job =
-        new Exportjob_Song (DeviceModel::Orvex,
-                            *orvex,
-                            ExportPaths::getSongTargetFile (mountPoint, DeviceModel::Orvex, *orvex),
-                            false,
-                            0);
-    job->setSegmentByteLimit (100000);
-    task.addJob (job);
-    task.addJob (
-        new Exportjob_Song (DeviceModel::QuenB,
-                            *quen,
-                            ExportPaths::getSongTargetFile (mountPoint, DeviceModel::QuenB, *quen),
-                            false,
-                            0));
+    queueSong (task, DeviceModel::Orvex, *orvex, 100000);
+    queueSong (task, DeviceModel::QuenB, *quen);
     runTask (task);
     ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
     juce::StringArray segments;
@@ -343,16 +328,7 @@ TEST_F (ExportMountTest, Fat32ThroughFuseTakesTheSyncsOfAFinishedSongAndItsFiles
     CountingDurability syncs;
     ExportTask task (this);
     for (auto* s : { orvex.get(), quen.get() })
-    {
-        auto* job =
-            new Exportjob_Song (s->deviceModel,
-                                *s,
-                                ExportPaths::getSongTargetFile (mountPoint, s->deviceModel, *s),
-                                false,
-                                0);
-        job->setDurability (syncs);
-        task.addJob (job);
-    }
+        queueSong (task, s->deviceModel, *s)->setDurability (syncs);
     runTask (task);
     ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
     EXPECT_EQ (syncs.calls, 6); // audio, set file and folder of each song

@@ -1,4 +1,5 @@
 #include "platform/PnPDetector.h"
+#include "MessagePump.h"
 #include "core/SettingsFixture.h"
 #include <cerrno>
 #include <cstring>
@@ -11,19 +12,8 @@
 
 namespace
 {
-bool pumpUntil (std::function<bool()> condition, int limitMs = 5000)
-{
-    auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
-void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+using MessagePump::pump;
+using MessagePump::pumpUntil;
 
 /** Records every notification: when it came and what the drives looked like. */
 struct DriveRecorder final : public PnPDetector::Listener
