@@ -1,6 +1,7 @@
 #include "CliContext.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
+#include <atomic>
 #include <iostream>
 
 CliContext::CliContext (juce::StringArray arguments) : args (std::move (arguments))
@@ -119,6 +120,42 @@ juce::File CliContext::fileFromArgument (const juce::String& text)
     return juce::File::getCurrentWorkingDirectory().getChildFile (text);
 }
 
-void CliContext::out (const juce::String& text) { std::cout << text.toStdString() << std::endl; }
+namespace
+{
+std::atomic<bool> printedOutput { false };
+juce::CriticalSection errorLock;
+juce::StringArray& errorLines()
+{
+    static juce::StringArray lines;
+    return lines;
+}
+} // namespace
 
-void CliContext::err (const juce::String& text) { std::cerr << text.toStdString() << std::endl; }
+void CliContext::out (const juce::String& text)
+{
+    printedOutput = true;
+    std::cout << text.toStdString() << std::endl;
+}
+
+void CliContext::err (const juce::String& text)
+{
+    {
+        const juce::ScopedLock sl (errorLock);
+        errorLines().add (text.startsWith ("plexa2-cli: ") ? text.substring (12) : text);
+    }
+    std::cerr << text.toStdString() << std::endl;
+}
+
+bool CliContext::hasPrintedOutput() { return printedOutput; }
+
+void CliContext::printJsonFailure (int exitCode)
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("ok", false);
+    o->setProperty ("exitCode", exitCode);
+    {
+        const juce::ScopedLock sl (errorLock);
+        o->setProperty ("error", errorLines().joinIntoString ("\n"));
+    }
+    out (juce::JSON::toString (juce::var (o), true));
+}

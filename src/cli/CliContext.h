@@ -31,9 +31,15 @@ public:
     /** A file named on the command line, relative to the working directory. */
     static juce::File fileFromArgument (const juce::String& text);
 
-    /** Prints to standard output / standard error. */
+    /** Prints to standard output / standard error. What goes to standard error is also kept
+        for the JSON failure object. */
     static void out (const juce::String& text);
     static void err (const juce::String& text);
+
+    /** With --json, a run that prints nothing on standard output must still print JSON: this
+        object says the run failed, with its exit status and the messages of standard error. */
+    static void printJsonFailure (int exitCode);
+    static bool hasPrintedOutput();
 
     /** Exit codes. */
     enum

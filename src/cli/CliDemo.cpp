@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliText.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "export/ExportPaths.h"
@@ -64,7 +65,8 @@ std::unique_ptr<SongProject> makeSong (const juce::File& audioLib,
                                        int resolutionCode,
                                        int units,
                                        const std::vector<DemoTrack>& tracks,
-                                       double seconds)
+                                       double seconds,
+                                       juce::StringArray& failures)
 {
     auto song = std::make_unique<SongProject> (
         rateCode, resolutionCode, ProjectType::MultitrackSong, model);
@@ -79,22 +81,30 @@ std::unique_ptr<SongProject> makeSong (const juce::File& audioLib,
     {
         auto file = audioFolder.getChildFile (juce::String (t.name) + ".wav");
         auto rate = t.fileRate > 0 ? t.fileRate : (double) sampleRateCodeToHz (rateCode);
-        writeTone (file, 1, rate, resolutionCodeToBits (resolutionCode), seconds, pitch, t.markers);
+        if (! writeTone (
+                file, 1, rate, resolutionCodeToBits (resolutionCode), seconds, pitch, t.markers))
+            failures.add (file.getFullPathName());
         pitch *= 1.25;
         auto& track = song->addTrack (t.channel, t.name, -6.0f, false, 0.0f, file, {}, 6, -1);
         track.setAudioFile (AudioFile::Load (file));
     }
     auto section = LibraryPaths::getSectionFolder (model, ProjectType::MultitrackSong);
     // Absolute audio paths: the demo's songs play from wherever the settings point the libraries.
-    song->saveAs (libraryFolder.isEmpty() ? section : section.getChildFile (libraryFolder), false);
+    if (song->saveAs (libraryFolder.isEmpty() ? section : section.getChildFile (libraryFolder),
+                      false)
+        != FileResult::Success)
+        failures.add (song->projectFile.getFullPathName());
     return song;
 }
 
-std::unique_ptr<SongProject>
-makeStereoSong (const juce::File& audioLib, const juce::String& name, double seconds)
+std::unique_ptr<SongProject> makeStereoSong (const juce::File& audioLib,
+                                             const juce::String& name,
+                                             double seconds,
+                                             juce::StringArray& failures)
 {
     auto file = audioLib.getChildFile ("Stereo").getChildFile (name + ".wav");
-    writeTone (file, 2, 44100.0, 16, seconds, 220.0);
+    if (! writeTone (file, 2, 44100.0, 16, seconds, 220.0))
+        failures.add (file.getFullPathName());
     auto song = std::make_unique<SongProject> (SampleRateCode::SR44100,
                                                ResolutionCode::Bits16,
                                                ProjectType::StereoSong,
@@ -103,7 +113,8 @@ makeStereoSong (const juce::File& audioLib, const juce::String& name, double sec
     song->durationSeconds = seconds;
     auto& track = song->addTrack (0, name, 0.0f, false, 0.0f, file, {}, 6, -1);
     track.setAudioFile (AudioFile::Load (file));
-    song->saveAs (LibraryPaths::getStereoSongsFolder(), false);
+    if (song->saveAs (LibraryPaths::getStereoSongsFolder(), false) != FileResult::Success)
+        failures.add (song->projectFile.getFullPathName());
     return song;
 }
 } // namespace
@@ -128,7 +139,15 @@ int runDemo (CliContext& cli)
     auto projectLib = dir.getChildFile ("ProjectLib"), audioLib = dir.getChildFile ("AudioLib"),
          disk = dir.getChildFile ("Disk");
     for (auto& f : { projectLib, audioLib, disk })
-        f.createDirectory();
+    {
+        if (! f.createDirectory().wasOk())
+        {
+            CliContext::err ("plexa2-cli: cannot create the folder "
+                             + CliText::escape (f.getFullPathName()));
+            return CliContext::exitBadInput;
+        }
+    }
+    juce::StringArray failures;
     Settings::setProjectLibraryPath (projectLib.getFullPathName());
     Settings::setAudioLibraryPath (audioLib.getFullPathName());
 
@@ -144,7 +163,8 @@ int runDemo (CliContext& cli)
                               D { 1, "Snare", 0, {} },
                               D { 2, "Bass", 0, {} },
                               D { 3, "Keys", 0, { 48000, 240000 } } },
-                            8.0);
+                            8.0,
+                            failures);
     auto ballad = makeSong (audioLib,
                             DeviceModel::Orvex,
                             "Live",
@@ -153,7 +173,8 @@ int runDemo (CliContext& cli)
                             ResolutionCode::Bits24,
                             1,
                             { D { 0, "Piano", 0, {} }, D { 1, "Strings", 48000.0, {} } },
-                            6.0);
+                            6.0,
+                            failures);
     auto bigRoom = makeSong (audioLib,
                              DeviceModel::Orvex,
                              "",
@@ -165,7 +186,8 @@ int runDemo (CliContext& cli)
                                D { 1, "Bass", 0, {} },
                                D { 24, "Choir", 0, {} },
                                D { 25, "Brass", 0, {} } },
-                             5.0);
+                             5.0,
+                             failures);
     auto rehearsal =
         makeSong (audioLib,
                   DeviceModel::QuenB,
@@ -175,7 +197,8 @@ int runDemo (CliContext& cli)
                   ResolutionCode::Bits16,
                   1,
                   { D { 0, "Click", 0, {} }, D { 1, "Guitar", 0, {} }, D { 2, "Vocal", 0, {} } },
-                  5.0);
+                  5.0,
+                  failures);
     auto midi = audioLib.getChildFile ("QuenB/Rehearsal/Rehearsal.mid");
     juce::MidiFile midiFile;
     midiFile.setTicksPerQuarterNote (96);
@@ -196,7 +219,8 @@ int runDemo (CliContext& cli)
               ResolutionCode::Bits24,
               1,
               { D { 0, "Left", 0, {} }, D { 1, "Right", 0, {} } },
-              4.0);
+              4.0,
+              failures);
     makeSong (audioLib,
               DeviceModel::Zentrix,
               "",
@@ -208,9 +232,10 @@ int runDemo (CliContext& cli)
                 D { 10, "Eleven", 0, {} },
                 D { 20, "TwentyOne", 0, {} },
                 D { 30, "ThirtyOne", 0, {} } },
-              4.0);
-    auto intro = makeStereoSong (audioLib, "Intro", 4.0);
-    makeStereoSong (audioLib, "Outro", 3.0);
+              4.0,
+              failures);
+    auto intro = makeStereoSong (audioLib, "Intro", 4.0, failures);
+    makeStereoSong (audioLib, "Outro", 3.0, failures);
 
     PlaylistProject friday (
         ProjectType::Playlist,
@@ -219,12 +244,15 @@ int runDemo (CliContext& cli)
     friday.entries.add (new PlaylistEntry (*intro, 1, 0));
     friday.entries.add (new PlaylistEntry (*opener, 2, 5));
     friday.entries.add (new PlaylistEntry (*ballad, 1, 0));
-    friday.save();
+    if (friday.save() != FileResult::Success)
+        failures.add (friday.projectFile.getFullPathName());
 
     // A stereo song the device holds already.
     auto outro = audioLib.getChildFile ("Stereo/Outro.wav");
-    disk.getChildFile (DeviceFolder::music).createDirectory();
-    outro.copyFileTo (disk.getChildFile (DeviceFolder::music).getChildFile ("Outro.wav"));
+    auto diskOutro = disk.getChildFile (DeviceFolder::music).getChildFile ("Outro.wav");
+    if (! diskOutro.getParentDirectory().createDirectory().wasOk()
+        || ! outro.copyFileTo (diskOutro))
+        failures.add (diskOutro.getFullPathName());
 
     // Content already on the disk: the opener as the device holds it, so a plan shows a Quick
     // Export for it.
@@ -238,7 +266,35 @@ int runDemo (CliContext& cli)
     task.started();
     task.run();
     task.finished();
+    if (task.hasFailed())
+        for (auto& line : task.getReport())
+            failures.add (line);
 
+    // Only a demo whose every file was written is reported as created.
+    const bool ok = failures.isEmpty();
+    if (cli.wantsJson())
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("ok", ok);
+        o->setProperty ("folder", dir.getFullPathName());
+        o->setProperty ("projectLib", projectLib.getFullPathName());
+        o->setProperty ("audioLib", audioLib.getFullPathName());
+        o->setProperty ("disk", disk.getFullPathName());
+        juce::Array<juce::var> errors;
+        for (auto& f : failures)
+            errors.add (f);
+        o->setProperty ("errors", errors);
+        CliContext::out (juce::JSON::toString (juce::var (o)));
+        return ok ? CliContext::exitOk : CliContext::exitItemFailed;
+    }
+    if (! ok)
+    {
+        CliContext::err ("plexa2-cli: the demo in " + CliText::escape (dir.getFullPathName())
+                         + " is incomplete; these could not be written:");
+        for (auto& f : failures)
+            CliContext::err ("  " + CliText::escape (f));
+        return CliContext::exitItemFailed;
+    }
     if (! cli.isQuiet())
     {
         auto lib = projectLib.getFullPathName().quoted() + " --audio-lib "
@@ -258,5 +314,5 @@ int runDemo (CliContext& cli)
                          + " --model quen-b \"QuenB/Multitrack Songs/Rehearsal.songprj\"");
         CliContext::out ("  plexa2-cli scan-target " + disk.getFullPathName().quoted());
     }
-    return task.hasFailed() ? CliContext::exitItemFailed : CliContext::exitOk;
+    return CliContext::exitOk;
 }

@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliText.h"
 #include "core/Vocabulary.h"
 #include "export/ExportPlanning.h"
 #include "library/LibraryPaths.h"
@@ -79,12 +80,11 @@ bool parseRequest (CliContext& cli, ExportRequest& request)
         return false;
     }
     request.mode = mode == "force" ? ExportPlanning::forceOverwrite : ExportPlanning::quickExport;
-    if (! unit.containsOnly ("0123456789") || unit.getIntValue() > 4 || unit.isEmpty())
+    if (! CliText::parseInteger (unit, 0, 4, request.unit))
     {
         CliContext::err ("plexa2-cli: --unit is 0 (standalone), 1 (master) or 2-4 (slaves)");
         return false;
     }
-    request.unit = unit.getIntValue();
     if (cli.getArgs().isEmpty())
     {
         CliContext::err ("plexa2-cli: name at least one .songprj or .playlistprj item");
@@ -98,7 +98,7 @@ bool parseRequest (CliContext& cli, ExportRequest& request)
             juce::File::isAbsolutePath (text) ? juce::File (text) : library.getChildFile (text);
         if (! file.existsAsFile())
         {
-            CliContext::err ("plexa2-cli: no such item: " + text);
+            CliContext::err ("plexa2-cli: no such item: " + CliText::escape (text));
             return false;
         }
         if (file.hasFileExtension (LibraryPaths::songProjectExtension))
@@ -106,7 +106,7 @@ bool parseRequest (CliContext& cli, ExportRequest& request)
             auto song = openSongProject (file, false);
             if (song == nullptr || song->loadStatus != FileResult::Success)
             {
-                CliContext::err ("plexa2-cli: cannot read the song " + text);
+                CliContext::err ("plexa2-cli: cannot read the song " + CliText::escape (text));
                 return false;
             }
             request.order.add ({ true, request.songs.size() });
@@ -119,7 +119,8 @@ bool parseRequest (CliContext& cli, ExportRequest& request)
         }
         else
         {
-            CliContext::err ("plexa2-cli: not a .songprj or .playlistprj item: " + text);
+            CliContext::err ("plexa2-cli: not a .songprj or .playlistprj item: "
+                             + CliText::escape (text));
             return false;
         }
         request.itemTexts.add (text);
@@ -144,6 +145,20 @@ std::unique_ptr<ExportPlanning> planRequest (ExportRequest& request,
     }
     planning->plan();
     return planning;
+}
+
+/** An item the plan will not export (refused, or left out as made for another device or
+    without content): with the command line it is a failed item. */
+bool isRefused (const ExportPlanItem& item)
+{
+    return item.status == ExportPlanning::none || item.status == ExportPlanning::error
+           || item.status == ExportPlanning::syncError;
+}
+
+/** Why the plan will not export the item. */
+juce::String refusalReason (const ExportPlanItem& item)
+{
+    return item.note.isNotEmpty() ? item.note : item.messages.joinIntoString ("\n");
 }
 
 /** Draws a one-line progress bar on stderr, from the task's callbacks. */
@@ -207,8 +222,10 @@ int runPlan (CliContext& cli)
     auto planning = planRequest (request, collection);
 
     juce::Array<juce::var> items;
+    bool anyRefused = false;
     for (auto* item : planning->getItems())
     {
+        anyRefused = anyRefused || isRefused (*item);
         auto* o = new juce::DynamicObject();
         o->setProperty ("item", item->getName());
         o->setProperty ("target", item->targetFile.getFullPathName());
@@ -222,17 +239,20 @@ int runPlan (CliContext& cli)
         {
             auto label = ExportPlanning::getStatusLabel (item->status);
             CliContext::out ((label.isEmpty() ? juce::String ("-") : label).paddedRight (' ', 13)
-                             + item->getName() + "  -> " + item->targetFile.getFullPathName()
-                             + "  (" + juce::File::descriptionOfSizeInBytes (item->bytes) + ")");
+                             + CliText::escape (item->getName()) + "  -> "
+                             + CliText::escape (item->targetFile.getFullPathName()) + "  ("
+                             + juce::File::descriptionOfSizeInBytes (item->bytes) + ")");
             for (auto& line : juce::StringArray::fromLines (ExportPlanning::getToolTip (*item)))
-                CliContext::out ("             " + line);
+                CliContext::out ("             " + CliText::escape (line));
             for (auto& m : item->messages)
-                CliContext::out ("             " + m);
+                for (auto& line : juce::StringArray::fromLines (m))
+                    CliContext::out ("             " + CliText::escape (line));
         }
     }
     if (cli.wantsJson())
     {
         auto* o = new juce::DynamicObject();
+        o->setProperty ("ok", ! anyRefused);
         o->setProperty ("items", items);
         o->setProperty ("toCopy", planning->getBytesToCopy());
         o->setProperty ("lacksInformation", planning->lacksInformation());
@@ -246,7 +266,8 @@ int runPlan (CliContext& cli)
                          + (planning->hasWarning() ? "  (some items do not match the target)" : "")
                          + (planning->lacksInformation() ? "  (some items lack information)" : ""));
     }
-    return CliContext::exitOk;
+    // An item the export would not write is a failed item already in the plan.
+    return anyRefused ? CliContext::exitItemFailed : CliContext::exitOk;
 }
 
 int runExport (CliContext& cli)
@@ -265,59 +286,79 @@ int runExport (CliContext& cli)
 
     ProgressPrinter printer (planning->getBytesToCopy(),
                              ! cli.isQuiet() && ! cli.wantsJson() && ::isatty (2) != 0);
-    auto task = planning->createExportTask (&printer);
+    // Every item was named on the command line: one the plan will not export gets a job that
+    // fails, so the report and the exit status name it. Jobs and plan items then pair up.
+    auto task = planning->createExportTask (&printer, true);
+    const auto& planItems = planning->getItems();
+    const bool paired = task->getNumJobs() == planItems.size();
 
     interrupted = false;
     auto previous = std::signal (SIGINT, onInterrupt);
     task->started();
-    std::atomic<bool> done { false };
+    juce::WaitableEvent done;
     std::thread worker ([&] {
         task->run();
-        done = true;
+        done.signal();
     });
-    while (! done)
+    // Woken by the end of the run itself; the timeout only paces the progress bar and the
+    // check for an interrupt.
+    while (! done.wait (100))
     {
         if (interrupted)
             task->cancel();
         printer.draw (false);
-        juce::Thread::sleep (100);
     }
     worker.join();
     std::signal (SIGINT, previous);
     printer.draw (true);
 
+    // A cancelled task deletes every job's output: no job of it is Ok, whatever it had done.
+    const bool cancelled = task->isCancelled();
     juce::Array<juce::var> jobs;
+    juce::StringArray lines;
     for (int i = 0; i < task->getNumJobs(); ++i)
     {
         auto* job = task->getJob (i);
+        const auto* item = paired ? planItems[i] : nullptr;
         auto* o = new juce::DynamicObject();
         o->setProperty ("description", stripMarkup (job->getDescription()));
         auto errors = job->getErrors();
         o->setProperty ("result",
-                        ! errors.isEmpty()                  ? juce::String ("Error")
+                        cancelled                           ? juce::String ("Canceled")
+                        : ! errors.isEmpty()                ? juce::String ("Error")
                         : job->getResultText().isNotEmpty() ? stripMarkup (job->getResultText())
                                                             : juce::String ("Ok"));
         juce::Array<juce::var> errorList;
         for (auto& e : errors)
             errorList.add (e);
         o->setProperty ("errors", errorList);
+        for (auto& line : job->getReportLines())
+            lines.add (CliText::escape (stripMarkup (line)));
+        if (item != nullptr && isRefused (*item))
+        {
+            o->setProperty ("reason", refusalReason (*item));
+            lines.add ("    " + CliText::escape (refusalReason (*item)));
+        }
         jobs.add (juce::var (o));
     }
     task->finished();
+    if (cancelled)
+        lines = task->getReport();
 
     if (cli.wantsJson())
     {
         auto* o = new juce::DynamicObject();
         o->setProperty ("title", task->getTitle());
         o->setProperty ("ok", ! task->hasFailed());
+        o->setProperty ("canceled", cancelled);
         o->setProperty ("jobs", jobs);
         CliContext::out (juce::JSON::toString (juce::var (o)));
     }
     else if (! cli.isQuiet())
     {
         CliContext::out (task->getTitle());
-        for (auto& line : task->getReport())
-            CliContext::out (stripMarkup (line));
+        for (auto& line : lines)
+            CliContext::out (line);
     }
     return task->hasFailed() ? CliContext::exitItemFailed : CliContext::exitOk;
 }

@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliText.h"
 #include "core/Settings.h"
 #include "import/ImportJob_MTSong.h"
 #include "import/ImportJob_Playlist.h"
@@ -103,13 +104,17 @@ ImportJob* makeJob (TargetTreeNode::Ptr node,
     }
 }
 
-juce::var jobToJson (const ImportJob& job)
+juce::var jobToJson (const ImportJob& job, bool cancelled)
 {
     auto* o = new juce::DynamicObject();
-    o->setProperty ("description", withoutMarkup (job.getDescription()));
+    auto description = withoutMarkup (job.getDescription());
+    o->setProperty ("description", description);
     auto lines = job.getReportLines();
     auto head = withoutMarkup (lines[0]);
-    o->setProperty ("result", head.fromFirstOccurrenceOf (": ", false, false));
+    // A cancelled import removes what its jobs wrote: none of them is Ok.
+    o->setProperty ("result",
+                    cancelled ? juce::String ("Canceled")
+                              : head.fromFirstOccurrenceOf (description + ": ", false, false));
     juce::Array<juce::var> errors;
     for (auto& e : job.getErrors())
         errors.add (e);
@@ -119,10 +124,7 @@ juce::var jobToJson (const ImportJob& job)
 
 bool parseChoice (const juce::String& text, int low, int high, int& value)
 {
-    if (! text.containsOnly ("0123456789") || text.isEmpty())
-        return false;
-    value = text.getIntValue();
-    return value >= low && value <= high;
+    return text.containsOnly ("0123456789") && CliText::parseInteger (text, low, high, value);
 }
 } // namespace
 
@@ -200,7 +202,7 @@ int runImport (CliContext& context)
         if (node == nullptr || node->nodeType == TargetTreeNode::folderNode)
         {
             CliContext::err ("plexa2-cli: not a song, stereo wav or playlist on the source: "
-                             + item);
+                             + CliText::escape (item));
             return CliContext::exitBadInput;
         }
         task.addJob (
@@ -229,7 +231,7 @@ int runImport (CliContext& context)
         o->setProperty ("session", session);
         juce::Array<juce::var> jobs;
         for (auto* job : task.getJobs())
-            jobs.add (jobToJson (*job));
+            jobs.add (jobToJson (*job, task.isCancelled()));
         o->setProperty ("jobs", jobs);
         CliContext::out (juce::JSON::toString (juce::var (o), true));
     }
@@ -237,7 +239,7 @@ int runImport (CliContext& context)
     {
         CliContext::out (task.getTitle());
         for (auto& line : task.getReportLines())
-            CliContext::out (withoutMarkup (line));
+            CliContext::out (CliText::escape (withoutMarkup (line)));
     }
     return task.succeeded() ? CliContext::exitOk : CliContext::exitItemFailed;
 }

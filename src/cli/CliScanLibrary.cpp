@@ -1,8 +1,11 @@
 #include "CliCommands.h"
+#include "CliText.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
+#include "export/ExportPlanning.h"
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"
+#include <cmath>
 
 namespace
 {
@@ -17,7 +20,7 @@ juce::var songToJson (SongProject& song, int model, bool valid, const juce::Stri
     o->setProperty ("resolution", resolutionCodeToBits (song.resolution));
     o->setProperty ("syncUnits", song.syncUnits);
     o->setProperty ("tracks", song.tracks.size());
-    o->setProperty ("lengthSeconds", song.getLength (true));
+    o->setProperty ("lengthSeconds", CliText::lengthToJson (song.getLength (true)));
     o->setProperty ("valid", valid);
     o->setProperty ("message", message);
     return o;
@@ -30,7 +33,7 @@ juce::var playlistToJson (PlaylistProject& playlist, bool valid, const juce::Str
     o->setProperty ("name", playlist.playlistName);
     o->setProperty ("type", playlist.projectType);
     o->setProperty ("entries", playlist.entries.size());
-    o->setProperty ("lengthSeconds", playlist.getTotalLength());
+    o->setProperty ("lengthSeconds", CliText::lengthToJson (playlist.getTotalLength()));
     o->setProperty ("valid", valid);
     o->setProperty ("message", message);
     return o;
@@ -72,16 +75,24 @@ int runScanLibrary (CliContext& context)
         juce::String message;
         auto valid = song.validate (model, &message);
         song.flushPendingSave(); // the facts just read are kept for the next scan
+        // A length no device can play is as wrong as a missing file, whatever else is right.
+        const auto length = song.getLength (true);
+        if (valid && (! std::isfinite (length) || length > ExportPlanning::maxSongSeconds))
+        {
+            valid = false;
+            message = "Invalid song length.";
+        }
         failed += valid ? 0 : 1;
         songs.add (songToJson (song, model, valid, message));
-        lines.add ((valid ? "  ok    " : "  FAIL  ") + relative (song.projectFile) + "  ["
-                   + song.songName + ", " + projectTypeToDisplayName (song.songType) + ", "
+        lines.add ((valid ? "  ok    " : "  FAIL  ") + CliText::escape (relative (song.projectFile))
+                   + "  [" + CliText::escape (song.songName) + ", "
+                   + projectTypeToDisplayName (song.songType) + ", "
                    + sampleRateCodeToText (song.samplingRate) + ", "
                    + resolutionCodeToText (song.resolution) + ", "
                    + juce::String (song.tracks.size())
                    + (song.tracks.size() == 1 ? " track, " : " tracks, ")
-                   + formatDuration ((juce::int64) song.getLength (true)) + "]"
-                   + (valid ? juce::String() : "  " + message));
+                   + CliText::formatLength (length, ExportPlanning::maxSongSeconds) + "]"
+                   + (valid ? juce::String() : "  " + CliText::escape (message)));
     });
     auto songLines = lines;
     lines.clear();
@@ -92,29 +103,41 @@ int runScanLibrary (CliContext& context)
             playlist.validate (LibraryPaths::getDeviceModelOfFile (playlist.projectFile), &message);
         failed += valid ? 0 : 1;
         playlists.add (playlistToJson (playlist, valid, message));
-        lines.add ((valid ? "  ok    " : "  FAIL  ") + relative (playlist.projectFile) + "  ["
+        lines.add ((valid ? "  ok    " : "  FAIL  ")
+                   + CliText::escape (relative (playlist.projectFile)) + "  ["
                    + projectTypeToDisplayName (playlist.projectType) + ", "
                    + juce::String (playlist.entries.size()) + " songs, "
-                   + playlist.getTotalLengthText() + "]"
-                   + (valid ? juce::String() : "  " + message));
+                   + CliText::escape (playlist.getTotalLengthText()) + "]"
+                   + (valid ? juce::String() : "  " + CliText::escape (message)));
     });
+
+    // Names that are not valid UTF-8 cannot be opened by their text path, so the scan never
+    // sees them: they are listed, escaped, as failures.
+    const auto unreadableNames = CliText::findUnreadableNames (libraryFolder);
+    failed += unreadableNames.size();
 
     if (context.wantsJson())
     {
         auto* root = new juce::DynamicObject();
         root->setProperty ("songs", songs);
         root->setProperty ("playlists", playlists);
+        juce::Array<juce::var> names;
+        for (auto& n : unreadableNames)
+            names.add (n);
+        root->setProperty ("unreadableNames", names);
         CliContext::out (juce::JSON::toString (juce::var (root), false));
     }
     else if (! context.isQuiet())
     {
-        CliContext::out ("Project Library: " + libraryFolder.getFullPathName());
+        CliContext::out ("Project Library: " + CliText::escape (libraryFolder.getFullPathName()));
         CliContext::out ("Songs (" + juce::String (songs.size()) + "):");
         for (auto& l : songLines)
             CliContext::out (l);
         CliContext::out ("Playlists (" + juce::String (playlists.size()) + "):");
         for (auto& l : lines)
             CliContext::out (l);
+        for (auto& n : unreadableNames)
+            CliContext::out ("  FAIL  " + n + "  The name is not valid UTF-8.");
     }
     return failed > 0 ? CliContext::exitItemFailed : CliContext::exitOk;
 }

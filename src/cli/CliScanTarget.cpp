@@ -1,5 +1,7 @@
 #include "CliCommands.h"
+#include "CliText.h"
 #include "core/Vocabulary.h"
+#include "export/ExportPlanning.h"
 #include "target/AllTargetCollection.h"
 
 namespace
@@ -19,6 +21,22 @@ const char* typeName (int nodeType)
         default:
             return "unknown";
     }
+}
+
+/** A stereo wav the scan found but could not read as wav has no channels. */
+bool isUnreadableStereo (const TargetTreeNode& node)
+{
+    return node.nodeType == TargetTreeNode::stereoNode
+           && (node.stereoFile == nullptr || node.stereoFile->getNumChannels() <= 0);
+}
+
+/** What the scan noted on the node, and what this listing adds: an unreadable wav file. */
+juce::StringArray messagesOf (const TargetTreeNode& node)
+{
+    juce::StringArray messages (node.messages);
+    if (isUnreadableStereo (node))
+        messages.add ("Unreadable wav file.");
+    return messages;
 }
 
 juce::var toVar (const juce::StringArray& texts)
@@ -92,7 +110,7 @@ juce::var nodeToJson (const TargetTreeNode& node)
     o->setProperty ("name", node.displayName);
     o->setProperty ("libraryPath", node.libraryPath);
     o->setProperty ("model", node.model);
-    o->setProperty ("messages", toVar (node.messages));
+    o->setProperty ("messages", toVar (messagesOf (node)));
     if (node.nodeType == TargetTreeNode::multitrackNode && node.song != nullptr)
         addSongFields (*o, *node.song);
     if (node.nodeType == TargetTreeNode::playlistNode && node.playlist != nullptr)
@@ -113,8 +131,11 @@ juce::String describe (const TargetTreeNode& node)
         auto& s = *node.song;
         return "  [" + model + ", " + juce::String (s.samplingRate) + " Hz, "
                + bitsToText (s.resolution) + ", " + juce::String (s.channels.size()) + " channels, "
-               + formatDuration ((juce::int64) s.getDurationSeconds (true)) + "]";
+               + CliText::formatLength (s.getDurationSeconds (true), ExportPlanning::maxSongSeconds)
+               + "]";
     }
+    if (isUnreadableStereo (node))
+        return "  [unreadable]";
     if (node.nodeType == TargetTreeNode::stereoNode && node.stereoFile != nullptr)
         return "  [" + juce::String (node.stereoFile->getNumChannels()) + " ch, "
                + node.stereoFile->getLengthText() + "]";
@@ -129,7 +150,7 @@ void printTree (
 {
     for (auto* child : node.children)
     {
-        juce::StringArray notes (child->messages);
+        auto notes = messagesOf (*child);
         if (child->nodeType == TargetTreeNode::playlistNode && child->playlist != nullptr)
             for (auto* entry : child->playlist->entries)
                 if (entry->resolvedFile != juce::File() && ! entry->resolvedFile.existsAsFile())
@@ -139,9 +160,10 @@ void printTree (
         {
             auto indent = juce::String::repeatedString ("  ", depth + 1);
             CliContext::out (indent + (notes.isEmpty() ? "" : "! ") + typeName (child->nodeType)
-                             + "  " + child->file.getRelativePathFrom (root) + describe (*child));
+                             + "  " + CliText::escape (child->file.getRelativePathFrom (root))
+                             + CliText::escape (describe (*child)));
             for (auto& n : notes)
-                CliContext::out (indent + "    " + n);
+                CliContext::out (indent + "    " + CliText::escape (n));
         }
         printTree (*child, root, depth + 1, print, problems);
     }
@@ -152,7 +174,7 @@ int countJsonProblems (const TargetTreeNode& node)
     int problems = 0;
     for (auto* child : node.children)
     {
-        bool bad = ! child->messages.isEmpty();
+        bool bad = ! messagesOf (*child).isEmpty();
         if (child->nodeType == TargetTreeNode::playlistNode && child->playlist != nullptr)
             bad = bad || countMissingSongs (*child->playlist) > 0;
         problems += (bad ? 1 : 0) + countJsonProblems (*child);
@@ -181,17 +203,26 @@ int runScanTarget (CliContext& context)
     collection.scanNow();
     auto rootNode = collection.getRootNode();
 
-    int problems = 0;
+    // A name that is not valid UTF-8 cannot be opened by its text path: the scan never sees
+    // it, so it is listed here, escaped, as a problem.
+    const auto unreadableNames = CliText::findUnreadableNames (target);
+    int problems = unreadableNames.size();
     if (context.wantsJson())
     {
-        problems = countJsonProblems (*rootNode);
-        CliContext::out (juce::JSON::toString (nodeToJson (*rootNode), false));
+        problems += countJsonProblems (*rootNode);
+        auto tree = nodeToJson (*rootNode);
+        if (auto* o = tree.getDynamicObject())
+            o->setProperty ("unreadableNames", toVar (unreadableNames));
+        CliContext::out (juce::JSON::toString (tree, false));
     }
     else
     {
         if (! context.isQuiet())
-            CliContext::out ("Target: " + target.getFullPathName());
+            CliContext::out ("Target: " + CliText::escape (target.getFullPathName()));
         printTree (*rootNode, target, 0, ! context.isQuiet(), problems);
+        if (! context.isQuiet())
+            for (auto& name : unreadableNames)
+                CliContext::out ("  ! " + name + "    The name is not valid UTF-8.");
     }
     return problems > 0 ? CliContext::exitItemFailed : CliContext::exitOk;
 }

@@ -1,4 +1,5 @@
 #include "CliCommands.h"
+#include "CliText.h"
 
 namespace
 {
@@ -29,14 +30,17 @@ void printHelp()
     CliContext::out (
         "exit status: 0 success, 1 some item failed, 2 bad arguments or unusable input");
 }
-} // namespace
 
-int main (int argc, char* argv[])
+/** With --json, a failure that printed nothing on standard output still prints a JSON object. */
+int finish (bool json, int exitCode)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    if (json && exitCode != CliContext::exitOk && ! CliContext::hasPrintedOutput())
+        CliContext::printJsonFailure (exitCode);
+    return exitCode;
+}
 
+int run (juce::StringArray args)
+{
     if (args.isEmpty() || args.contains ("--help") || args.contains ("-h"))
     {
         printHelp();
@@ -82,6 +86,17 @@ int main (int argc, char* argv[])
             return command.run (context);
         }
     }
-    CliContext::err ("plexa2-cli: unknown command '" + name + "' (see --help)");
+    CliContext::err ("plexa2-cli: unknown command '" + CliText::escape (name) + "' (see --help)");
     return 2;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    const bool json = args.contains ("--json") && ! args.contains ("--help")
+                      && ! args.contains ("-h") && ! args.contains ("--version");
+    return finish (json, run (args));
 }

@@ -2,8 +2,10 @@
 #include "ExportPaths.h"
 #include "Exportjob_Playlist.h"
 #include "Exportjob_Song.h"
+#include "MyAudioFormatWriter.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
+#include <cmath>
 
 namespace
 {
@@ -11,6 +13,93 @@ namespace
 constexpr juce::int64 quickExportBytes = 4096;
 // A .play file is a few lines.
 constexpr juce::int64 playlistBytes = 4096;
+// A set file names every channel and segment in a few kilobytes at most.
+constexpr juce::int64 setFileBytes = 4096;
+// The error context of an item the plan refused (the song job's own refusal is 0x20f).
+constexpr int refusedItemContext = 526;
+
+/** The channels of the unit, as the device song is built for it: unit 0 and 1 get 0 .. L-1,
+    unit u >= 2 gets L(u-1) .. Lu-1, L being the device's track limit at the song's rate. */
+juce::Range<int> unitChannels (const SongProject& song, int unit)
+{
+    const int limit = getMaxChannelCount (song.deviceModel, song.samplingRate);
+    const int first = unit <= 1 ? 0 : limit * (unit - 1);
+    return { first, first + limit };
+}
+
+/** The channel entries the device song gets for the unit: its named tracks in the unit. */
+int countChannelEntries (const SongProject& song, int unit)
+{
+    const auto range = unitChannels (song, unit);
+    int count = 0;
+    for (auto* track : song.tracks)
+        if (track->trackName.isNotEmpty() && range.contains (track->channel))
+            ++count;
+    return count;
+}
+
+juce::int64 headerBytes (int channels, int rate, int bits)
+{
+    return (juce::int64) MyAudioFormatWriter::createHeader (channels, rate, bits, 0).getSize();
+}
+
+/** The segment files of a song on Orvex or Zentrix: the writer starts a new segment before a
+    block when the file position plus the block at 4 bytes a sample would pass the limit. */
+juce::int64 segmentedBytes (int channels, int rate, int bits, juce::int64 frames, juce::int64 limit)
+{
+    const juce::int64 blockFrames = ExportTask::blockFrames;
+    const auto header = headerBytes (channels, rate, bits);
+    const auto frameBytes = (juce::int64) channels * (bits / 8);
+    const auto blockBytes = frameBytes * blockFrames;
+    const auto checkBytes = (juce::int64) channels * blockFrames * 4;
+    const auto perSegment =
+        juce::jmax ((juce::int64) 1, (limit - header - checkBytes) / blockBytes + 1);
+
+    const auto fullBlocks = frames / blockFrames;
+    const auto rest = frames % blockFrames;
+    auto segments = (fullBlocks + perSegment - 1) / perSegment;
+    if (rest > 0)
+    {
+        const auto inLast = fullBlocks - juce::jmax ((juce::int64) 0, segments - 1) * perSegment;
+        if (segments == 0
+            || (inLast == perSegment
+                && header + inLast * blockBytes + (juce::int64) channels * rest * 4 > limit))
+            ++segments;
+    }
+    const auto data = frames * frameBytes;
+    return segments * header + data + (data & 1); // an odd data chunk ends with a pad byte
+}
+
+juce::String describeItem (const ExportPlanItem& item)
+{
+    if (item.song != nullptr)
+        return juce::String (item.song->songType == ProjectType::StereoSong ? "Stereo Song "
+                                                                            : "Multitrack Song ")
+               + "{#FI}" + item.getName() + "{#FD}";
+    return "Playlist {#FI}" + item.getName() + "{#FD}";
+}
+
+/** The job of an item the plan refused: it writes and deletes nothing (what the target holds
+    at the item's place stays as it is) and fails, so the report and the command line's exit
+    status name the item rather than passing over it. */
+class RefusedItemJob final : public ExportJob
+{
+public:
+    explicit RefusedItemJob (const ExportPlanItem& item)
+        : description (describeItem (item)), targetFile (item.targetFile)
+    {}
+
+    juce::String getDescription() const override { return description; }
+    void deletePreviousContent() override {}
+    void runExport() override
+    {
+        setError (ErrorCode::FileCreationError, refusedItemContext, targetFile);
+    }
+
+private:
+    const juce::String description;
+    const juce::File targetFile;
+};
 
 int nodeTypeOf (int projectType)
 {
@@ -103,8 +192,16 @@ void ExportPlanning::plan()
             item->messages.add ("This item is made for another device model and is not exported.");
             continue;
         }
+        if (item->song != nullptr && item->targetFile != juce::File())
+        {
+            if (auto refusal = getRefusal (*item->song, unit); refusal.isNotEmpty())
+            {
+                refuse (*item, refusal);
+                continue;
+            }
+        }
         if (item->targetFile == juce::File()
-            || (item->song != nullptr && item->song->estimateExportSize (unit) <= 0))
+            || (item->song != nullptr && estimateWrittenBytes (*item->song, model, unit) <= 0))
         {
             missingInformation = true;
             item->messages.add ("This item has no place or no content on this device.");
@@ -137,7 +234,7 @@ void ExportPlanning::evaluateExportItem (ExportPlanItem& item)
 {
     const auto type = item.getProjectType();
     const auto itemBytes =
-        item.song != nullptr ? item.song->estimateExportSize (unit) : playlistBytes;
+        item.song != nullptr ? estimateWrittenBytes (*item.song, model, unit) : playlistBytes;
     auto addBytes = [&] (juce::int64 bytes) {
         item.bytes = bytes;
         bytesToCopy += bytes;
@@ -231,6 +328,86 @@ void ExportPlanning::evaluateExportItem (ExportPlanItem& item)
     }
 }
 
+juce::String ExportPlanning::getRefusal (const SongProject& song, int unit)
+{
+    if (song.songType == ProjectType::StereoSong || song.deviceModel == DeviceModel::StereoSongs)
+        return {};
+    // Outside the device folders of the Project Library a song has no device, and so no
+    // channels: exported, it would be one silent channel.
+    if (song.deviceModel < DeviceModel::QuenB || song.deviceModel > DeviceModel::Zentrix)
+        return "The song is not in a device folder of the Project Library.";
+
+    // The checks of the song's validation, in its order and with its words.
+    const auto capacity =
+        (juce::int64) getMaxChannelCount (song.deviceModel, song.samplingRate) * song.syncUnits;
+    if (song.getLastUsedChannel() >= capacity)
+        return "Too many channels.";
+    if (song.tracks.size() > capacity)
+        return "Too many tracks.";
+    // Several tracks may share a channel: the unit still has only its device's outputs.
+    if (countChannelEntries (song, unit) > unitChannels (song, unit).getLength())
+        return "Too many tracks.";
+
+    const auto seconds = song.getLength (true);
+    if (! std::isfinite (seconds) || seconds < 0.0 || seconds > ExportPlanning::maxSongSeconds)
+        return "The song's length is not a length a device can play.";
+    return {};
+}
+
+juce::int64 ExportPlanning::estimateWrittenBytes (const SongProject& song, int targetModel, int u)
+{
+    if (song.songType == ProjectType::StereoSong)
+    {
+        // Copied as it is; a slave unit gets nothing.
+        auto* track = song.tracks.getFirst();
+        return u > 1 || track == nullptr ? 0
+                                         : juce::jmax ((juce::int64) 0, track->audioFile.getSize());
+    }
+
+    const int rate = sampleRateCodeToHz (song.samplingRate);
+    const int bits = resolutionCodeToBits (song.resolution);
+    const auto seconds = song.getLength (true);
+    if (rate <= 0 || bits <= 0 || ! std::isfinite (seconds) || seconds <= 0.0
+        || seconds > ExportPlanning::maxSongSeconds)
+        return 0;
+    // The job writes the song's length with its MIDI file, on every channel entry (a song with
+    // none on this unit gets one silent channel).
+    const auto frames = (juce::int64) (seconds * (double) rate);
+    if (frames <= 0)
+        return 0;
+    const int channels = juce::jmax (1, countChannelEntries (song, u));
+
+    juce::int64 bytes = 0;
+    if (modelStoresSongAsSegments (targetModel))
+    {
+        bytes =
+            segmentedBytes (channels, rate, bits, frames, Exportjob_Song::defaultSegmentByteLimit);
+    }
+    else
+    {
+        const auto data = frames * (bits / 8);
+        bytes = channels * (headerBytes (1, rate, bits) + data + (data & 1));
+    }
+    if (targetModel != DeviceModel::QuenA) // Quen-A songs have no set file
+        bytes += setFileBytes;
+    if (song.midiFile != juce::File() && modelSupportsMidiFile (targetModel)
+        && song.midiFile.existsAsFile())
+        bytes += song.midiFile.getSize();
+    return bytes;
+}
+
+void ExportPlanning::refuse (ExportPlanItem& item, const juce::String& reason)
+{
+    // The refused item shows in the target tree where it would have gone.
+    if (target.findNodeForFile (item.targetFile) == nullptr)
+        addPlanNode (item);
+    item.status = error;
+    item.note = reason;
+    item.messages.add ("This item will not be copied because it cannot be exported to this device: "
+                       + reason);
+    warning = true;
+}
+
 TargetTreeNode::Ptr ExportPlanning::addPlanNode (const ExportPlanItem& item)
 {
     TargetTreeNode::Ptr node =
@@ -283,7 +460,8 @@ juce::Array<juce::File> ExportPlanning::songFilesOf (const PlaylistProject& play
     return files;
 }
 
-std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listener* listener) const
+std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listener* listener,
+                                                              bool failLeftOutItems) const
 {
     ExportTask::Totals totals;
     totals.toCopyMiB = (int) (bytesToCopy >> 20);
@@ -293,7 +471,13 @@ std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listen
     auto task = std::make_unique<ExportTask> (listener, totals);
     for (auto* item : items)
     {
-        if (item->status == none || item->status == error || item->status == syncError)
+        if (item->status == error || item->status == syncError
+            || (item->status == none && failLeftOutItems))
+        {
+            task->addJob (new RefusedItemJob (*item));
+            continue;
+        }
+        if (item->status == none)
             continue;
         if (item->song != nullptr)
         {

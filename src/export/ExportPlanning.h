@@ -46,6 +46,10 @@ public:
         syncError = 5
     };
 
+    /** No device plays a song longer than this: a project or set file claiming more is wrong,
+        and its sample count must stay far from overflowing. */
+    static constexpr double maxSongSeconds = 100.0 * 3600.0;
+
     ExportPlanning (
         AllTargetCollection& target, const juce::File& root, int model, int mode, int unit);
 
@@ -67,8 +71,24 @@ public:
     /** The message, a line feed and the note, when both are there. */
     static juce::String getToolTip (const ExportPlanItem& item);
 
-    /** One job per planned item, in order; items with no verdict are left out. */
-    std::unique_ptr<ExportTask> createExportTask (ExportTask::Listener* listener) const;
+    /** Why the song cannot be exported for the unit at all, empty when it can: the song's own
+        validation message when it has more channels or tracks than its device (and units) have
+        ("Too many channels.", "Too many tracks."), also when the unit alone would get more
+        tracks than the device has outputs; or a song of no known device, or of a length no
+        disk holds. The song job asks the same before it builds or allocates anything. */
+    static juce::String getRefusal (const SongProject& song, int unit);
+
+    /** The bytes an export of the song for the unit writes on a target of the model: the audio
+        files with their headers, split as the song job splits them, the set file and the MIDI
+        file. */
+    static juce::int64 estimateWrittenBytes (const SongProject& song, int model, int unit);
+
+    /** One job per planned item, in order. Items the plan refuses (Error, Sync Error) get a job
+        that writes and deletes nothing and fails with context 0x20e, so the report names them;
+        items with no verdict are left out, or get such a job too with failLeftOutItems (the
+        command line, where every item was asked for by name). */
+    std::unique_ptr<ExportTask> createExportTask (ExportTask::Listener* listener,
+                                                  bool failLeftOutItems = false) const;
 
     const juce::OwnedArray<ExportPlanItem>& getItems() const { return items; }
     juce::int64 getBytesToCopy() const { return bytesToCopy; }
@@ -77,6 +97,7 @@ public:
 
 private:
     TargetTreeNode::Ptr addPlanNode (const ExportPlanItem& item);
+    void refuse (ExportPlanItem& item, const juce::String& reason);
     juce::Array<juce::File> songFilesOf (const PlaylistProject& playlist) const;
 
     AllTargetCollection& target;

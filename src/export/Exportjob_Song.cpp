@@ -1,6 +1,7 @@
 #include "Exportjob_Song.h"
 #include "ExportFileStream.h"
 #include "ExportPaths.h"
+#include "ExportPlanning.h"
 #include "ExportTask.h"
 #include "ExportWriteThreadPoolJob.h"
 #include "audio/ParallelSourceRenderer.h"
@@ -17,6 +18,8 @@
 namespace
 {
 constexpr int blockFrames = ExportTask::blockFrames;
+/** The error context of a song with more tracks or channels than its device (or no device). */
+constexpr int refusedSongContext = 527;
 
 /** A wav header can claim more data than the file holds (a copy cut short, a disk pulled
     while it was written). Our checked reader is limited to the data that is there, which
@@ -100,6 +103,9 @@ void Exportjob_Song::deletePreviousContent()
     for (auto* w : writers)
         w->close();
     writers.clear();
+    // A song this job refuses to write leaves what the target holds at its place alone.
+    if (ExportPlanning::getRefusal (*project, unit).isNotEmpty())
+        return;
 
     if (stereo)
     {
@@ -138,6 +144,14 @@ void Exportjob_Song::runExport()
     if (stereo && unit > 1)
     {
         setResultText ("Not exported on Synched Unit " + juce::String (unit));
+        return;
+    }
+
+    // Refused before anything is built: the project file alone says how many tracks there are,
+    // and every allocation below is made per channel entry.
+    if (ExportPlanning::getRefusal (*project, unit).isNotEmpty())
+    {
+        setError (ErrorCode::FileCreationError, refusedSongContext, setFile);
         return;
     }
 
@@ -794,7 +808,7 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
     auto start = juce::Time::getMillisecondCounterHiRes();
     if (! writer.write (buffer.getArrayOfReadPointers(), n))
     {
-        setError (ErrorCode::FileWritingError, 1044, {});
+        setError (ErrorCode::FileWritingError, 1044, writer.getFile());
         return;
     }
     task->reportWrite ((juce::int64) numChannels * n * song->resolution / 8,
