@@ -134,8 +134,10 @@ TEST_F (CliImportTest, InterruptCancelsRemovesTheFilesAndKeepsTheSessionFile)
 
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 1);
-    EXPECT_EQ (juce::JSON::parse (outputFile.loadFileAsString())["title"].toString(),
-               "Import Failed");
+    auto json = juce::JSON::parse (outputFile.loadFileAsString());
+    EXPECT_EQ (json["title"].toString(), "Import Failed");
+    // Regression: the job said "Ok" though the cancelled import removed its files.
+    EXPECT_EQ (json["jobs"][0]["result"].toString(), "Canceled");
     EXPECT_TRUE (filesIn (audioLib).isEmpty());
     EXPECT_EQ (sessionsFile.loadFileAsString(), before);
 }

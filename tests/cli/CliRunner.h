@@ -1,6 +1,15 @@
 #pragma once
 
 #include "core/Settings.h"
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 /** What a run of the real plexa2-cli printed on standard output, and its exit code (-1 when it
     did not start or did not end in time). */
@@ -28,5 +37,75 @@ runPlexaCli (const juce::File& settingsFolder, const juce::StringArray& args, in
     outcome.output = process.readAllProcessOutput();
     if (process.waitForProcessToFinish (timeoutMs))
         outcome.exitCode = (int) process.getExitCode();
+    return outcome;
+}
+
+/** What a run of plexa2-cli as a child process left: its standard output, exit code and the
+    peak resident memory the kernel measured for it (wait4). */
+struct CliChildOutcome
+{
+    juce::String output;
+    int exitCode = -1;
+    long peakKiB = 0;
+};
+
+/** Runs the real plexa2-cli as a child with the test's settings file and the arguments; when
+    interruptWhen is given, it is asked while the child runs and the child gets SIGINT (as from
+    Ctrl-C) once it answers true. */
+inline CliChildOutcome runPlexaCliChild (const juce::File& settingsFolder,
+                                         const juce::StringArray& args,
+                                         std::function<bool()> interruptWhen = {})
+{
+    Settings::saveNow();
+    auto settingsFile =
+        settingsFolder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
+    auto outputFile = settingsFolder.getNonexistentChildFile ("cli-output", ".txt");
+    std::vector<std::string> strings { PLEXA2_CLI_PATH,
+                                       "--settings",
+                                       settingsFile.getFullPathName().toStdString() };
+    for (auto& a : args)
+        strings.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    CliChildOutcome outcome;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (
+        &actions, 1, outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    if (! started)
+        return outcome;
+
+    int status = 0;
+    struct rusage usage
+    {};
+    bool reaped = false;
+    if (interruptWhen)
+    {
+        // Asked until it answers or the child has ended by itself.
+        while (! reaped)
+        {
+            reaped = ::wait4 (pid, &status, WNOHANG, &usage) == pid;
+            if (! reaped && interruptWhen())
+            {
+                ::kill (pid, SIGINT);
+                break;
+            }
+            if (! reaped)
+                ::usleep (200);
+        }
+    }
+    if (! reaped)
+        ::wait4 (pid, &status, 0, &usage);
+    outcome.output = outputFile.loadFileAsString();
+    outputFile.deleteFile();
+    outcome.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    outcome.peakKiB = usage.ru_maxrss;
     return outcome;
 }

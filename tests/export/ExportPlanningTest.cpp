@@ -91,6 +91,20 @@ protected:
             << report.joinIntoString ("\n");
     }
 
+    /** What the plan counted for the item is what its export left on the disk: only the set
+        file is estimated, by a page at most. */
+    static void expectPlannedBytesWritten (const ExportPlanItem& item)
+    {
+        juce::int64 written = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (
+                 item.targetFile.getParentDirectory(), true, "*", juce::File::findFiles))
+            written += entry.getFileSize();
+        EXPECT_GT (written, 0);
+        EXPECT_LE (written, item.bytes);
+        EXPECT_LT (item.bytes - written, 4096)
+            << "planned " << item.bytes << ", written " << written;
+    }
+
     void scan()
     {
         collection.setRoot (root.getFullPathName());
@@ -130,7 +144,16 @@ TEST_P (ExportPlanningCases, GivesTheVerdictOfTheTable)
     }
     if (c.expectedStatus >= ExportPlanning::error)
     {
-        EXPECT_EQ (planning.createExportTask (nullptr)->getNumJobs(), 0);
+        // Regression: refused items were left out of the task, which then reported success.
+        // The item's job fails, and the song already on the target stays as it is.
+        const auto before = item.targetFile.loadFileAsString();
+        auto task = planning.createExportTask (this);
+        ASSERT_EQ (task->getNumJobs(), 1);
+        runTask (*task);
+        EXPECT_EQ (title, "Export operation finished.");
+        EXPECT_TRUE (report.joinIntoString ("\n").contains ("(0x20e)"))
+            << report.joinIntoString ("\n");
+        EXPECT_EQ (item.targetFile.loadFileAsString(), before);
     }
 }
 
@@ -177,7 +200,6 @@ TEST_F (ExportPlanningTest, DamagedSongIsOverwrittenNeverQuickExported)
         planning.plan();
         const auto& item = *planning.getItems()[0];
         EXPECT_EQ (ExportPlanning::getStatusLabel (item.status), "Overwrite") << mode;
-        EXPECT_EQ (item.bytes, song->estimateExportSize (0));
         EXPECT_FALSE (planning.hasWarning());
     }
 
@@ -196,6 +218,7 @@ TEST_F (ExportPlanningTest, DamagedSongIsOverwrittenNeverQuickExported)
     auto task = planning.createExportTask (this);
     runTask (*task);
     EXPECT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+    expectPlannedBytesWritten (item);
     juce::StringArray messages;
     auto reloaded = TargetMTSong::load (setFile, messages);
     ASSERT_NE (reloaded, nullptr);
@@ -220,7 +243,6 @@ TEST_F (ExportPlanningTest, NewItemGetsAPlanNodeAndIsExported)
     EXPECT_EQ (item.messages,
                juce::StringArray (
                    "This item will be copied because it does not exists in the target location."));
-    EXPECT_EQ (item.bytes, song->estimateExportSize (0));
     auto node = collection.findNodeForFile (item.targetFile);
     ASSERT_NE (node, nullptr);
     EXPECT_TRUE (node->planned);
@@ -234,6 +256,7 @@ TEST_F (ExportPlanningTest, NewItemGetsAPlanNodeAndIsExported)
     runTask (*task);
     EXPECT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
     EXPECT_TRUE (item.targetFile.existsAsFile());
+    expectPlannedBytesWritten (item);
 }
 
 TEST_F (ExportPlanningTest, TaskStartsWithThePlanTotals)
@@ -242,7 +265,7 @@ TEST_F (ExportPlanningTest, TaskStartsWithThePlanTotals)
     exportNow (*gig);
     scan();
     gig->samplingRate = SampleRateCode::SR44100; // no longer matches the disk: a warning
-    // Never run, only planned: 48000 Hz × 100 s × 3 bytes + 14336 bytes of headers = 13.7 MiB.
+    // Never run, only planned: one silent channel of 48000 Hz × 100 s × 3 bytes = 13.7 MiB.
     auto longSong = makeSong (DeviceModel::Orvex, "Long", 100.0);
 
     ExportPlanning planning (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
@@ -316,6 +339,145 @@ TEST_F (ExportPlanningTest, AutoPlaylistIsWrittenToItsOwnPlaceAndAsAutoplay)
     EXPECT_TRUE (root.getChildFile ("#PLAYLISTS/Friday.play").existsAsFile());
     EXPECT_TRUE (root.getChildFile ("#PLAYLISTS/autoplay.play").existsAsFile());
 }
+
+//==============================================================================
+namespace
+{
+struct MisfitCase
+{
+    const char* name;
+    int model;
+    int syncUnits;
+    std::vector<int> channels;
+    int unit;
+    const char* expectedNote; // empty: the song's own validation gives it
+};
+void PrintTo (const MisfitCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<int> everyChannelUpTo (int count, int modulo)
+{
+    std::vector<int> channels;
+    for (int i = 0; i < count; ++i)
+        channels.push_back (i % modulo);
+    return channels;
+}
+
+const MisfitCase misfitCases[] = {
+    { "ThirtyTracksOnAnOrvex", DeviceModel::Orvex, 1, everyChannelUpTo (30, 30), 0, "" },
+    { "OnlyTrackBeyondTheChannels", DeviceModel::Orvex, 1, { 24 }, 0, "" },
+    { "MoreTracksThanChannels", DeviceModel::QuenB, 1, everyChannelUpTo (40, 16), 0, "" },
+    { "TwoUnitsOfTracksOnTheMaster",
+      DeviceModel::Orvex,
+      2,
+      everyChannelUpTo (48, 24),
+      1,
+      "Too many tracks." },
+};
+} // namespace
+
+class ExportPlanningMisfits : public ExportPlanningTest,
+                              public ::testing::WithParamInterface<MisfitCase>
+{};
+
+// Regression: such songs were planned as New Export and exported with tracks dropped, as one
+// channel per track whatever the device has, or as one silent channel.
+TEST_P (ExportPlanningMisfits, AreErrorsWithTheValidationMessageAndTheJobRefusesThem)
+{
+    const auto& c = GetParam();
+    auto wav = writeWav (audio.getChildFile ("t.wav"), 1, frames);
+    auto song = makeSong (c.model, "Misfit", (double) frames / 48000.0);
+    song->syncUnits = c.syncUnits;
+    for (auto channel : c.channels)
+        addTrack (*song, channel, "T" + juce::String (channel), wav);
+    juce::String expected (c.expectedNote);
+    if (expected.isEmpty())
+    {
+        EXPECT_FALSE (song->validate (c.model, &expected));
+    }
+    scan();
+
+    ExportPlanning planning (collection, root, c.model, ExportPlanning::forceOverwrite, c.unit);
+    planning.addSong (*song);
+    planning.plan();
+    const auto& item = *planning.getItems()[0];
+    EXPECT_EQ (ExportPlanning::getStatusLabel (item.status), "Error");
+    EXPECT_EQ (item.note, expected);
+    EXPECT_EQ (planning.getBytesToCopy(), 0);
+    EXPECT_TRUE (planning.hasWarning());
+    EXPECT_NE (collection.findNodeForFile (item.targetFile), nullptr);
+
+    // The job asks again, whoever built it, before it deletes or allocates anything.
+    auto keep = item.targetFile.getSiblingFile ("keep.txt");
+    keep.getParentDirectory().createDirectory();
+    keep.replaceWithText ("mine");
+    ExportTask task (this);
+    task.addJob (new Exportjob_Song (c.model, *song, item.targetFile, false, c.unit));
+    runTask (task);
+    EXPECT_EQ (title, "Export operation finished.");
+    EXPECT_TRUE (report.joinIntoString ("\n").contains ("(0x20f)")) << report.joinIntoString ("\n");
+    EXPECT_TRUE (keep.existsAsFile());
+    EXPECT_EQ (keep.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExportPlanningMisfits,
+                          ::testing::ValuesIn (misfitCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+namespace
+{
+struct SizeCase
+{
+    const char* name;
+    int model;
+    int frames;         // of the song and its track files
+    double midiSeconds; // a MIDI length past the song's end lengthens the export
+    std::vector<int> channels;
+};
+void PrintTo (const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+const SizeCase sizeCases[] = {
+    { "OrvexSegment", DeviceModel::Orvex, 4800, 0.0, { 0, 1, 2 } },
+    { "OrvexLongerWithItsMidi", DeviceModel::Orvex, 4800, 0.5, { 0, 1 } },
+    // Mono 24-bit files of an odd length end with a pad byte.
+    { "QuenBFilesOfAnOddLength", DeviceModel::QuenB, 4801, 0.0, { 0, 3 } },
+    { "QuenAHasNoSetFile", DeviceModel::QuenA, 4800, 0.0, { 0 } },
+    { "ZentrixTracksWithGaps", DeviceModel::Zentrix, 4800, 0.0, { 1, 17, 31 } },
+    { "NoTrackIsOneSilentChannel", DeviceModel::Orvex, 4800, 0.0, {} },
+};
+} // namespace
+
+class ExportPlanningSizes : public ExportPlanningTest,
+                            public ::testing::WithParamInterface<SizeCase>
+{};
+
+// Regression: the plan counted the song's duration and every track in the unit's range, not
+// what the export writes (923 MB planned against 2.9 GB written).
+TEST_P (ExportPlanningSizes, PlannedBytesAreTheBytesOnDiskAfterTheExport)
+{
+    const auto& c = GetParam();
+    auto wav = writeWav (audio.getChildFile ("t.wav"), 1, c.frames);
+    auto song = makeSong (c.model, "Sized", (double) c.frames / 48000.0);
+    song->midiDuration = c.midiSeconds;
+    for (auto channel : c.channels)
+        addTrack (*song, channel, "T" + juce::String (channel), wav);
+    scan();
+
+    ExportPlanning planning (collection, root, c.model, ExportPlanning::forceOverwrite, 0);
+    planning.addSong (*song);
+    planning.plan();
+    const auto& item = *planning.getItems()[0];
+    ASSERT_EQ (item.status, ExportPlanning::newExport);
+    auto task = planning.createExportTask (this);
+    runTask (*task);
+    ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+    expectPlannedBytesWritten (item);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExportPlanningSizes,
+                          ::testing::ValuesIn (sizeCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ExportPathsTest, NamesBecomeFatSafeDeviceNames)
 {
