@@ -293,30 +293,21 @@ struct BadCall
 };
 void PrintTo (const BadCall& c, std::ostream* os) { *os << c.name; }
 
+// "{disk}" stands for the demo's disk folder; the unit cases name a real song, so only the
+// unit can be what is wrong with them.
 const BadCall badCalls[] = {
     { "NoCommand", { "--json" } },
     { "UnknownCommand", { "--json", "export-all" } },
     { "UnknownOption", { "--json", "scan-library", "--deep" } },
     // 2^32 + 2 was read as unit 2.
-    { "UnitWrappingToTwo",
-      { "--json",
-        "plan",
-        "--target",
-        "T",
-        "--model",
-        "orvex",
-        "--unit",
-        "4294967298",
-        "x.songprj" } },
-    { "NegativeUnit",
-      { "--json", "plan", "--target", "T", "--model", "orvex", "--unit", "-1", "x.songprj" } },
-    { "UnitWithText",
-      { "--json", "plan", "--target", "T", "--model", "orvex", "--unit", "2x", "x.songprj" } },
+    { "UnitWrappingToTwo", { "--unit", "4294967298" } },
+    { "NegativeUnit", { "--unit", "-1" } },
+    { "UnitWithText", { "--unit", "2x" } },
     { "MissingItem",
-      { "--json", "export", "--target", "T", "--model", "orvex", "missing.songprj" } },
+      { "--json", "export", "--target", "{disk}", "--model", "orvex", "missing.songprj" } },
     { "MaxSizeWrapping",
-      { "--json", "import", "--source", "T", "--max-size", "4294967297", "x.set" } },
-    { "TargetNotAFolder", { "--json", "scan-target", "nowhere" } },
+      { "--json", "import", "--source", "{disk}", "--max-size", "4294967297", "x.set" } },
+    { "TargetNotAFolder", { "--json", "scan-target", "{disk}/nowhere" } },
 };
 
 class CliBadCalls : public CliWrongResultsTest, public ::testing::WithParamInterface<BadCall>
@@ -327,9 +318,9 @@ TEST_P (CliBadCalls, PrintAJsonErrorWithExitStatusTwo)
 {
     juce::StringArray args;
     for (auto* a : GetParam().args)
-        args.add (juce::String (a)
-                      .replace ("T", disk().getFullPathName())
-                      .replace ("nowhere", folder.getChildFile ("nowhere").getFullPathName()));
+        args.add (juce::String (a).replace ("{disk}", disk().getFullPathName()));
+    if (args[0] == "--unit")
+        args = orvex ("plan", { "Orvex/Multitrack Songs/Live/Ballad.songprj" }, args);
     auto outcome = runCli (args);
     EXPECT_EQ (outcome.exitCode, 2) << outcome.output;
     auto json = juce::JSON::parse (outcome.output);
