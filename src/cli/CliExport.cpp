@@ -333,7 +333,7 @@ int runExport (CliContext& cli)
             errorList.add (e);
         o->setProperty ("errors", errorList);
         for (auto& line : job->getReportLines())
-            lines.add (CliText::escape (stripMarkup (line)));
+            lines.addArray (CliText::reportLines (stripMarkup (line)));
         if (item != nullptr && isRefused (*item))
         {
             o->setProperty ("reason", refusalReason (*item));

@@ -239,7 +239,8 @@ int runImport (CliContext& context)
     {
         CliContext::out (task.getTitle());
         for (auto& line : task.getReportLines())
-            CliContext::out (CliText::escape (withoutMarkup (line)));
+            for (auto& text : CliText::reportLines (withoutMarkup (line)))
+                CliContext::out (text);
     }
     return task.succeeded() ? CliContext::exitOk : CliContext::exitItemFailed;
 }

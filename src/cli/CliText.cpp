@@ -104,6 +104,14 @@ juce::String CliText::escape (const juce::String& text)
     return result;
 }
 
+juce::StringArray CliText::reportLines (const juce::String& line)
+{
+    if (! line.startsWith ("    ") || ! line.containsChar ('\n'))
+        return juce::StringArray (escape (line));
+    return { escape (line.upToFirstOccurrenceOf ("\n", false, false)),
+             "    " + escape (line.fromFirstOccurrenceOf ("\n", false, false)) };
+}
+
 juce::String CliText::escapeBytes (const char* bytes)
 {
     juce::String result;

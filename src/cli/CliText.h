@@ -14,6 +14,11 @@ public:
         characters become "\n", "\r", "\t" and "\xNN". */
     static juce::String escape (const juce::String& text);
 
+    /** One line of a job report (markup already removed) as lines of text: a job's line is
+        escaped whole; an error line ("    " + message) keeps its message and its file on two
+        lines, as the report shows them, each escaped. */
+    static juce::StringArray reportLines (const juce::String& line);
+
     /** Raw bytes of a file name, with every byte that is not part of valid UTF-8 (and every
         control character) written as "\xNN". */
     static juce::String escapeBytes (const char* bytes);

@@ -274,15 +274,23 @@ TEST_F (CliWrongResultsTest, ItemsThePlanWillNotExportAreFailedItems)
     EXPECT_FALSE (disk().getChildFile ("MultiTrack/Rehearsal").exists());
     EXPECT_FALSE (disk().getChildFile ("Recording").exists());
 
+    // In text, one line per item and one per error line, whatever the song is called.
+    auto twoLines = folder.getChildFile ("Elsewhere/TwoLines.songprj");
+    writeSongFile (twoLines, "Two\nLines", { 0 }, wav());
     auto text = runCli ({ "export",
                           "--target",
                           disk().getFullPathName(),
                           "--model",
                           "orvex",
-                          outside.getFullPathName() });
+                          twoLines.getFullPathName() });
     EXPECT_EQ (text.exitCode, 1) << text.output;
-    EXPECT_TRUE (text.output.startsWith ("Export operation finished.\n")) << text.output;
-    EXPECT_TRUE (text.output.contains ("- Multitrack Song Outside: Error")) << text.output;
+    auto lines = juce::StringArray::fromLines (text.output.trimEnd());
+    ASSERT_EQ (lines.size(), 5) << text.output;
+    EXPECT_EQ (lines[0], "Export operation finished.");
+    EXPECT_EQ (lines[1], "- Multitrack Song Two\\nLines: Error");
+    EXPECT_EQ (lines[2], "    File creation error (0x20e)");
+    EXPECT_TRUE (lines[3].startsWith ("    " + disk().getFullPathName())) << lines[3];
+    EXPECT_EQ (lines[4], "    The song is not in a device folder of the Project Library.");
 }
 
 //==============================================================================
