@@ -2,6 +2,7 @@
 #include "ExportTask.h"
 #include "core/ChunkedFileCopy.h"
 #include "core/Vocabulary.h"
+#include "platform/SafePath.h"
 #include "target/TargetLayout.h"
 
 ExportJob::~ExportJob() = default;
@@ -126,6 +127,95 @@ bool ExportJob::waitForPendingWrites()
         if (isCancelled())
             return false;
         pendingChanged.wait (50);
+    }
+    return true;
+}
+
+void ExportJob::setTargetRoot (const juce::File& root)
+{
+    rootFolder = root;
+    noteTargetFileSystem();
+}
+
+void ExportJob::noteTargetFileSystem()
+{
+    // A root that does not exist yet (a first export into a new folder) is judged by the
+    // nearest folder above it that does.
+    auto anchor = rootFolder;
+    while (anchor != juce::File() && ! anchor.isDirectory()
+           && anchor.getParentDirectory() != anchor)
+        anchor = anchor.getParentDirectory();
+    fileSystemAnchor = anchor;
+    fileSystemId = SafePath::getFileSystemId (anchor);
+}
+
+bool ExportJob::isTargetStillThere()
+{
+    // A disk detached while it is written (a lazy unmount, as an automounter does when the disk
+    // is pulled) leaves its bare mount point behind, on the file system around it: whatever is
+    // written there would land on the computer's own disk.
+    return fileSystemId >= 0 && SafePath::getFileSystemId (fileSystemAnchor) == fileSystemId;
+}
+
+void ExportJob::setTargetError (int code, int contextId, const juce::File& file)
+{
+    const auto key =
+        juce::String (code) + "/" + juce::String (contextId) + "/" + file.getFullPathName();
+    {
+        const juce::ScopedLock sl (lock);
+        if (targetErrors.contains (key))
+            return;
+        targetErrors.add (key);
+    }
+    setError (code, contextId, file);
+}
+
+bool ExportJob::checkTargetPath (const juce::File& path, int code, int contextId)
+{
+    if (! isTargetStillThere())
+    {
+        // Said once, where it was first seen: every later step (the clean-up included) finds
+        // the target gone too.
+        bool first = false;
+        {
+            const juce::ScopedLock sl (lock);
+            first = ! targetErrors.contains ("lost");
+            targetErrors.addIfNotAlreadyThere ("lost");
+        }
+        if (first)
+            setError (ErrorCode::FileWritingError, contextId, path);
+        return false;
+    }
+    if (path == rootFolder)
+        return true;
+    if (auto outcome = SafePath::check (rootFolder, path); ! outcome)
+    {
+        setTargetError (code, contextId, outcome.at);
+        return false;
+    }
+    return true;
+}
+
+bool ExportJob::createTargetFolder (const juce::File& folder, int contextId)
+{
+    if (! checkTargetPath (folder, ErrorCode::FileCreationError, contextId))
+        return false;
+    if (auto outcome = SafePath::createFolder (rootFolder, folder); ! outcome)
+    {
+        setTargetError (ErrorCode::FileCreationError, contextId, outcome.at);
+        return false;
+    }
+    return true;
+}
+
+bool ExportJob::removeFromTarget (const juce::File& path, int contextId)
+{
+    if (! checkTargetPath (path, ErrorCode::PreviousContentDeletion, contextId))
+        return false;
+    if (auto outcome = SafePath::remove (rootFolder, path); ! outcome)
+    {
+        setTargetError (ErrorCode::PreviousContentDeletion, contextId, outcome.at);
+        return false;
     }
     return true;
 }

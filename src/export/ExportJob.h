@@ -58,6 +58,15 @@ public:
 
     void setTask (ExportTask* owner) { task = owner; }
 
+    /** The target's root folder. Nothing below it is created or deleted through a symbolic
+        link, and nothing is written once the root is no longer on the file system it was on
+        when the export started. Jobs start with their item's content folder as root; the
+        planning gives them the target's. */
+    void setTargetRoot (const juce::File& root);
+    juce::File getTargetRoot() const { return rootFolder; }
+    /** Remembers which file system holds the target; the task calls it as the export starts. */
+    void noteTargetFileSystem();
+
     /** Where the job's syncs go; tests set a recorder that outlives the job. */
     void setDurability (ExportDurability& steps) { durability = &steps; }
     ExportTask* getTask() const { return task; }
@@ -66,6 +75,16 @@ public:
 
 protected:
     bool isCancelled() const;
+    /** Before a file is made at `path` (or written there): the target is still the file system
+        the export started on (else a write error is recorded, once) and no folder on the way is
+        a symbolic link (else `code` is recorded with the context id, naming the link). */
+    bool checkTargetPath (const juce::File& path, int code, int contextId);
+    /** Makes a folder and its missing parents below the root, as checkTargetPath allows;
+        records (2, contextId) naming what stopped it. */
+    bool createTargetFolder (const juce::File& folder, int contextId);
+    /** Removes a file or a folder with everything in it below the root, never following a
+        link (one in the way refuses); records (10, contextId) naming what stopped it. */
+    bool removeFromTarget (const juce::File& path, int contextId);
     void progress (const juce::String& line) const;
     void trace (const juce::String& line) const;
 
@@ -75,6 +94,9 @@ protected:
 
 private:
     void deleteMarkerWhenDone(); // under lock
+    bool isTargetStillThere();
+    /** Records an error about the target only once: the clean-up meets the same problem again. */
+    void setTargetError (int code, int contextId, const juce::File& file);
 
     JobErrors errors;
     juce::String resultText;
@@ -82,6 +104,12 @@ private:
     juce::File completionMarker;
     bool allBlocksQueued = false;
     juce::WaitableEvent pendingChanged;
+    juce::File rootFolder;
+    /** The folder whose file system was noted (the root, or its nearest existing parent), and
+        that file system's id; -1 until noted. */
+    juce::File fileSystemAnchor;
+    juce::int64 fileSystemId = -1;
+    juce::StringArray targetErrors;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportJob)
 };

@@ -481,8 +481,10 @@ std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listen
             continue;
         if (item->song != nullptr)
         {
-            task->addJob (new Exportjob_Song (
-                model, *item->song, item->targetFile, item->status == quick, unit));
+            auto* job = new Exportjob_Song (
+                model, *item->song, item->targetFile, item->status == quick, unit);
+            job->setTargetRoot (root);
+            task->addJob (job);
             continue;
         }
         // Entries whose song has no place on this device are left out of the device playlist.

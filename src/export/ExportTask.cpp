@@ -30,6 +30,10 @@ void ExportTask::started()
 void ExportTask::run()
 {
     const int n = jobs.size();
+    // Whatever disk the target is on now is the one the export writes to: one detached later
+    // stops the writing rather than send it to the bare mount point.
+    for (auto* job : jobs)
+        job->noteTargetFileSystem();
     for (int i = 0; i < n; ++i)
     {
         auto* job = jobs.getUnchecked (i);

@@ -9,7 +9,9 @@ Exportjob_Playlist::Exportjob_Playlist (int deviceModel,
                                         const juce::Array<juce::File>& files)
     : model (deviceModel), root (targetRoot), project (playlist.clone()), playFile (file),
       playFolder (file.getParentDirectory()), songFiles (files)
-{}
+{
+    setTargetRoot (targetRoot);
+}
 
 juce::String Exportjob_Playlist::getDescription() const
 {
@@ -18,8 +20,8 @@ juce::String Exportjob_Playlist::getDescription() const
 
 void Exportjob_Playlist::deletePreviousContent()
 {
-    if (playFile.exists() && ! playFile.deleteFile())
-        setError (ErrorCode::PreviousContentDeletion, 768, playFile);
+    if (playFile.exists())
+        removeFromTarget (playFile, 768);
     juce::Thread::sleep (200);
 }
 
@@ -28,8 +30,16 @@ void Exportjob_Playlist::runExport()
     trace ("ExportTask::run() song process");
     auto playlist = TargetPlaylist::createFromProject (root, *project, model, songFiles);
     trace ("ExportTask::run() Save set");
-    if (playlist == nullptr || ! playFolder.createDirectory().wasOk()
-        || ! playlist->savePlayFile (playFile))
+    if (playlist == nullptr)
+    {
+        setError (ErrorCode::FileWritingError, 785, playFile);
+        return;
+    }
+    // No .play file goes through a link, or onto a disk that went away while the export ran.
+    if (! createTargetFolder (playFolder, 785)
+        || ! checkTargetPath (playFile, ErrorCode::FileWritingError, 785))
+        return;
+    if (! playlist->savePlayFile (playFile))
         setError (ErrorCode::FileWritingError, 785, playFile);
     // A playlist is reported written only once its file and its entry are on the disk.
     else if (! durability->syncFile (playFile) || ! durability->syncFolder (playFolder))

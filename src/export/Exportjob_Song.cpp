@@ -6,6 +6,7 @@
 #include "ExportWriteThreadPoolJob.h"
 #include "audio/ParallelSourceRenderer.h"
 #include "audio/SoxrResamplingAudioSource.h"
+#include "audio/StrictSourceReader.h"
 #include "audio/WavHeaderScan.h"
 #include "core/Vocabulary.h"
 #include <map>
@@ -40,26 +41,12 @@ double millisecondsSince (double start) { return juce::Time::getMillisecondCount
 constexpr int sourceReadBufferBytes = 1 << 18;
 
 /** A reader of a source track that has passed the checked reader (and with its length, which
-    stops at the data the file really holds), reading through a large buffer. */
-juce::AudioFormatReader* createSourceReader (const juce::File& file)
+    stops at the data the file really holds), reading through a large buffer. A read that gets
+    less than that length (the file was cut short while the export ran) fails rather than
+    giving silence. */
+std::unique_ptr<StrictSourceReader> createSourceReader (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> checked (AudioFile::CreateReader (file));
-    if (checked == nullptr)
-        return nullptr;
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return checked.release();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> buffered (wav.createReaderFor (
-        new juce::BufferedInputStream (stream.release(), sourceReadBufferBytes, true), true));
-    if (buffered == nullptr || buffered->numChannels != checked->numChannels
-        || buffered->bitsPerSample != checked->bitsPerSample
-        || buffered->sampleRate != checked->sampleRate
-        || buffered->usesFloatingPointData != checked->usesFloatingPointData
-        || buffered->lengthInSamples < checked->lengthInSamples)
-        return checked.release();
-    buffered->lengthInSamples = checked->lengthInSamples;
-    return buffered.release();
+    return StrictSourceReader::open (file, sourceReadBufferBytes);
 }
 
 /** Sample data copied as is moves in chunks this large. */
@@ -88,7 +75,9 @@ Exportjob_Song::Exportjob_Song (int deviceModel,
       oneOutput (deviceModel == DeviceModel::Orvex || deviceModel == DeviceModel::Zentrix
                  || songProject.songType == ProjectType::StereoSong),
       stereo (songProject.songType == ProjectType::StereoSong)
-{}
+{
+    setTargetRoot (songFolder.getParentDirectory());
+}
 
 Exportjob_Song::~Exportjob_Song() { writers.clear(); }
 
@@ -115,24 +104,25 @@ void Exportjob_Song::deletePreviousContent()
         // is nothing to wait for.
         if (setFile.exists())
         {
-            if (! setFile.deleteFile())
-                setError (ErrorCode::PreviousContentDeletion, 513, setFile);
+            removeFromTarget (setFile, 513);
             juce::Thread::sleep (200);
         }
     }
     else if (reuseExistingAudio)
     {
-        setFile.deleteFile();
+        removeFromTarget (setFile, 512);
         if (project->midiFile != juce::File())
-            songFolder.getChildFile (ExportPaths::toDeviceName (project->midiFile.getFileName()))
-                .deleteFile();
+            removeFromTarget (songFolder.getChildFile (
+                                  ExportPaths::toDeviceName (project->midiFile.getFileName())),
+                              512);
     }
     else
     {
+        // Removed without following links: a song folder that is a link leading out of the
+        // target refuses, and links inside it go as links.
         if (songFolder.exists())
         {
-            if (! songFolder.deleteRecursively())
-                setError (ErrorCode::PreviousContentDeletion, 512, songFolder);
+            removeFromTarget (songFolder, 512);
             juce::Thread::sleep (200);
         }
     }
@@ -146,6 +136,9 @@ void Exportjob_Song::runExport()
         setResultText ("Not exported on Synched Unit " + juce::String (unit));
         return;
     }
+    // The earlier content is still there (or not ours to remove): nothing is written over it.
+    if (hasErrors())
+        return;
 
     // Refused before anything is built: the project file alone says how many tracks there are,
     // and every allocation below is made per channel entry.
@@ -193,6 +186,9 @@ void Exportjob_Song::runExport()
             auto source = sources.isEmpty() ? juce::File() : sources.getReference (0).file;
             int code = 0;
             juce::File file;
+            if (! createTargetFolder (songFolder, 544)
+                || ! checkTargetPath (setFile, ErrorCode::FileCreationError, 544))
+                return;
             if (! copyFileWithProgress (source, setFile, code, file))
             {
                 if (code != ErrorCode::NoError)
@@ -334,7 +330,7 @@ void Exportjob_Song::exportWithoutResampling()
             readers.add (nullptr);
             continue;
         }
-        auto* reader = readers.add (createSourceReader (source.file));
+        auto* reader = readers.add (createSourceReader (source.file).release());
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels)
         {
             setError (ErrorCode::FileReadingError, 560, source.file);
@@ -348,6 +344,8 @@ void Exportjob_Song::exportWithoutResampling()
         widest = juce::jmax (widest, (int) reader->numChannels);
     }
 
+    if (! createTargetFolder (songFolder, oneOutput ? 1042 : 1024))
+        return;
     if (! writeCompletionMarker (songFolder))
     {
         setError (ErrorCode::FileCreationError, oneOutput ? 1042 : 1024, songFolder);
@@ -451,11 +449,9 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
     const auto header =
         MyAudioFormatWriter::createHeader (1, song->samplingRate, song->resolution, frames);
 
-    if (! file.getParentDirectory().createDirectory().wasOk())
-    {
-        setError (ErrorCode::FileCreationError, 1024, file);
+    if (! createTargetFolder (file.getParentDirectory(), 1024)
+        || ! checkTargetPath (file, ErrorCode::FileCreationError, 1025))
         return false;
-    }
     ExportFileStream out (file, 1 << 16);
     if (out.failedToOpen() || ! out.truncateToStart())
     {
@@ -606,14 +602,18 @@ void Exportjob_Song::exportWithResampling()
     std::vector<juce::AudioBuffer<float>> buffers;
     // Tracks already at the song's rate are copied sample-exact, as without resampling.
     juce::OwnedArray<juce::AudioFormatReader> directReaders;
+    // The readers behind the resamplers: their reader sources drop read()'s result, so a file
+    // cut short while it is read is seen here.
+    std::vector<const StrictSourceReader*> resampledReaders;
     for (auto& source : sources)
     {
         channelSources.emplace_back();
         buffers.emplace_back();
         directReaders.add (nullptr);
+        resampledReaders.push_back (nullptr);
         if (source.file == juce::File())
             continue;
-        std::unique_ptr<juce::AudioFormatReader> reader (createSourceReader (source.file));
+        auto reader = createSourceReader (source.file);
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels
             || isShorterThanHeader (source.file, *reader))
         {
@@ -627,6 +627,7 @@ void Exportjob_Song::exportWithResampling()
             directReaders.set (directReaders.size() - 1, reader.release());
             continue;
         }
+        resampledReaders.back() = reader.get();
         auto readerSource =
             std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
         if (readerSource == nullptr)
@@ -647,6 +648,8 @@ void Exportjob_Song::exportWithResampling()
         buffers.back().setSize (fileChannels, blockFrames);
     }
 
+    if (! stereo && ! createTargetFolder (songFolder, oneOutput ? 1042 : 1024))
+        return;
     if (! stereo && ! writeCompletionMarker (songFolder))
     {
         setError (ErrorCode::FileCreationError, oneOutput ? 1042 : 1024, songFolder);
@@ -674,6 +677,13 @@ void Exportjob_Song::exportWithResampling()
             rendered.push_back (ch);
         }
         renderer.render (blocks);
+        for (auto ch : rendered)
+            if (resampledReaders[(size_t) ch]->hasFailed())
+            {
+                setError (ErrorCode::FileReadingError, 577, sources.getReference (ch).file);
+                delete block;
+                return;
+            }
         juce::int64 bytes = (juce::int64) rendered.size() * n * 4;
         for (auto ch : rendered)
             block->buffer->copyFromFloat (
@@ -705,6 +715,8 @@ void Exportjob_Song::finishSong()
         song->setMidiFile (name, project->midiDuration);
         int code = 0;
         juce::File file;
+        if (! checkTargetPath (songFolder.getChildFile (name), ErrorCode::FileCreationError, 529))
+            return;
         if (! copyFileWithProgress (project->midiFile, songFolder.getChildFile (name), code, file))
         {
             if (code != ErrorCode::NoError)
@@ -712,7 +724,8 @@ void Exportjob_Song::finishSong()
             return;
         }
     }
-    if (! waitForPendingWrites() || ! closeWriters())
+    // A block the writer could not write (the disk full, or gone) fails the song here too.
+    if (! waitForPendingWrites() || ! closeWriters() || hasErrors())
         return;
     // The audio (and the MIDI file) reach the disk before anything names them: a disk pulled
     // right after must never hold a set file whose segments are cut short.
@@ -724,6 +737,8 @@ void Exportjob_Song::finishSong()
     if (stereo)
         return;
     trace ("ExportJob_Song Save set");
+    if (! checkTargetPath (setFile, ErrorCode::FailedToSaveFile, 530))
+        return;
     if (! song->saveSetFile (setFile))
     {
         setError (ErrorCode::FailedToSaveFile, 530, setFile);
@@ -794,11 +809,9 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
             folderContext = 1042;
             writerContext = 1043;
         }
-        if (! file.getParentDirectory().createDirectory().wasOk())
-        {
-            setError (ErrorCode::FileCreationError, folderContext, file);
+        if (! createTargetFolder (file.getParentDirectory(), folderContext)
+            || ! checkTargetPath (file, ErrorCode::FileCreationError, writerContext))
             return;
-        }
         if (! writer.open (file, numChannels, song->samplingRate, song->resolution))
         {
             setError (ErrorCode::FileCreationError, writerContext, file);
@@ -830,11 +843,9 @@ void Exportjob_Song::writePerTrack (ExportWriteThreadPoolJob& block)
         const auto& file = trackFiles.getReference (i);
         if (! writer.isOpen())
         {
-            if (! file.getParentDirectory().createDirectory().wasOk())
-            {
-                setError (ErrorCode::FileCreationError, 1024, file);
+            if (! createTargetFolder (file.getParentDirectory(), 1024)
+                || ! checkTargetPath (file, ErrorCode::FileCreationError, 1025))
                 return;
-            }
             if (! writer.open (file, 1, song->samplingRate, song->resolution))
             {
                 setError (ErrorCode::FileCreationError, 1025, file);

@@ -2,6 +2,7 @@
 #include "ImportTask.h"
 #include "core/ChunkedFileCopy.h"
 #include "core/Vocabulary.h"
+#include "library/LibraryPaths.h"
 #include "target/TargetLayout.h"
 
 ImportJob::~ImportJob() = default;
@@ -32,24 +33,48 @@ juce::Array<juce::File> ImportJob::getWrittenFiles() const
     return writtenFiles;
 }
 
-bool ImportJob::createFolder (const juce::File& folder)
+void ImportJob::addLibraryRoot (const juce::File& root)
 {
-    if (folder.isDirectory())
-        return true;
-    if (folder.exists())
-        return false;
+    if (root != juce::File())
+        libraryRoots.addIfNotAlreadyThere (root);
+}
+
+juce::File ImportJob::getLibraryRootOf (const juce::File& path) const
+{
+    juce::File best;
+    auto consider = [&] (const juce::File& root) {
+        if (root != juce::File() && path.isAChildOf (root)
+            && root.getFullPathName().length() > best.getFullPathName().length())
+            best = root;
+    };
+    for (auto& root : libraryRoots)
+        consider (root);
+    consider (LibraryPaths::getProjectLibraryFolder());
+    return best != juce::File() ? best : path.getParentDirectory();
+}
+
+SafePath::Outcome ImportJob::createFolder (const juce::File& folder)
+{
+    const auto root = getLibraryRootOf (folder);
     // Remember each folder made here, outermost first, so that clean-up can remove them again.
     juce::Array<juce::File> missing;
     for (auto f = folder; ! f.exists() && f.getParentDirectory() != f; f = f.getParentDirectory())
         missing.insert (0, f);
+    auto outcome = SafePath::createFolder (root, folder);
+    if (! outcome)
+        return outcome;
+    const juce::ScopedLock sl (lock);
     for (auto& f : missing)
-    {
-        if (! f.createDirectory().wasOk() || ! f.isDirectory())
-            return false;
-        const juce::ScopedLock sl (lock);
         createdFolders.add (f);
-    }
-    return true;
+    return outcome;
+}
+
+SafePath::Outcome ImportJob::prepareFile (const juce::File& file)
+{
+    auto outcome = createFolder (file.getParentDirectory());
+    if (outcome)
+        outcome = SafePath::check (getLibraryRootOf (file), file);
+    return outcome;
 }
 
 bool ImportJob::writeCompletionMarker (const juce::File& folder)
@@ -86,9 +111,9 @@ void ImportJob::removeWrittenFiles()
     juce::Array<juce::File> parents;
     for (auto& f : files)
     {
-        // Only regular files are ever recorded; a folder in their place is not ours to delete.
-        if (f.existsAsFile())
-            f.deleteFile();
+        // Only regular files are ever recorded; a folder in their place is not ours to delete,
+        // and no link on the way is followed.
+        SafePath::removeFile (getLibraryRootOf (f), f);
         parents.addIfNotAlreadyThere (f.getParentDirectory());
     }
     for (auto& f : folders)
@@ -100,9 +125,7 @@ void ImportJob::removeWrittenFiles()
         return a.getFullPathName().length() > b.getFullPathName().length();
     });
     for (auto& folder : parents)
-        if (folder.isDirectory()
-            && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
-            folder.deleteFile();
+        SafePath::removeEmptyFolder (getLibraryRootOf (folder), folder);
 }
 
 bool ImportJob::copyFileWithProgress (ImportTask& task,
@@ -111,6 +134,13 @@ bool ImportJob::copyFileWithProgress (ImportTask& task,
                                       int& errorCode,
                                       juce::File& errorFile)
 {
+    // The copy opens its destination by name: nothing on the way may lead out of the library.
+    if (auto outcome = prepareFile (destination); ! outcome)
+    {
+        errorCode = ErrorCode::FileCreationError;
+        errorFile = outcome.at;
+        return false;
+    }
     if (! destination.exists())
         task.setProgress ("Copying " + source.getFileName() + "...");
     ChunkedFileCopy copier;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JobErrors.h"
+#include "platform/SafePath.h"
 #include <atomic>
 #include <juce_core/juce_core.h>
 
@@ -47,8 +48,17 @@ public:
 protected:
     /** Remembers a file (or a folder this job created) for removeWrittenFiles. */
     void addWrittenFile (const juce::File& file);
-    /** Creates the folder and any missing parents, remembering the ones it made. */
-    bool createFolder (const juce::File& folder);
+    /** A library folder the job writes below (the audio destination; the Project Library is
+        always one). Nothing below a root is created or deleted through a symbolic link. */
+    void addLibraryRoot (const juce::File& root);
+    /** The deepest library root holding `path` (the path's own folder when none does). */
+    juce::File getLibraryRootOf (const juce::File& path) const;
+    /** Creates the folder and any missing parents, remembering the ones it made; refuses a
+        symbolic link on the way (the outcome names it). */
+    SafePath::Outcome createFolder (const juce::File& folder);
+    /** Before a file is made: its folder exists (made as createFolder does) and neither a folder
+        on the way nor the file's own name is a symbolic link. */
+    SafePath::Outcome prepareFile (const juce::File& file);
     /** Writes the completion marker into the folder; the library treats a folder holding it as
         unfinished. */
     bool writeCompletionMarker (const juce::File& folder);
@@ -69,6 +79,7 @@ private:
     JobErrors errors;
     juce::Array<juce::File> writtenFiles;
     juce::Array<juce::File> createdFolders;
+    juce::Array<juce::File> libraryRoots;
     juce::File completionMarker;
     juce::Time startTime, endTime;
 

@@ -1,6 +1,7 @@
 #include "ImportJob_MTSong.h"
 #include "ImportTask.h"
 #include "ImportWriteThreadPoolJob.h"
+#include "audio/StrictSourceReader.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/NumberText.h"
@@ -8,6 +9,9 @@
 
 namespace
 {
+/** Each segment reads ahead this much: the wav reader asks for a few kilobytes at a time. */
+constexpr int segmentReadBufferBytes = 1 << 18;
+
 bool holdsWavFile (const juce::File& folder)
 {
     for (const auto& entry :
@@ -38,6 +42,7 @@ ImportJob_MTSong::ImportJob_MTSong (TargetTreeNode::Ptr sourceNode,
       maxFileSizeOption (options.maxFileSizeOption), splitAtMarkers (options.splitAtMarkers),
       fileSizeLimit (getFileSizeLimit (options.maxFileSizeOption))
 {
+    addLibraryRoot (audioDestination);
     if (node != nullptr)
     {
         projectFile = getProjectFileFor (*node);
@@ -108,9 +113,11 @@ void ImportJob_MTSong::runImport (ImportTask& task)
     // folder that already holds earlier units' audio gets none: if this run died half way, the
     // library's rule for unfinished songs would otherwise delete the earlier audio with it.
     const bool folderExisted = audioFolder.isDirectory();
-    if (! createFolder (audioFolder) || (! folderExisted && ! writeCompletionMarker (audioFolder)))
+    const auto made = createFolder (audioFolder);
+    if (! made || (! folderExisted && ! writeCompletionMarker (audioFolder)))
     {
-        setError (ErrorCode::FileCreationError, 1826, audioFolder);
+        // A symbolic link on the way is named: the song's folder must not lead out of the library.
+        setError (ErrorCode::FileCreationError, 1826, made ? audioFolder : made.at);
         return;
     }
     createSongProject();
@@ -132,7 +139,9 @@ void ImportJob_MTSong::runImport (ImportTask& task)
     {
         task.setProgress ("Saving Multitrack Song projects");
         for (auto* p : projects)
-            if (p->save() != FileResult::Success)
+            if (auto place = prepareFile (p->projectFile); ! place)
+                setError (ErrorCode::FailedToImport, projects.size() > 1 ? 1809 : 1810, place.at);
+            else if (p->save() != FileResult::Success)
                 setError (
                     ErrorCode::FailedToImport, projects.size() > 1 ? 1809 : 1810, p->projectFile);
             else
@@ -292,8 +301,10 @@ bool ImportJob_MTSong::openSegments (juce::OwnedArray<juce::AudioFormatReader>& 
     {
         auto file = song->getSegmentFile (n);
         std::unique_ptr<juce::AudioFormatReader> reader;
+        // A segment cut short while it is read (the disk pulled half way) fails the read
+        // rather than giving a silent tail.
         if (file.existsAsFile() && TargetLayout::isInsideFolder (file, songFolder))
-            reader.reset (AudioFile::CreateReader (file));
+            reader = StrictSourceReader::open (file, segmentReadBufferBytes);
         if (reader == nullptr || (int) reader->numChannels != song->channels.size())
         {
             setError (ErrorCode::FileReadingError, 1824, file);
@@ -335,9 +346,9 @@ bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
                                      juce::ReferenceCountedArray<ImportWavWriter>& writers)
 {
     writers.clear();
-    if (! createFolder (folder))
+    if (auto made = createFolder (folder); ! made)
     {
-        setError (ErrorCode::FileCreationError, 1826, folder);
+        setError (ErrorCode::FileCreationError, 1826, made.at);
         return false;
     }
     juce::Array<juce::File> files;
@@ -353,8 +364,14 @@ bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
             folder.getChildFile (LibraryPaths::toSafeFileName (song->channels.getReference (i).name
                                                                + suffix + unitSuffix)
                                  + ".wav");
+        if (auto place = SafePath::check (getLibraryRootOf (file), file); ! place)
+        {
+            setError (ErrorCode::FileCreationError, 1827, place.at);
+            return false;
+        }
         if (file.exists()
-            && (sessionMode != stackedUnits || ! file.existsAsFile() || ! file.deleteFile()))
+            && (sessionMode != stackedUnits || ! file.existsAsFile()
+                || ! SafePath::removeFile (getLibraryRootOf (file), file)))
         {
             setError (ErrorCode::FileAlreadyExists, 1825, file);
             return false;

@@ -118,7 +118,9 @@ void ImportJob_Playlist::runImport (ImportTask& task)
         return;
     }
     juce::ignoreUnused (session);
-    if (list->save() != FileResult::Success)
+    if (auto place = prepareFile (playlistFile); ! place)
+        setError (ErrorCode::FileWritingError, 2064, place.at);
+    else if (list->save() != FileResult::Success)
         setError (ErrorCode::FileWritingError, 2064, playlistFile);
     else
         addWrittenFile (playlistFile);

@@ -12,6 +12,7 @@ ImportJob_STSong::ImportJob_STSong (TargetTreeNode::Ptr sourceNode,
                                     bool makeProject)
     : node (std::move (sourceNode)), createProject (makeProject)
 {
+    addLibraryRoot (audioDestination);
     if (node != nullptr)
     {
         projectFile = ImportJob_MTSong::getProjectFileFor (*node);
@@ -54,9 +55,9 @@ void ImportJob_STSong::runImport (ImportTask& task)
         setError (ErrorCode::MissingFile, 1552, node != nullptr ? node->file : juce::File());
         return;
     }
-    if (! createFolder (targetWav.getParentDirectory()))
+    if (auto made = createFolder (targetWav.getParentDirectory()); ! made)
     {
-        setError (ErrorCode::FileCreationError, 1552, targetWav.getParentDirectory());
+        setError (ErrorCode::FileCreationError, 1552, made.at);
         return;
     }
     int code = 0;
@@ -81,7 +82,9 @@ void ImportJob_STSong::runImport (ImportTask& task)
     }
     song->songName = node->displayName;
     song->projectFile = projectFile;
-    if (song->save() != FileResult::Success)
+    if (auto place = prepareFile (projectFile); ! place)
+        setError (ErrorCode::FileWritingError, 1553, place.at);
+    else if (song->save() != FileResult::Success)
         setError (ErrorCode::FileWritingError, 1553, projectFile);
     else
         addWrittenFile (projectFile);
