@@ -308,7 +308,11 @@ TEST_P (CliImportTrackNamesTest, ChannelsWhoseNamesMeetInOneFileNameKeepTheirOwn
                                        "kick_1(3)" + u + ".wav" };
     auto songFolder = audioLib.getChildFile ("Gig/Live/Song");
     for (int c = 0; c < expected.size(); ++c)
-        EXPECT_TRUE (holdsFrames (songFolder.getChildFile (expected[c]), c, 0, 3000));
+    {
+        auto file = songFolder.getChildFile (expected[c]);
+        ASSERT_TRUE (file.existsAsFile()) << expected[c];
+        EXPECT_TRUE (holdsFrames (file, c, 0, 3000));
+    }
     EXPECT_EQ (filesIn (songFolder).size(), expected.size());
 
     juce::StringArray inProject;
@@ -338,10 +342,13 @@ TEST_F (CliImportNamesTest, StackedImportNeverReplacesAFileItWroteInTheSameRun)
                                 "MultiTrack/Live/Song/Song.set",
                                 "MultiTrack/Live/Song/Song.set" });
     EXPECT_EQ (outcome.exitCode, 1) << outcome.output;
-    auto jobs = juce::JSON::parse (outcome.output)["jobs"];
-    EXPECT_TRUE (jobs[0]["result"].toString().startsWith ("Ok")) << outcome.output;
-    EXPECT_TRUE (jobs[1]["errors"][0].toString().startsWith ("File already exists"))
-        << outcome.output;
+    auto json = juce::JSON::parse (outcome.output);
+    auto* jobs = json["jobs"].getArray();
+    ASSERT_TRUE (jobs != nullptr && jobs->size() == 2) << outcome.output;
+    EXPECT_TRUE ((*jobs)[0]["result"].toString().startsWith ("Ok")) << outcome.output;
+    auto* errors = (*jobs)[1]["errors"].getArray();
+    ASSERT_TRUE (errors != nullptr && ! errors->isEmpty()) << outcome.output;
+    EXPECT_TRUE ((*errors)[0].toString().startsWith ("File already exists")) << outcome.output;
     auto songFolder = audioLib.getChildFile ("Gig/Live/Song");
     EXPECT_TRUE (holdsFrames (songFolder.getChildFile ("Kick_1.wav"), 0, 0, 3000));
     EXPECT_TRUE (holdsFrames (songFolder.getChildFile ("Snare_1.wav"), 1, 0, 3000));
