@@ -1,14 +1,31 @@
 #include "DeviceNames.h"
 #include "library/LibraryPaths.h"
+#include <locale.h>
 #include <set>
+#include <string>
+#include <wctype.h>
 
 namespace DeviceNames
 {
 namespace
 {
-    std::string keyOf (const juce::String& name, const juce::String& extension)
+    /** Letter case folded as FAT does it, beyond ASCII too: the process's own locale is
+        usually "C", whose case tables know ASCII only. */
+    juce::juce_wchar foldCase (juce::juce_wchar c)
     {
-        return (name + extension).toLowerCase().toStdString();
+        static const locale_t unicode = ::newlocale (LC_CTYPE_MASK, "C.UTF-8", locale_t());
+        if (c < 128 || unicode == locale_t())
+            return juce::CharacterFunctions::toLowerCase (c);
+        return (juce::juce_wchar)::towlower_l ((wint_t) c, unicode);
+    }
+
+    std::u32string keyOf (const juce::String& name, const juce::String& extension)
+    {
+        const auto whole = name + extension;
+        std::u32string key;
+        for (auto p = whole.getCharPointer(); ! p.isEmpty();)
+            key.push_back ((char32_t) foldCase (p.getAndAdvance()));
+        return key;
     }
 } // namespace
 
@@ -16,7 +33,7 @@ juce::String counterSuffix (int number) { return "(" + juce::String (number) + "
 
 juce::StringArray makeDistinct (const juce::Array<Entry>& entries)
 {
-    std::set<std::string> wanted, given;
+    std::set<std::u32string> wanted, given;
     for (auto& e : entries)
         wanted.insert (keyOf (e.name, e.extension));
 

@@ -182,16 +182,30 @@ TEST_F (CliExportNamesTest, OrvexPlaylistNamesTheFoldersItsSongsWereWrittenTo)
     auto dotted = saveSong ("Live", "Live: A.", 1);
     saveSong ("Live", "Intro", 2);
     auto twin = saveSong ("Live", "intro", 3);
+    SongProject mix (SampleRateCode::SR48000,
+                     ResolutionCode::Bits24,
+                     ProjectType::StereoSong,
+                     DeviceModel::StereoSongs);
+    mix.songName = "Mix.";
+    mix.durationSeconds = songFrames / 48000.0;
+    addTrack (mix, 0, "Mix", writeWav (audio.getChildFile ("mix.wav"), 2, songFrames));
+    projectLib.getChildFile ("Stereo Songs").createDirectory();
+    ASSERT_EQ (mix.saveAs (projectLib.getChildFile ("Stereo Songs"), false), FileResult::Success);
+
     auto playlists = projectLib.getChildFile ("Orvex/Playlists");
     playlists.createDirectory();
     PlaylistProject list (ProjectType::Playlist, playlists);
     list.setPlaylistName ("Set");
     list.entries.add (new PlaylistEntry (projectLib.getChildFile (dotted), 3, 0));
     list.entries.add (new PlaylistEntry (projectLib.getChildFile (twin), 1, 0));
+    list.entries.add (new PlaylistEntry (mix.projectFile, 3, 0));
     ASSERT_EQ (list.save(), FileResult::Success);
 
-    auto exported =
-        runOnDisk ("export", { dotted, twin, list.projectFile.getRelativePathFrom (projectLib) });
+    auto exported = runOnDisk ("export",
+                               { dotted,
+                                 twin,
+                                 mix.projectFile.getRelativePathFrom (projectLib),
+                                 list.projectFile.getRelativePathFrom (projectLib) });
     ASSERT_EQ (exported.exitCode, 0) << exported.output;
 
     auto xml = juce::parseXML (disk.getChildFile ("#PLAYLISTS/Set.play"));
@@ -202,15 +216,16 @@ TEST_F (CliExportNamesTest, OrvexPlaylistNamesTheFoldersItsSongsWereWrittenTo)
         names.add (song->getChildElementAllSubText ("name", {}));
         locations.add (song->getChildElementAllSubText ("location", {}));
     }
-    EXPECT_EQ (names, juce::StringArray ({ "Live_ A_", "intro(2)" }));
+    EXPECT_EQ (names, juce::StringArray ({ "Live_ A_", "intro(2)", "Mix_" }));
     EXPECT_EQ (locations,
-               juce::StringArray ({ "MultiTrack/Live/Live_ A_", "MultiTrack/Live/intro(2)" }));
+               juce::StringArray (
+                   { "MultiTrack/Live/Live_ A_", "MultiTrack/Live/intro(2)", "Music/Mix_.wav" }));
 
     // The scan finds every song the playlist names (an entry not found is a problem: exit 1).
     auto nodes = scanDisk();
     auto* entries = nodes["#PLAYLISTS/Set.play"]["entries"].getArray();
     ASSERT_NE (entries, nullptr);
-    ASSERT_EQ (entries->size(), 2);
+    ASSERT_EQ (entries->size(), 3);
     for (auto& entry : *entries)
         EXPECT_TRUE (juce::File (entry["resolvedFile"].toString()).existsAsFile())
             << entry["resolvedFile"].toString();

@@ -36,6 +36,11 @@ const DistinctCase distinctCases[] = {
     { "CaseOfTheExtensionCountsToo",
       { { "Mix", ".wav" }, { "MIX", ".WAV" } },
       { "Mix", "MIX(2)" } },
+    // FAT folds the case of letters beyond ASCII as well.
+    { "AccentedCaseTwin",
+      { { juce::String::fromUTF8 ("\303\234ber"), "" },
+        { juce::String::fromUTF8 ("\303\274ber"), "" } },
+      { "\303\234ber", "\303\274ber(2)" } },
     { "NothingToChoose", {}, {} },
 };
 
@@ -50,7 +55,7 @@ TEST_P (DeviceNamesDistinctTest, ChoosesNamesThatIgnoringCaseDiffer)
         entries.add (e);
     juce::StringArray expected;
     for (auto* e : c.expected)
-        expected.add (e);
+        expected.add (juce::String::fromUTF8 (e));
     EXPECT_EQ (DeviceNames::makeDistinct (entries), expected);
 }
 
