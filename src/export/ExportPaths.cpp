@@ -68,15 +68,59 @@ namespace
         return entries;
     }
 
-    /** The sorted listing of a library folder, read again only when the folder has changed:
-        planning a folder of many songs asks for each of them. */
-    std::vector<LibraryEntry> listLibraryFolder (const juce::File& folder,
-                                                 const juce::String& projectExtension)
+    juce::String projectExtensionOf (int projectType)
+    {
+        return projectType == ProjectType::StereoSong || projectType == ProjectType::MultitrackSong
+                   ? LibraryPaths::songProjectExtension
+                   : LibraryPaths::playlistProjectExtension;
+    }
+
+    /** What follows an item's name on the device: a stereo song is a wav file, a playlist a
+        .play file, a multitrack song a folder (like the library folders beside it). */
+    juce::String itemExtensionOf (int projectType)
+    {
+        if (projectType == ProjectType::StereoSong)
+            return ".wav";
+        return projectType == ProjectType::MultitrackSong ? juce::String() : juce::String (".play");
+    }
+
+    /** The device names of one library folder's entries, chosen together. */
+    struct FolderNames
+    {
+        std::map<juce::String, int> indexOf;    // library name → position
+        juce::Array<DeviceNames::Entry> wanted; // the name each entry asks for
+        juce::StringArray chosen;               // the name each entry gets
+    };
+
+    std::shared_ptr<const FolderNames> readFolderNames (const juce::File& folder, int projectType)
+    {
+        auto names = std::make_shared<FolderNames>();
+        const auto projectExtension = projectExtensionOf (projectType);
+        for (auto& e : readLibraryFolder (folder, projectExtension))
+        {
+            names->indexOf[e.fileName] = names->wanted.size();
+            if (e.isFolder)
+                names->wanted.add ({ DeviceNames::toDeviceName (e.fileName), {} });
+            else
+                names->wanted.add ({ DeviceNames::toDeviceName (
+                                         e.fileName.dropLastCharacters (projectExtension.length())),
+                                     itemExtensionOf (projectType) });
+        }
+        names->chosen = DeviceNames::makeDistinct (names->wanted);
+        return names;
+    }
+
+    /** The names of a library folder, worked out again only when the folder has changed:
+        planning a folder of many songs asks for each of them. A folder changed in the last
+        seconds is read every time, as the file system's clock may not tell two changes of one
+        tick apart. Null for a missing folder. */
+    std::shared_ptr<const FolderNames> namesOfLibraryFolder (const juce::File& folder,
+                                                             int projectType)
     {
         struct Cached
         {
             juce::int64 stamp;
-            std::vector<LibraryEntry> entries;
+            std::shared_ptr<const FolderNames> names;
         };
         static std::mutex mutex;
         static std::map<juce::String, Cached> cache;
@@ -84,26 +128,22 @@ namespace
         const auto stamp = changeStampOf (folder);
         if (stamp < 0)
             return {};
-        const auto key = folder.getFullPathName() + "\n" + projectExtension;
+        const auto key = folder.getFullPathName() + "\n" + juce::String (projectType);
         {
             std::lock_guard<std::mutex> guard (mutex);
             auto found = cache.find (key);
             if (found != cache.end() && found->second.stamp == stamp)
-                return found->second.entries;
+                return found->second.names;
         }
-        auto entries = readLibraryFolder (folder, projectExtension);
+        auto names = readFolderNames (folder, projectType);
+        const auto now = juce::Time::currentTimeMillis() * (juce::int64) 1000000;
+        if (now - stamp < (juce::int64) 2000000000)
+            return names;
         std::lock_guard<std::mutex> guard (mutex);
         if (cache.size() > 512)
             cache.clear();
-        cache[key] = { stamp, entries };
-        return entries;
-    }
-
-    juce::String projectExtensionOf (int projectType)
-    {
-        return projectType == ProjectType::StereoSong || projectType == ProjectType::MultitrackSong
-                   ? LibraryPaths::songProjectExtension
-                   : LibraryPaths::playlistProjectExtension;
+        cache[key] = { stamp, names };
+        return names;
     }
 
     /** The device name of one entry of a library folder (a sub-folder, or a project whose device
@@ -112,35 +152,35 @@ namespace
         listing, so every caller (planning, export, playlists) gets the same name. */
     juce::String chooseName (const juce::File& entry,
                              const juce::String& ownName,
-                             const juce::String& extension,
+                             bool isFolder,
                              int projectType)
     {
-        const auto projectExtension = projectExtensionOf (projectType);
-        const auto listed = listLibraryFolder (entry.getParentDirectory(), projectExtension);
-        const auto ownFileName = entry.getFileName();
-
-        juce::Array<DeviceNames::Entry> names;
+        auto names = namesOfLibraryFolder (entry.getParentDirectory(), projectType);
+        juce::Array<DeviceNames::Entry> wanted;
         int own = -1;
-        for (auto& e : listed)
+        if (names != nullptr)
         {
-            if (e.fileName == ownFileName)
+            auto found = names->indexOf.find (entry.getFileName());
+            if (found != names->indexOf.end())
             {
-                own = names.size();
-                names.add ({ ownName, extension });
+                own = found->second;
+                if (names->wanted[own].name == ownName)
+                    return names->chosen[own];
             }
-            else if (e.isFolder)
-                names.add ({ DeviceNames::toDeviceName (e.fileName), {} });
-            else
-                names.add ({ DeviceNames::toDeviceName (
-                                 e.fileName.dropLastCharacters (projectExtension.length())),
-                             extension });
+            wanted = names->wanted;
         }
-        if (own < 0)
+        // The project names itself otherwise than its file does, or is not saved yet: the
+        // folder's names are chosen again with its own name.
+        const DeviceNames::Entry mine { ownName,
+                                        isFolder ? juce::String() : itemExtensionOf (projectType) };
+        if (own >= 0)
+            wanted.set (own, mine);
+        else
         {
-            own = names.size();
-            names.add ({ ownName, extension });
+            own = wanted.size();
+            wanted.add (mine);
         }
-        return DeviceNames::makeDistinct (names)[own];
+        return DeviceNames::makeDistinct (wanted)[own];
     }
 
     /** The project's section folder when the project lies inside it, else an empty File. */
@@ -155,15 +195,12 @@ namespace
 
     /** The device name of a song or playlist: its own name made a device name and, inside the
         library, kept apart from the other names of its folder. */
-    juce::String itemName (const juce::File& projectFile,
-                           int projectType,
-                           const juce::String& name,
-                           const juce::String& extension)
+    juce::String itemName (const juce::File& projectFile, int projectType, const juce::String& name)
     {
         auto deviceName = DeviceNames::toDeviceName (name);
         if (sectionHolding (projectFile, projectType) == juce::File())
             return deviceName;
-        return chooseName (projectFile, deviceName, extension, projectType);
+        return chooseName (projectFile, deviceName, false, projectType);
     }
 } // namespace
 
@@ -177,7 +214,7 @@ juce::StringArray getLibraryFolders (const juce::File& projectFile, int projectT
         return folders;
     for (auto f = projectFile.getParentDirectory(); f != section && f.isAChildOf (section);
          f = f.getParentDirectory())
-        folders.insert (0, chooseName (f, toDeviceName (f.getFileName()), {}, projectType));
+        folders.insert (0, chooseName (f, toDeviceName (f.getFileName()), true, projectType));
     return folders;
 }
 
@@ -200,7 +237,7 @@ juce::File getSongTargetFile (const juce::File& root, int model, const SongProje
         return {};
     const bool stereo = song.songType == ProjectType::StereoSong;
     // A multitrack song is a folder, named in the same space as the library folders beside it.
-    auto name = itemName (song.projectFile, song.songType, song.songName, stereo ? ".wav" : "");
+    auto name = itemName (song.projectFile, song.songType, song.songName);
     if (stereo)
         return folder.getChildFile (name + ".wav");
     auto songFolder = folder.getChildFile (name);
@@ -215,7 +252,7 @@ juce::File getPlaylistTargetFile (const juce::File& root, int model, const Playl
     auto folder = getTargetFolder (root, model, list.projectType, list.projectFile);
     if (folder == juce::File())
         return {};
-    return folder.getChildFile (
-        itemName (list.projectFile, list.projectType, list.playlistName, ".play") + ".play");
+    return folder.getChildFile (itemName (list.projectFile, list.projectType, list.playlistName)
+                                + ".play");
 }
 } // namespace ExportPaths

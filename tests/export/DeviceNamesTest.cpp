@@ -156,6 +156,16 @@ TEST_F (DeviceNamesTest, CaseTwinsOfOneFolderGetDistinctFoldersInLibraryOrder)
     EXPECT_EQ (targetOf (*upper), "MultiTrack/Live/INTRO/INTRO.set");
 }
 
+TEST_F (DeviceNamesTest, SongNamedOtherwiseThanItsFileIsKeptApartByItsOwnName)
+{
+    auto upper = saveSong ("Live", "Intro");
+    auto take = saveSong ("Live", "Take");
+    take->songName = "intro"; // the file stays Take.songprj
+    ASSERT_EQ (take->save (false), FileResult::Success);
+    EXPECT_EQ (targetOf (*upper), "MultiTrack/Live/Intro/Intro.set");
+    EXPECT_EQ (targetOf (*take), "MultiTrack/Live/intro(2)/intro(2).set");
+}
+
 TEST_F (DeviceNamesTest, LibraryFoldersAndSongFoldersShareOneFolderOnTheDisk)
 {
     auto inUpper = saveSong ("Live/Set", "A");
