@@ -231,6 +231,38 @@ TEST_F (CliExportNamesTest, OrvexPlaylistNamesTheFoldersItsSongsWereWrittenTo)
             << entry["resolvedFile"].toString();
     EXPECT_TRUE (holdsSourceOf ("MultiTrack/Live/Live_ A_", "Live: A."));
     EXPECT_TRUE (holdsSourceOf ("MultiTrack/Live/intro(2)", "intro"));
+
+    // Imported into another library, the playlist points at the projects its songs' own
+    // imports make, which are named after the songs, not after their folders.
+    auto imported = folder.getChildFile ("Imported");
+    imported.createDirectory();
+    folder.getChildFile ("ImportedAudio").createDirectory();
+    auto imports = runCli ({ "--project-lib",
+                             imported.getFullPathName(),
+                             "--audio-lib",
+                             folder.getChildFile ("ImportedAudio").getFullPathName(),
+                             "import",
+                             "--source",
+                             disk.getFullPathName(),
+                             "--session",
+                             "Gig",
+                             "MultiTrack/Live/Live_ A_/Live_ A_.set",
+                             "MultiTrack/Live/intro(2)/intro(2).set",
+                             "#PLAYLISTS/Set.play" });
+    ASSERT_EQ (imports.exitCode, 0) << imports.output;
+    Settings::setProjectLibraryPath (
+        imported.getFullPathName()); // the paths it stores resolve there
+    PlaylistProject back (imported.getChildFile ("Orvex/Playlists/Set.playlistprj"), false);
+    ASSERT_GE (back.entries.size(), 2); // the stereo song was not imported
+    auto songsFolder = imported.getChildFile ("Orvex/Multitrack Songs/Live");
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE (back.entries[i]->song, nullptr);
+        EXPECT_EQ (back.entries[i]->song->projectFile.getFullPathName(),
+                   songsFolder.getChildFile (i == 0 ? "Live: A..songprj" : "intro.songprj")
+                       .getFullPathName());
+        EXPECT_TRUE (back.entries[i]->song->projectFile.existsAsFile());
+    }
 }
 
 // Regression: "Intro" and "intro" overwrote each other on FAT32, and both were reported Ok.
