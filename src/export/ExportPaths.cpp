@@ -5,6 +5,7 @@
 #include "library/PlaylistProject.h"
 #include "library/SongProject.h"
 #include "target/TargetLayout.h"
+#include <ctime>
 #include <dirent.h>
 #include <map>
 #include <mutex>
@@ -110,16 +111,25 @@ namespace
         return names;
     }
 
+    juce::int64 nowNs()
+    {
+        struct timespec now;
+        ::clock_gettime (CLOCK_REALTIME, &now);
+        return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec;
+    }
+
     /** The names of a library folder, worked out again only when the folder has changed:
-        planning a folder of many songs asks for each of them. A folder changed in the last
-        seconds is read every time, as the file system's clock may not tell two changes of one
-        tick apart. Null for a missing folder. */
+        planning a folder of many songs asks for each of them. Null for a missing folder.
+        The folder's time stamp comes from a clock that ticks coarsely, so two changes within
+        one tick leave one stamp: a reading is trusted only when it was made well after the
+        stamp, since any change after it then gives a later stamp. */
     std::shared_ptr<const FolderNames> namesOfLibraryFolder (const juce::File& folder,
                                                              int projectType)
     {
+        constexpr juce::int64 clockTickNs = 100000000; // far above any file system's tick
         struct Cached
         {
-            juce::int64 stamp;
+            juce::int64 stamp, readAt;
             std::shared_ptr<const FolderNames> names;
         };
         static std::mutex mutex;
@@ -132,17 +142,16 @@ namespace
         {
             std::lock_guard<std::mutex> guard (mutex);
             auto found = cache.find (key);
-            if (found != cache.end() && found->second.stamp == stamp)
+            if (found != cache.end() && found->second.stamp == stamp
+                && found->second.readAt - stamp > clockTickNs)
                 return found->second.names;
         }
+        const auto readAt = nowNs();
         auto names = readFolderNames (folder, projectType);
-        const auto now = juce::Time::currentTimeMillis() * (juce::int64) 1000000;
-        if (now - stamp < (juce::int64) 2000000000)
-            return names;
         std::lock_guard<std::mutex> guard (mutex);
         if (cache.size() > 512)
             cache.clear();
-        cache[key] = { stamp, names };
+        cache[key] = { stamp, readAt, names };
         return names;
     }
 
