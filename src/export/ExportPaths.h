@@ -6,17 +6,19 @@ class SongProject;
 class PlaylistProject;
 
 /** Where an item of the Project Library goes on a device disk, and the names written there.
-    Device disks are FAT: every name written is made one that FAT can hold, and the device files
-    name the files as they were written. Pure functions; any thread. */
+    Device disks are FAT: every name written is made one that FAT can hold and that the target
+    scan sees, the names of one device folder stay distinct when case is ignored (see
+    DeviceNames), and the device files name the files as they were written. Any thread. */
 namespace ExportPaths
 {
-/** The name as a FAT file or folder name: separators, control characters and
-    \ / : * ? " < > | become '_', and so do trailing dots and spaces (FAT drops them, which would
-    make the written name differ from the one the device files hold). */
+/** The name as a FAT file or folder name (DeviceNames::toDeviceName): separators, control
+    characters and \ / : * ? " < > | become '_', and so do trailing dots and spaces and leading
+    dots. */
 juce::String toDeviceName (const juce::String& name);
 
 /** The library folders that enclose a project below its section folder, outermost first, each
-    made a device name. Empty when the project is not inside its section of the library. */
+    made a device name that differs, ignoring case, from the names of everything else in its
+    parent folder. Empty when the project is not inside its section of the library. */
 juce::StringArray getLibraryFolders (const juce::File& projectFile, int projectType);
 
 /** The folder on the target that holds the item: root / content folder / library folders. Empty
@@ -24,7 +26,11 @@ juce::StringArray getLibraryFolders (const juce::File& projectFile, int projectT
 juce::File
 getTargetFolder (const juce::File& root, int model, int projectType, const juce::File& projectFile);
 
-/** A multitrack song's set file (song folder / set file name), or a stereo song's wav file. */
+/** A multitrack song's set file (song folder / set file name), or a stereo song's wav file.
+    Inside the library the song's name is chosen with the other names of its library folder:
+    when two of them are the same ignoring case, the later one (sub-folders before projects, then
+    by library name) gets a counter suffix ("intro(2)"), so the same library always gives the
+    same file. */
 juce::File getSongTargetFile (const juce::File& root, int model, const SongProject& song);
 
 /** A playlist's .play file. */

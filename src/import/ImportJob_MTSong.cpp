@@ -3,6 +3,7 @@
 #include "ImportWriteThreadPoolJob.h"
 #include "audio/StrictSourceReader.h"
 #include "core/Vocabulary.h"
+#include "export/DeviceNames.h"
 #include "library/LibraryPaths.h"
 #include "library/NumberText.h"
 #include "target/TargetLayout.h"
@@ -46,6 +47,11 @@ ImportJob_MTSong::ImportJob_MTSong (TargetTreeNode::Ptr sourceNode,
     if (node != nullptr)
     {
         projectFile = getProjectFileFor (*node);
+        // A slave unit imported as a song of its own gets its own project, named as its audio
+        // folder is; otherwise every unit after the Master would find the Master's project.
+        if (auto unit = getUnitSuffix (*node, sessionMode); unit.isNotEmpty())
+            projectFile = projectFile.getSiblingFile (projectFile.getFileNameWithoutExtension()
+                                                      + unit + LibraryPaths::songProjectExtension);
         audioFolder = getAudioFolderFor (*node, sessionName, audioDestination, sessionMode);
         if (audioFolder.isDirectory() && sessionMode != stackedUnits)
             node->note = "Already exists";
@@ -70,11 +76,17 @@ juce::File ImportJob_MTSong::getAudioFolderFor (const TargetTreeNode& n,
     auto folder = audioDestination.getChildFile (LibraryPaths::toSafeFileName (sessionName));
     folder = childPath (folder, n.libraryPath);
     folder = folder.getChildFile (LibraryPaths::toSafeFileName (n.displayName));
+    if (auto unit = getUnitSuffix (n, mode); unit.isNotEmpty())
+        folder = folder.getSiblingFile (folder.getFileName() + unit);
+    return folder;
+}
+
+juce::String ImportJob_MTSong::getUnitSuffix (const TargetTreeNode& n, int mode)
+{
     if (mode == separateUnits && n.song != nullptr && n.song->syncDevice >= 2
         && n.song->syncDevice <= 4)
-        folder = folder.getSiblingFile (folder.getFileName() + "_Slave"
-                                        + juce::String (n.song->syncDevice - 1));
-    return folder;
+        return "_Slave" + juce::String (n.song->syncDevice - 1);
+    return {};
 }
 
 juce::int64 ImportJob_MTSong::getFileSizeLimit (int option)
@@ -157,7 +169,7 @@ void ImportJob_MTSong::createSongProject()
     const int rateCode = hzToSampleRateCode (song->samplingRate);
     project = std::make_unique<SongProject> (
         rateCode, bitsToResolutionCode (song->resolution), ProjectType::MultitrackSong, model);
-    project->songName = node->displayName;
+    project->songName = node->displayName + getUnitSuffix (*node, sessionMode);
     project->timestamp = song->timestamp;
     project->projectFile = projectFile;
     project->audioFolder = audioFolder;
@@ -340,7 +352,16 @@ juce::Array<juce::int64> ImportJob_MTSong::getPartEnds() const
     return ends;
 }
 
-bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
+juce::StringArray ImportJob_MTSong::getTrackFileNames (const TargetMTSong& deviceSong)
+{
+    juce::Array<DeviceNames::Entry> entries;
+    for (auto& c : deviceSong.channels)
+        entries.add ({ LibraryPaths::toSafeFileName (c.name), ".wav" });
+    return DeviceNames::makeDistinct (entries);
+}
+
+bool ImportJob_MTSong::beginFileSet (ImportTask& task,
+                                     const juce::File& folder,
                                      const juce::String& suffix,
                                      const juce::String& unitSuffix,
                                      juce::ReferenceCountedArray<ImportWavWriter>& writers)
@@ -351,6 +372,10 @@ bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
         setError (ErrorCode::FileCreationError, 1826, made.at);
         return false;
     }
+    // Channel names that differ only in characters a file name cannot hold ("Kick/1" and
+    // "Kick_1") or in letter case would share one file: each channel gets a name of its own,
+    // and the same suffixes after distinct names keep them distinct.
+    const auto names = getTrackFileNames (*song);
     juce::Array<juce::File> files;
     for (int i = 0; i < song->channels.size(); ++i)
     {
@@ -360,17 +385,18 @@ bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
             files.add ({});
             continue;
         }
-        auto file =
-            folder.getChildFile (LibraryPaths::toSafeFileName (song->channels.getReference (i).name
-                                                               + suffix + unitSuffix)
-                                 + ".wav");
+        auto file = folder.getChildFile (
+            LibraryPaths::toSafeFileName (names[i] + suffix + unitSuffix) + ".wav");
         if (auto place = SafePath::check (getLibraryRootOf (file), file); ! place)
         {
             setError (ErrorCode::FileCreationError, 1827, place.at);
             return false;
         }
+        // Merging units replaces the file of an earlier import of the same unit, never one this
+        // run has written.
         if (file.exists()
             && (sessionMode != stackedUnits || ! file.existsAsFile()
+                || task.wasWrittenInThisRun (file)
                 || ! SafePath::removeFile (getLibraryRootOf (file), file)))
         {
             setError (ErrorCode::FileAlreadyExists, 1825, file);
@@ -428,7 +454,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
             const auto projectSuffix =
                 partSuffix
                 + (sizeSplitting ? "(" + juce::String (fileNumber) + ")" : juce::String());
-            if (! beginFileSet (folder, projectSuffix, unitSuffix, writers))
+            if (! beginFileSet (task, folder, projectSuffix, unitSuffix, writers))
                 return false;
             const auto setStart = position;
             const auto setEnd =

@@ -50,6 +50,13 @@ public:
                                          const juce::String& sessionName,
                                          const juce::File& audioDestination,
                                          int sessionMode);
+    /** "_Slave" + n for a slave unit's song in the separateUnits mode, else empty: the suffix of
+        both its audio folder and its project. */
+    static juce::String getUnitSuffix (const TargetTreeNode& node, int sessionMode);
+    /** The names of the channels' track files (before any part, size or unit suffix), one per
+        channel entry: each channel name made a file name, with a counter suffix ("Kick_1(2)")
+        where an earlier channel's name is the same ignoring case. */
+    static juce::StringArray getTrackFileNames (const TargetMTSong& song);
     /** Bytes per track file of a maxFileSizeOption: 0 (no limit) for 1, else 1, 2 or 4 GiB. */
     static juce::int64 getFileSizeLimit (int maxFileSizeOption);
 
@@ -73,7 +80,8 @@ private:
     bool openSegments (juce::OwnedArray<juce::AudioFormatReader>& readers);
     juce::Array<juce::int64> getPartEnds() const;
     /** Opens the writers of one file set and makes its project. */
-    bool beginFileSet (const juce::File& folder,
+    bool beginFileSet (ImportTask& task,
+                       const juce::File& folder,
                        const juce::String& suffix,
                        const juce::String& unitSuffix,
                        juce::ReferenceCountedArray<ImportWavWriter>& writers);

@@ -3,6 +3,8 @@
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/PlaylistProject.h"
+#include "target/TargetLayout.h"
+#include "target/TargetMTSong.h"
 
 ImportJob_Playlist::ImportJob_Playlist (const juce::String& sessionName,
                                         TargetTreeNode::Ptr sourceNode)
@@ -28,6 +30,14 @@ juce::File ImportJob_Playlist::getSongProjectFileFor (const TargetPlaylist& play
     auto name = entry.name;
     if (stereo && name.endsWithIgnoreCase (".wav"))
         name = name.dropLastCharacters (4);
+    // An entry names the song's folder; the song's own import names its project after the song
+    // name in its set file, which a folder name may differ from ("Live: A." in "Live_ A_").
+    if (! stereo && LibraryPaths::isRegularFile (entry.resolvedFile))
+        if (auto xml =
+                TargetLayout::parseDeviceFile (entry.resolvedFile, TargetMTSong::maxSetFileSize))
+            if (auto songName = xml->getChildElementAllSubText ("song_name", {});
+                songName.isNotEmpty())
+                name = songName;
 
     juce::String path;
     if (entry.resolvedFile != juce::File())

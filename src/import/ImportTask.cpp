@@ -138,3 +138,11 @@ void ImportTask::finished()
     if (listener != nullptr)
         listener->importFinished (*this, title, reportLines);
 }
+
+bool ImportTask::wasWrittenInThisRun (const juce::File& file) const
+{
+    for (auto* job : jobs)
+        if (job->getWrittenFiles().contains (file))
+            return true;
+    return false;
+}

@@ -80,6 +80,10 @@ public:
     /** Writer thread: a write job has ended. */
     void writeJobEnded() { writeEnded.signal(); }
 
+    /** Job thread: whether a job of this run has written the file (an import never replaces
+        what it wrote itself). */
+    bool wasWrittenInThisRun (const juce::File& file) const;
+
     int getHighestQueueLength() const { return highestQueueLength.load(); }
     const juce::String& getTitle() const { return title; }
     const juce::StringArray& getReportLines() const { return reportLines; }

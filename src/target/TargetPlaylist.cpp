@@ -115,8 +115,6 @@ TargetPlaylist::Ptr TargetPlaylist::createFromProject (const juce::File& root,
         entry->durationSeconds = source->song != nullptr ? source->song->getLength (true) : 0.0;
 
         auto file = songFiles[i];
-        auto songName =
-            source->song != nullptr ? source->song->songName : file.getFileNameWithoutExtension();
         const bool stereo = file.hasFileExtension ("wav");
         auto songFolder = file.hasFileExtension ("set") ? file.getParentDirectory() : file;
         if (quen && stereo)
@@ -133,7 +131,12 @@ TargetPlaylist::Ptr TargetPlaylist::createFromProject (const juce::File& root,
         }
         else
         {
-            entry->name = songName;
+            // The entry names what was written (the song folder, or the wav file without its
+            // extension), not the song: the song's name may hold characters a FAT disk refuses,
+            // or be one that another song of the folder already took.
+            entry->name = file == juce::File() && source->song != nullptr ? source->song->songName
+                          : stereo ? file.getFileNameWithoutExtension()
+                                   : songFolder.getFileName();
             entry->location = locationIn (stereo ? file : songFolder, root, false);
         }
     }

@@ -159,9 +159,34 @@ struct ExistingCase
 void PrintTo (const ExistingCase& c, std::ostream* os) { *os << c.name; }
 const ExistingCase existingCases[] = {
     { "Mode0Refused", ImportJob_MTSong::unitModeNotChosen, false },
-    { "Mode2Refused", ImportJob_MTSong::separateUnits, false },
     { "Mode1Merges", ImportJob_MTSong::stackedUnits, true },
 };
+
+// Regression: in mode 2 a slave unit found the Master's project and was refused; it is a song
+// of its own, its project named as its audio folder is.
+TEST_F (ImportJob_MTSongTest, Mode2ImportsASlaveAsASongBesideTheMaster)
+{
+    auto master = writeOrvexSong ("Live", "Song", 2, { 3000 }, 24, {}, "Master");
+    {
+        ImportTask first (nullptr);
+        addSong (first, master, { .sessionMode = ImportJob_MTSong::separateUnits });
+        runTask (first);
+        ASSERT_TRUE (first.succeeded());
+    }
+    master.getParentDirectory().deleteRecursively();
+    auto slave = writeOrvexSong ("Live", "Song", 2, { 3000 }, 24, {}, "Slave1");
+    ImportTask second (nullptr);
+    auto& job = addSong (second, slave, { .sessionMode = ImportJob_MTSong::separateUnits });
+    runTask (second);
+    ASSERT_TRUE (second.succeeded()) << allErrors (job);
+
+    EXPECT_TRUE (orvexProject ("Song").existsAsFile());
+    SongProject project (orvexProject ("Song_Slave1"), DeviceModel::Orvex);
+    EXPECT_EQ (project.songName, "Song_Slave1");
+    ASSERT_EQ (project.tracks.size(), 2);
+    EXPECT_EQ (project.tracks[1]->audioFile, songAudio ("Song_Slave1").getChildFile ("Tr2.wav"));
+    EXPECT_TRUE (holdsFrames (songAudio ("Song_Slave1").getChildFile ("Tr2.wav"), 1, 0, 3000));
+}
 
 class ImportExistingContentTest : public ImportJob_MTSongTest,
                                   public ::testing::WithParamInterface<ExistingCase>

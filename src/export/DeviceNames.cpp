@@ -1,0 +1,91 @@
+#include "DeviceNames.h"
+#include "library/LibraryPaths.h"
+#include <locale.h>
+#include <set>
+#include <string>
+#include <wctype.h>
+
+namespace DeviceNames
+{
+namespace
+{
+    /** Letter case folded as FAT does it, beyond ASCII too: the process's own locale is
+        usually "C", whose case tables know ASCII only. */
+    juce::juce_wchar foldCase (juce::juce_wchar c)
+    {
+        static const locale_t unicode = ::newlocale (LC_CTYPE_MASK, "C.UTF-8", locale_t());
+        if (c < 128 || unicode == locale_t())
+            return juce::CharacterFunctions::toLowerCase (c);
+        return (juce::juce_wchar)::towlower_l ((wint_t) c, unicode);
+    }
+
+    std::u32string keyOf (const juce::String& name, const juce::String& extension)
+    {
+        const auto whole = name + extension;
+        std::u32string key;
+        for (auto p = whole.getCharPointer(); ! p.isEmpty();)
+            key.push_back ((char32_t) foldCase (p.getAndAdvance()));
+        return key;
+    }
+} // namespace
+
+juce::String counterSuffix (int number) { return "(" + juce::String (number) + ")"; }
+
+juce::StringArray makeDistinct (const juce::Array<Entry>& entries)
+{
+    std::set<std::u32string> wanted, given;
+    for (auto& e : entries)
+        wanted.insert (keyOf (e.name, e.extension));
+
+    juce::StringArray chosen;
+    juce::Array<int> renamed;
+    for (int i = 0; i < entries.size(); ++i)
+    {
+        const auto& e = entries.getReference (i);
+        // The first entry of a name keeps it; the later ones are renamed once every name that
+        // is kept is known, so a renamed entry never takes a name another entry asks for.
+        if (given.insert (keyOf (e.name, e.extension)).second)
+            chosen.add (e.name);
+        else
+        {
+            chosen.add ({});
+            renamed.add (i);
+        }
+    }
+    for (auto i : renamed)
+    {
+        const auto& e = entries.getReference (i);
+        for (int n = 2;; ++n)
+        {
+            auto candidate = e.name + counterSuffix (n);
+            auto key = keyOf (candidate, e.extension);
+            if (wanted.count (key) == 0 && given.insert (key).second)
+            {
+                chosen.set (i, candidate);
+                break;
+            }
+        }
+    }
+    return chosen;
+}
+
+juce::String toDeviceName (const juce::String& name)
+{
+    auto safe = LibraryPaths::toSafeDeviceFileName (name);
+    // FAT silently drops trailing dots and spaces: "Live." would be written as "Live" while the
+    // set file or playlist still says "Live.".
+    int end = safe.length();
+    while (end > 0 && (safe[end - 1] == '.' || safe[end - 1] == ' '))
+        --end;
+    if (end < safe.length())
+        safe = safe.substring (0, end) + juce::String::repeatedString ("_", safe.length() - end);
+    // A leading dot hides the entry: the target scan skips it, so the song could never be found
+    // again. The dots become '_' one for one, so the same name always gives the same result.
+    int dots = 0;
+    while (dots < safe.length() && safe[dots] == '.')
+        ++dots;
+    if (dots > 0)
+        safe = juce::String::repeatedString ("_", dots) + safe.substring (dots);
+    return safe.isEmpty() ? juce::String ("_") : safe;
+}
+} // namespace DeviceNames
