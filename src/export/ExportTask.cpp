@@ -27,8 +27,35 @@ void ExportTask::started()
         listener->exportStarted (totals);
 }
 
+bool ExportTask::lockTarget()
+{
+    targetBusy.clear();
+    if (targetRoot == juce::File())
+        return true;
+    const auto lockFile = targetRoot.getChildFile (targetLockName);
+    const auto result = targetLock.acquire (lockFile, "Export in progress");
+    if (result == HeldFileLock::Result::acquired)
+        return true;
+    if (result == HeldFileLock::Result::heldByOther)
+    {
+        const auto holder = HeldFileLock::describeHolder (lockFile);
+        targetBusy = "Another export to this target is running"
+                     + (holder.isNotEmpty() ? " (" + holder + ")" : juce::String())
+                     + ". Nothing was written.";
+    }
+    else
+        targetBusy = "The target cannot be locked for the export: " + lockFile.getFullPathName()
+                     + ". Nothing was written.";
+    // Every job is skipped, so no job can be reported as exported.
+    for (auto* job : jobs)
+        job->setError (ErrorCode::OperationCanceled, 256, {});
+    return false;
+}
+
 void ExportTask::run()
 {
+    if (! lockTarget())
+        return;
     const int n = jobs.size();
     for (int i = 0; i < n; ++i)
     {
@@ -69,12 +96,19 @@ void ExportTask::run()
     for (auto* job : jobs)
         if (job->startTime != juce::Time() && (isCancelled() || job->hasErrors()))
             job->deletePreviousContent();
+    targetLock.removeFile();
 }
 
 void ExportTask::finished()
 {
     report.clear();
-    if (isCancelled())
+    if (targetBusy.isNotEmpty())
+    {
+        failed = true;
+        title = "Export Failed";
+        report.add (targetBusy);
+    }
+    else if (isCancelled())
     {
         failed = true;
         title = "Export Failed";

@@ -1,5 +1,7 @@
 #include "SongProjectLibrary.h"
 #include "LibraryPaths.h"
+#include "core/CompletionMarker.h"
+#include "core/Settings.h"
 #include "diagnostics/PerfScope.h"
 #include <thread>
 #include <vector>
@@ -46,6 +48,11 @@ void SongProjectLibrary::run()
     }
     if (folder.isDirectory())
         _ScanLocation (*newRoot);
+    // Songs whose import died before their project was saved have an audio folder with a
+    // marker and no project: only a walk of the Audio File Library finds them.
+    auto audioLib = LibraryPaths::fileFromStoredPath (Settings::getEffectiveAudioLibraryPath());
+    if (! cancelRequested && audioLib != juce::File() && audioLib.isDirectory())
+        _RemoveUnfinishedAudioFolders (audioLib);
     running = false;
 }
 
@@ -53,6 +60,20 @@ void SongProjectLibrary::finished()
 {
     perfStop ("SongProjectLibrary", this);
     sendChangeMessage();
+}
+
+void SongProjectLibrary::_RemoveUnfinishedAudioFolders (const juce::File& folder)
+{
+    juce::Array<juce::File> files, folders;
+    LibraryPaths::listFolder (folder, CompletionMarker::fileName, files, folders);
+    for (auto& sub : folders)
+    {
+        if (cancelRequested)
+            return;
+        // A folder a live import is filling is left alone, and so is everything below it.
+        if (CompletionMarker::removeAbandonedFolder (sub) == CompletionMarker::Cleanup::noMarker)
+            _RemoveUnfinishedAudioFolders (sub);
+    }
 }
 
 void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)
