@@ -44,6 +44,14 @@ public:
     bool remove() { return lock.removeFile(); }
     /** Lets go of the marker without deleting it. */
     void release() { lock.release(); }
+    /** The writing failed: the marker stays, so the folder is still known to be unfinished, but
+        empty, so that on a full disk it holds no cluster the next job needs; then it is let go
+        of. */
+    void abandon()
+    {
+        lock.emptyFile();
+        lock.release();
+    }
 
     static juce::File getMarkerFile (const juce::File& folder)
     {

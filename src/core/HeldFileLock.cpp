@@ -172,6 +172,8 @@ bool HeldFileLock::removeFile()
     return removed;
 }
 
+bool HeldFileLock::emptyFile() { return fd >= 0 && ::ftruncate (fd, 0) == 0; }
+
 void HeldFileLock::release()
 {
     if (fd >= 0)

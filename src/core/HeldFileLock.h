@@ -50,6 +50,8 @@ public:
     bool removeFile();
     /** Lets go of the lock; the file stays. */
     void release();
+    /** Cuts the file to nothing (it then takes no space on a full disk), holding it still. */
+    bool emptyFile();
 
     enum class State
     {

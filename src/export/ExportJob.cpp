@@ -90,10 +90,11 @@ void ExportJob::deleteMarkerWhenDone()
         return;
     // A failed or cancelled song keeps its marker file until the clean-up deletes its folder,
     // so a run killed in between leaves a folder the next scan knows to be unfinished. It is
-    // let go of now: the folder is lost anyway, and a FUSE file system would keep a deleted
-    // file that is still open, and with it the folder.
+    // let go of now, and emptied: the folder is lost anyway, a FUSE file system would keep a
+    // deleted file that is still open (and with it the folder), and when the disk is full the
+    // next job needs every cluster.
     if (isCancelledOrFailed())
-        completionMarker.release();
+        completionMarker.abandon();
     else
         completionMarker.remove();
 }

@@ -236,7 +236,8 @@ TEST_F (ImportKillTest, KilledAtRandomPointsNeverLeavesADamagedSongListedOrBlock
         auto scan = runPlexaCli (folder, { "--json", "scan-library" });
         ASSERT_NE (scan.exitCode, -1);
         bool listedValid = false;
-        if (auto* songs = juce::JSON::parse (scan.output)["songs"].getArray())
+        const auto library = juce::JSON::parse (scan.output);
+        if (auto* songs = library["songs"].getArray())
             for (auto& s : *songs)
                 if (s["name"].toString() == "Song" && (bool) s["valid"])
                     listedValid = true;
