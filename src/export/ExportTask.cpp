@@ -30,7 +30,8 @@ void ExportTask::started()
 bool ExportTask::lockTarget()
 {
     targetBusy.clear();
-    if (targetRoot == juce::File())
+    // A folder target that does not exist yet holds nothing to protect; the jobs make it.
+    if (targetRoot == juce::File() || ! targetRoot.isDirectory())
         return true;
     const auto lockFile = targetRoot.getChildFile (targetLockName);
     const auto result = targetLock.acquire (lockFile, "Export in progress");
