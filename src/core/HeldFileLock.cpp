@@ -80,6 +80,8 @@ bool sameFile (int fd, const juce::File& file)
 /** A few rounds are plenty: each retry means another process deleted the file between our open
     and our lock, which it does once per run. */
 constexpr int maxAttempts = 8;
+/** How often a writer tries again, 10 ms apart, when the file it wants is held. */
+constexpr int maxProbeWaits = 10;
 } // namespace
 
 HeldFileLock::~HeldFileLock() { release(); }
@@ -88,6 +90,7 @@ HeldFileLock::Result HeldFileLock::acquire (const juce::File& lockFile,
                                             const juce::String& firstLine)
 {
     release();
+    int probesWaited = 0;
     for (int attempt = 0; attempt < maxAttempts; ++attempt)
     {
         const int opened = ::open (lockFile.getFullPathName().toRawUTF8(),
@@ -98,6 +101,14 @@ HeldFileLock::Result HeldFileLock::acquire (const juce::File& lockFile,
         const auto result = lockOpened (opened, lockFile);
         if (result == Result::missing)
             continue;
+        // A scan finds out whether a file is held by taking its lock for a moment: a writer
+        // that meets such a probe tries again, while a real holder keeps it far longer.
+        if (result == Result::heldByOther && ++probesWaited <= maxProbeWaits)
+        {
+            --attempt;
+            juce::Thread::sleep (10);
+            continue;
+        }
         if (result != Result::acquired)
             return result;
 
