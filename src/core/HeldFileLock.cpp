@@ -70,7 +70,7 @@ bool writeAll (int fd, const juce::String& text)
 bool sameFile (int fd, const juce::File& file)
 {
     struct stat opened, named;
-    if (::fstat (fd, &opened) != 0 || opened.st_nlink == 0)
+    if (::fstat (fd, &opened) != 0 || opened.st_nlink == 0 || ! S_ISREG (opened.st_mode))
         return false;
     if (::lstat (file.getFullPathName().toRawUTF8(), &named) != 0)
         return false;
