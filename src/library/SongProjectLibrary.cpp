@@ -3,6 +3,7 @@
 #include "core/CompletionMarker.h"
 #include "core/Settings.h"
 #include "diagnostics/PerfScope.h"
+#include <dirent.h>
 #include <thread>
 #include <vector>
 
@@ -64,8 +65,25 @@ void SongProjectLibrary::finished()
 
 void SongProjectLibrary::_RemoveUnfinishedAudioFolders (const juce::File& folder)
 {
-    juce::Array<juce::File> files, folders;
-    LibraryPaths::listFolder (folder, CompletionMarker::fileName, files, folders);
+    // Only folders matter here, and an Audio File Library holds tens of thousands of wav
+    // files: the entries' types come from the directory listing itself, without a stat each.
+    juce::Array<juce::File> folders;
+    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (auto* entry = ::readdir (dir))
+        {
+            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+                continue;
+            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+            if (name == "." || name == "..")
+                continue;
+            auto child = folder.getChildFile (name);
+            // Links to folders are left out, as in every library scan.
+            if (entry->d_type == DT_DIR || (child.isDirectory() && ! child.isSymbolicLink()))
+                folders.add (child);
+        }
+        ::closedir (dir);
+    }
     for (auto& sub : folders)
     {
         if (cancelRequested)
