@@ -57,6 +57,31 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    /** A project of the kind an import saves, naming the audio folder's Tr1.wav. */
+    juce::File saveProject (const juce::String& name, const juce::File& audioFolder)
+    {
+        SongProject project (SampleRateCode::SR48000,
+                             ResolutionCode::Bits24,
+                             ProjectType::MultitrackSong,
+                             DeviceModel::Orvex);
+        project.songName = name;
+        project.projectFile = projectLib.getChildFile ("Orvex/Multitrack Songs/Live")
+                                  .getChildFile (name + ".songprj");
+        project.audioFolder = audioFolder;
+        project.addTrack (0,
+                          "Tr1",
+                          0.0f,
+                          false,
+                          0.0f,
+                          audioFolder.getChildFile ("Tr1.wav"),
+                          {},
+                          SampleRateCode::SR48000,
+                          -1);
+        project.projectFile.getParentDirectory().createDirectory();
+        EXPECT_EQ (project.save (false), FileResult::Success);
+        return project.projectFile;
+    }
+
     /** What a run that died half way leaves: its marker (no live process holds it), part of a
         track file, and, when it got that far, its project. */
     void leaveDeadRun (bool withProject)
@@ -67,19 +92,7 @@ protected:
         ASSERT_TRUE (run.started);
         run.kill();
         if (withProject)
-        {
-            SongProject project (SampleRateCode::SR48000,
-                                 ResolutionCode::Bits24,
-                                 ProjectType::MultitrackSong,
-                                 DeviceModel::Orvex);
-            project.songName = "Song";
-            project.projectFile = songProject();
-            project.audioFolder = songAudio();
-            project.addTrack (
-                0, "Tr1", 0.0f, false, 0.0f, partial, {}, SampleRateCode::SR48000, -1);
-            songProject().getParentDirectory().createDirectory();
-            ASSERT_EQ (project.save (false), FileResult::Success);
-        }
+            saveProject ("Song", songAudio());
         ASSERT_EQ (CompletionMarker::getState (songAudio()), HeldFileLock::State::abandoned);
     }
 };
@@ -126,11 +139,14 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           ::testing::ValuesIn (deadRunCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-TEST_F (ImportKillTest, LibraryScanRemovesADeadRunsFolderWithoutProjectButNotALiveOne)
+// The library scan's rule for unfinished songs reaches folders without a project too, and leaves
+// a folder (and the project naming it) alone while a live import fills it.
+TEST_F (ImportKillTest, LibraryScanRemovesADeadRunsFolderButNotALiveOne)
 {
     auto live = audioLib.getChildFile ("Gig/Live/Running");
     auto dead = audioLib.getChildFile ("Gig/Live/Dead");
     writeSegment (live.getChildFile ("Tr1.wav"), 1, 100, 24);
+    auto liveProject = saveProject ("Running", live);
     writeSegment (dead.getChildFile ("Tr1.wav"), 1, 100, 24);
     auto finished = writeSegment (audioLib.getChildFile ("Gig/Live/Done/Tr1.wav"), 1, 100, 24);
     MarkerWriterProcess importing (live);
@@ -141,11 +157,13 @@ TEST_F (ImportKillTest, LibraryScanRemovesADeadRunsFolderWithoutProjectButNotALi
     scanLibrary();
     EXPECT_FALSE (dead.exists());
     EXPECT_TRUE (live.getChildFile ("Tr1.wav").existsAsFile());
+    EXPECT_TRUE (liveProject.existsAsFile());
     EXPECT_TRUE (finished.existsAsFile());
 
     importing.kill();
     scanLibrary();
     EXPECT_FALSE (live.exists());
+    EXPECT_FALSE (liveProject.exists());
     EXPECT_TRUE (finished.existsAsFile());
     // Nothing renamed aside is left over either.
     EXPECT_EQ (audioLib.getChildFile ("Gig/Live")
