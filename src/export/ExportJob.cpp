@@ -60,22 +60,20 @@ bool ExportJob::copyFileWithProgress (const juce::File& source,
 
 bool ExportJob::writeCompletionMarker (const juce::File& folder)
 {
-    if (! folder.createDirectory().wasOk())
-        return false;
-    auto marker = folder.getChildFile (TargetLayout::completionMarkerName);
     const juce::ScopedLock sl (lock);
-    completionMarker = marker;
-    return marker.replaceWithText (TargetLayout::completionMarkerText);
+    const auto result = completionMarker.write (folder);
+    if (result == CompletionMarker::WriteResult::heldByOther)
+        juce::Logger::writeToLog (
+            "Another process is writing " + folder.getFullPathName() + " ("
+            + HeldFileLock::describeHolder (CompletionMarker::getMarkerFile (folder)) + ")");
+    return result == CompletionMarker::WriteResult::written
+           || result == CompletionMarker::WriteResult::takenOver;
 }
 
 bool ExportJob::removeCompletionMarker()
 {
     const juce::ScopedLock sl (lock);
-    if (completionMarker == juce::File())
-        return true;
-    const bool removed = completionMarker.deleteFile();
-    completionMarker = juce::File();
-    return removed;
+    return ! completionMarker.isHeld() || completionMarker.remove();
 }
 
 void ExportJob::markAllBlocksQueued()
@@ -85,13 +83,21 @@ void ExportJob::markAllBlocksQueued()
     deleteMarkerWhenDone();
 }
 
+bool ExportJob::isCancelledOrFailed() const { return isCancelled() || hasErrors(); }
+
 void ExportJob::deleteMarkerWhenDone()
 {
-    if (allBlocksQueued && pending.isEmpty() && completionMarker != juce::File())
-    {
-        completionMarker.deleteFile();
-        completionMarker = juce::File();
-    }
+    if (! allBlocksQueued || ! pending.isEmpty() || ! completionMarker.isHeld())
+        return;
+    // A failed or cancelled song keeps its marker file until the clean-up deletes its folder,
+    // so a run killed in between leaves a folder the next scan knows to be unfinished. It is
+    // let go of now, and emptied: the folder is lost anyway, a FUSE file system would keep a
+    // deleted file that is still open (and with it the folder), and when the disk is full the
+    // next job needs every cluster.
+    if (isCancelledOrFailed())
+        completionMarker.abandon();
+    else
+        completionMarker.remove();
 }
 
 void ExportJob::addPendingWrite (ExportWriteThreadPoolJob* job)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportDurability.h"
+#include "core/CompletionMarker.h"
 #include "core/JobErrors.h"
 #include <juce_core/juce_core.h>
 
@@ -41,10 +42,13 @@ public:
                                int& errorCode,
                                juce::File& errorFile);
 
-    /** Writes the completion marker into a folder that is about to be filled. */
+    /** Writes the completion marker into a folder that is about to be filled and holds it while
+        the job writes there. False when it cannot be written or another live process holds a
+        marker there (it is filling the same folder). */
     bool writeCompletionMarker (const juce::File& folder);
     /** Removes the completion marker now (the song is on the disk and its set file synced);
-        true when there was none or it went. */
+        true when there was none or it went. False when the marker was no longer in place: the
+        folder was deleted or replaced while the job wrote it, so the song is not there. */
     bool removeCompletionMarker();
     /** No more blocks will come: when none is pending, the marker goes at once. */
     void markAllBlocksQueued();
@@ -97,11 +101,12 @@ private:
     bool isTargetStillThere();
     /** Records an error about the target only once: the clean-up meets the same problem again. */
     void setTargetError (int code, int contextId, const juce::File& file);
+    bool isCancelledOrFailed() const;
 
     JobErrors errors;
     juce::String resultText;
     juce::Array<ExportWriteThreadPoolJob*> pending;
-    juce::File completionMarker;
+    CompletionMarker completionMarker;
     bool allBlocksQueued = false;
     juce::WaitableEvent pendingChanged;
     juce::File rootFolder;

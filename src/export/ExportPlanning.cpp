@@ -469,6 +469,7 @@ std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listen
     totals.lacksInformation = missingInformation;
     totals.hasWarning = warning;
     auto task = std::make_unique<ExportTask> (listener, totals);
+    task->setTargetRoot (root);
     for (auto* item : items)
     {
         if (item->status == error || item->status == syncError

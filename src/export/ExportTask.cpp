@@ -27,8 +27,36 @@ void ExportTask::started()
         listener->exportStarted (totals);
 }
 
+bool ExportTask::lockTarget()
+{
+    targetBusy.clear();
+    // A folder target that does not exist yet holds nothing to protect; the jobs make it.
+    if (targetRoot == juce::File() || ! targetRoot.isDirectory())
+        return true;
+    const auto lockFile = targetRoot.getChildFile (targetLockName);
+    const auto result = targetLock.acquire (lockFile, "Export in progress");
+    if (result == HeldFileLock::Result::acquired)
+        return true;
+    if (result == HeldFileLock::Result::heldByOther)
+    {
+        const auto holder = HeldFileLock::describeHolder (lockFile);
+        targetBusy = "Another export to this target is running"
+                     + (holder.isNotEmpty() ? " (" + holder + ")" : juce::String())
+                     + ". Nothing was written.";
+    }
+    else
+        targetBusy = "The target cannot be locked for the export: " + lockFile.getFullPathName()
+                     + ". Nothing was written.";
+    // Every job is skipped, so no job can be reported as exported.
+    for (auto* job : jobs)
+        job->setError (ErrorCode::OperationCanceled, 256, {});
+    return false;
+}
+
 void ExportTask::run()
 {
+    if (! lockTarget())
+        return;
     const int n = jobs.size();
     // Whatever disk the target is on now is the one the export writes to: one detached later
     // stops the writing rather than send it to the bare mount point.
@@ -73,12 +101,19 @@ void ExportTask::run()
     for (auto* job : jobs)
         if (job->startTime != juce::Time() && (isCancelled() || job->hasErrors()))
             job->deletePreviousContent();
+    targetLock.removeFile();
 }
 
 void ExportTask::finished()
 {
     report.clear();
-    if (isCancelled())
+    if (targetBusy.isNotEmpty())
+    {
+        failed = true;
+        title = "Export Failed";
+        report.add (targetBusy);
+    }
+    else if (isCancelled())
     {
         failed = true;
         title = "Export Failed";

@@ -65,6 +65,11 @@ public:
     void cancel() { cancelled = true; }
     bool isCancelled() const { return cancelled; }
 
+    /** The target the jobs write to. While the task runs it holds the target's lock file, so
+        two exports to one target never interleave: the second fails before writing anything. */
+    void setTargetRoot (const juce::File& root) { targetRoot = root; }
+    static constexpr const char* targetLockName = "_export_.lock";
+
     /** Trace lines go to this file, only when it already exists. */
     void setTraceFile (const juce::File& file) { traceFile = file; }
     void trace (const juce::String& line);
@@ -99,6 +104,7 @@ public:
 
 private:
     void dropQueuedWrites();
+    bool lockTarget();
 
     juce::OwnedArray<ExportJob> jobs;
     Listener* listener;
@@ -110,6 +116,9 @@ private:
     juce::ReferenceCountedArray<PolySampleBuffer> freeBuffers;
     juce::String headline;
     juce::File traceFile;
+    juce::File targetRoot;
+    HeldFileLock targetLock;
+    juce::String targetBusy; // why the target could not be locked; read by finished()
     std::atomic<bool> cancelled { false };
     std::atomic<juce::int64> bytesRead { 0 }, bytesWritten { 0 };
 

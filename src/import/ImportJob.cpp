@@ -3,6 +3,7 @@
 #include "core/ChunkedFileCopy.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
+#include "library/SongProject.h"
 #include "target/TargetLayout.h"
 
 ImportJob::~ImportJob() = default;
@@ -79,25 +80,49 @@ SafePath::Outcome ImportJob::prepareFile (const juce::File& file)
 
 bool ImportJob::writeCompletionMarker (const juce::File& folder)
 {
-    auto marker = folder.getChildFile (TargetLayout::completionMarkerName);
-    if (marker.existsAsFile())
+    switch (completionMarker.write (folder))
     {
-        // Left by an earlier interrupted run: taken over, so that this run's success clears it,
-        // but never removed on failure, since the folder was unfinished before this run.
-        completionMarker = marker;
-        return true;
+        case CompletionMarker::WriteResult::written:
+            addWrittenFile (completionMarker.getFile());
+            return true;
+        case CompletionMarker::WriteResult::takenOver:
+            // Left by an earlier run that died: this run's success clears it, but a failure
+            // leaves it, since the folder was unfinished before this run.
+            return true;
+        case CompletionMarker::WriteResult::heldByOther:
+        case CompletionMarker::WriteResult::failed:
+            break;
     }
-    if (! marker.replaceWithText (TargetLayout::completionMarkerText))
-        return false;
-    addWrittenFile (marker);
-    completionMarker = marker;
-    return true;
+    return false;
 }
 
-void ImportJob::removeCompletionMarker()
+bool ImportJob::removeCompletionMarker()
 {
-    if (completionMarker != juce::File())
-        completionMarker.deleteFile();
+    return ! completionMarker.isHeld() || completionMarker.remove();
+}
+
+bool ImportJob::removeDeadRunDebris (const juce::File& folder, const juce::File& projectFile)
+{
+    if (folder == juce::File())
+        return true;
+    const auto state = CompletionMarker::getState (folder);
+    if (state != HeldFileLock::State::abandoned)
+        return state == HeldFileLock::State::absent;
+
+    // A project saved by the dead run names this folder: it goes with it, as in the library
+    // scan. Any other project at that place is the user's and stays.
+    if (projectFile.existsAsFile())
+        if (auto song = openSongProject (projectFile, false);
+            song != nullptr && song->audioFolder == folder)
+        {
+            const auto cleanup = CompletionMarker::removeAbandonedFolder (folder);
+            if (cleanup == CompletionMarker::Cleanup::live)
+                return false;
+            if (cleanup != CompletionMarker::Cleanup::noMarker)
+                projectFile.deleteFile();
+            return true;
+        }
+    return CompletionMarker::removeAbandonedFolder (folder) != CompletionMarker::Cleanup::live;
 }
 
 void ImportJob::removeWrittenFiles()
@@ -108,6 +133,14 @@ void ImportJob::removeWrittenFiles()
         files = writtenFiles;
         folders = createdFolders;
     }
+    // The marker goes last: a run killed during the clean-up leaves a folder that is still
+    // known to be unfinished, never bare audio that looks like finished content.
+    const auto marker = completionMarker.getFile();
+    if (marker != juce::File() && files.contains (marker))
+    {
+        files.removeFirstMatchingValue (marker);
+        files.add (marker);
+    }
     juce::Array<juce::File> parents;
     for (auto& f : files)
     {
@@ -116,6 +149,7 @@ void ImportJob::removeWrittenFiles()
         SafePath::removeFile (getLibraryRootOf (f), f);
         parents.addIfNotAlreadyThere (f.getParentDirectory());
     }
+    completionMarker.release();
     for (auto& f : folders)
         parents.addIfNotAlreadyThere (f);
 

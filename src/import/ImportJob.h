@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CompletionMarker.h"
 #include "core/JobErrors.h"
 #include "platform/SafePath.h"
 #include <atomic>
@@ -59,10 +60,17 @@ protected:
     /** Before a file is made: its folder exists (made as createFolder does) and neither a folder
         on the way nor the file's own name is a symbolic link. */
     SafePath::Outcome prepareFile (const juce::File& file);
-    /** Writes the completion marker into the folder; the library treats a folder holding it as
-        unfinished. */
+    /** Writes the completion marker into the folder and holds it while the job fills the
+        folder; the library treats a folder holding it as unfinished. False when it cannot be
+        written or a live process holds a marker there. */
     bool writeCompletionMarker (const juce::File& folder);
-    void removeCompletionMarker();
+    /** The folder is finished: its marker goes. False when the marker was no longer there (the
+        folder was deleted under the job). */
+    bool removeCompletionMarker();
+    /** Before an import into the folder: a folder that still holds the marker of a run that
+        died is that run's debris, and is deleted (with the project file when it names that
+        folder, as the library scan would). False when a live process is filling the folder. */
+    static bool removeDeadRunDebris (const juce::File& folder, const juce::File& projectFile);
 
     /** Copies in 1 MiB chunks. On failure returns false with the error code (3 destination
         exists, 4 short read, 5 failed write) and the file; a cancel returns false with code 0.
@@ -80,7 +88,7 @@ private:
     juce::Array<juce::File> writtenFiles;
     juce::Array<juce::File> createdFolders;
     juce::Array<juce::File> libraryRoots;
-    juce::File completionMarker;
+    CompletionMarker completionMarker;
     juce::Time startTime, endTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportJob)

@@ -104,6 +104,8 @@ juce::String ImportJob_MTSong::getDescription() const
 
 bool ImportJob_MTSong::checkExistingTargetData()
 {
+    if (! removeDeadRunDebris (audioFolder, projectFile))
+        return false;
     if (createProject && projectFile.exists() && sessionMode != stackedUnits)
         return false;
     const bool unitsMerge = song != nullptr && song->syncDevice != 0 && sessionMode == stackedUnits;

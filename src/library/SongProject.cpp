@@ -2,6 +2,7 @@
 #include "LibraryPaths.h"
 #include "NumberText.h"
 #include "SongProjectReader.h"
+#include "core/CompletionMarker.h"
 #include "core/FileFunctions.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
@@ -590,7 +591,8 @@ std::unique_ptr<SongProject> discardIfUnfinished (std::unique_ptr<SongProject> s
 {
     if (song->tracks.isEmpty() || song->audioFolder == juce::File())
         return song;
-    if (! song->audioFolder.getChildFile (LibraryPaths::completionMarkerName).existsAsFile())
+    const auto state = CompletionMarker::getState (song->audioFolder);
+    if (state == HeldFileLock::State::absent)
         return song;
 
     // The audio folder named in the file is deleted only when it lies inside the Audio File
@@ -602,7 +604,20 @@ std::unique_ptr<SongProject> discardIfUnfinished (std::unique_ptr<SongProject> s
                                   + song->projectFile.getFullPathName());
         return song;
     }
-    song->audioFolder.deleteRecursively();
+    // An import that is still running (in this or another process) is unfinished too, but
+    // its folder is not ours to delete.
+    if (state == HeldFileLock::State::live)
+        return nullptr;
+    switch (CompletionMarker::removeAbandonedFolder (song->audioFolder))
+    {
+        case CompletionMarker::Cleanup::noMarker: // finished meanwhile
+            return song;
+        case CompletionMarker::Cleanup::live:
+            return nullptr;
+        case CompletionMarker::Cleanup::removed:
+        case CompletionMarker::Cleanup::failed:
+            break;
+    }
     song->projectFile.deleteFile();
     return nullptr;
 }

@@ -136,7 +136,8 @@ private:
 };
 
 /** Opens a song; null when the file does not exist. An unfinished new song (its audio folder
-    still holds the completion marker) is deleted with its audio folder, and null returned. */
+    still holds the completion marker) gives null: when the run that wrote it is dead the song is
+    deleted with its audio folder; while a live import still fills the folder both are kept. */
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, int deviceModel);
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, bool discardUnfinished);
 

@@ -1,6 +1,9 @@
 #include "SongProjectLibrary.h"
 #include "LibraryPaths.h"
+#include "core/CompletionMarker.h"
+#include "core/Settings.h"
 #include "diagnostics/PerfScope.h"
+#include <dirent.h>
 #include <thread>
 #include <vector>
 
@@ -46,6 +49,11 @@ void SongProjectLibrary::run()
     }
     if (folder.isDirectory())
         _ScanLocation (*newRoot);
+    // Songs whose import died before their project was saved have an audio folder with a
+    // marker and no project: only a walk of the Audio File Library finds them.
+    auto audioLib = LibraryPaths::fileFromStoredPath (Settings::getEffectiveAudioLibraryPath());
+    if (! cancelRequested && audioLib != juce::File() && audioLib.isDirectory())
+        _RemoveUnfinishedAudioFolders (audioLib);
     running = false;
 }
 
@@ -53,6 +61,37 @@ void SongProjectLibrary::finished()
 {
     perfStop ("SongProjectLibrary", this);
     sendChangeMessage();
+}
+
+void SongProjectLibrary::_RemoveUnfinishedAudioFolders (const juce::File& folder)
+{
+    // Only folders matter here, and an Audio File Library holds tens of thousands of wav
+    // files: the entries' types come from the directory listing itself, without a stat each.
+    juce::Array<juce::File> folders;
+    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (auto* entry = ::readdir (dir))
+        {
+            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+                continue;
+            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+            if (name == "." || name == "..")
+                continue;
+            auto child = folder.getChildFile (name);
+            // Links to folders are left out, as in every library scan.
+            if (entry->d_type == DT_DIR || (child.isDirectory() && ! child.isSymbolicLink()))
+                folders.add (child);
+        }
+        ::closedir (dir);
+    }
+    for (auto& sub : folders)
+    {
+        if (cancelRequested)
+            return;
+        // A folder a live import is filling is left alone, and so is everything below it.
+        if (CompletionMarker::removeAbandonedFolder (sub) == CompletionMarker::Cleanup::noMarker)
+            _RemoveUnfinishedAudioFolders (sub);
+    }
 }
 
 void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)

@@ -3,7 +3,9 @@
 #include "SongProjectLibraryNode.h"
 #include "core/GlobalProgressThread.h"
 
-/** The song library: scans the Project Library's ".songprj" files into a tree of nodes.
+/** The song library: scans the Project Library's ".songprj" files into a tree of nodes, and
+    removes unfinished songs (a completion marker that no live process holds in their audio
+    folder) on the way, with or without a project file.
     Threads: run() on a worker of the job pool (or on the caller's thread for a synchronous scan);
     everything else on the message thread. The shared library lock guards `root` and the nodes
     appended during a scan. */
@@ -30,6 +32,9 @@ public:
 
 private:
     void _ScanLocation (SongProjectLibraryNode& node);
+    /** Deletes the folders below this one that hold a completion marker no live process holds:
+        the audio of imports that died before their project was saved. */
+    void _RemoveUnfinishedAudioFolders (const juce::File& folder);
 
     juce::CriticalSection& lock;
     SongProjectLibraryNode::Ptr root;

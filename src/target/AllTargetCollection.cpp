@@ -1,5 +1,6 @@
 #include "AllTargetCollection.h"
 #include "TargetLayout.h"
+#include "core/CompletionMarker.h"
 #include "core/Vocabulary.h"
 
 namespace
@@ -109,9 +110,20 @@ void AllTargetCollection::finished()
 //==============================================================================
 void AllTargetCollection::scanFolder (const juce::File& folder)
 {
-    if (folder.getChildFile (TargetLayout::completionMarkerName).existsAsFile()
-        && deleteUnfinishedFolder (folder))
-        return;
+    // A folder holding the completion marker is unfinished: a live process (an export from
+    // another window or program) is still filling it, or a run died there. Neither is content.
+    if (folder != scanRoot)
+        switch (CompletionMarker::getState (folder))
+        {
+            case HeldFileLock::State::live:
+                return;
+            case HeldFileLock::State::abandoned:
+                if (deleteUnfinishedFolder (folder))
+                    return;
+                break;
+            case HeldFileLock::State::absent:
+                break;
+        }
 
     FolderListing list;
     for (const auto& entry : juce::RangedDirectoryIterator (folder,
@@ -186,8 +198,9 @@ bool AllTargetCollection::deleteUnfinishedFolder (const juce::File& folder)
     if (folder == scanRoot || folder.isSymbolicLink()
         || ! TargetLayout::isInsideFolder (folder, scanRoot))
         return false;
-    folder.deleteRecursively (false);
-    return true;
+    // The marker decides again under its lock: the writer may have come back meanwhile. A
+    // folder that is still unfinished is not content, even when it could not be deleted.
+    return CompletionMarker::removeAbandonedFolder (folder) != CompletionMarker::Cleanup::noMarker;
 }
 
 void AllTargetCollection::addNode (TargetTreeNode::Ptr node)

@@ -6,7 +6,8 @@
 
 /** The content of one target (a folder or a device disk) as a tree of folders, songs and
     playlists, scanned as a background job. Removes the left-overs of interrupted exports (song
-    folders that still hold the completion marker) on the way.
+    folders that still hold a completion marker no live process holds) on the way; a folder that
+    another process is still filling is skipped.
 
     Threads: run() on a worker of the job pool (or on the caller's thread for scanNow); setRoot,
     the timer, finished(), refreshNode and the change messages on the message thread. `lock`
@@ -53,7 +54,8 @@ public:
 private:
     void timerCallback() override;
     void scanFolder (const juce::File& folder);
-    /** Deletes an unfinished song folder; never the root, never through a link. */
+    /** Deletes an unfinished song folder that no live process is filling; never the root, never
+        through a link. True when the folder is not to be scanned (it was unfinished). */
     bool deleteUnfinishedFolder (const juce::File& folder);
     void addNodeToTree (TargetTreeNode& tree, TargetTreeNode::Ptr node);
     TargetTreeNode::Ptr getOrCreateFolderNode (TargetTreeNode& tree, const juce::File& folder);
