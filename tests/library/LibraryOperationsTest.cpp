@@ -371,6 +371,7 @@ TEST_F (LibraryOperationsTest, DeletingASongUsedByAPlaylistRemovesItsEntry)
 {
     auto intro = makeSong (songsOf (2), "Intro");
     auto other = makeSong (songsOf (2), "Other");
+    auto spare = makeSong (songsOf (2), "Spare");
     auto gig = makePlaylist (playlistsOf (2), "Gig", { intro, other });
     collection->scanNow();
     prompts.answers = { true };
@@ -383,7 +384,7 @@ TEST_F (LibraryOperationsTest, DeletingASongUsedByAPlaylistRemovesItsEntry)
                      "Playlist:\n- Gig\nDo you confirm this Song deletion (resulting in removing "
                      "the Song from the Playlist above), or do you want to cancel deletion? | "
                      "Yes, delete the Song | No, cancel" }));
-    EXPECT_EQ (fileNamesIn (songsOf (2)), juce::StringArray ({ "Other.songprj" }));
+    EXPECT_EQ (fileNamesIn (songsOf (2)), juce::StringArray ({ "Other.songprj", "Spare.songprj" }));
     EXPECT_TRUE (wav.existsAsFile());
     auto text = gig.loadFileAsString();
     EXPECT_FALSE (text.contains ("Intro")) << text;
@@ -392,12 +393,12 @@ TEST_F (LibraryOperationsTest, DeletingASongUsedByAPlaylistRemovesItsEntry)
     // A song nobody uses gets the plain question; "No" keeps it.
     prompts.shown.clear();
     prompts.answers = { false };
-    EXPECT_FALSE (ops->deleteSong (*songNode (other), true));
+    EXPECT_FALSE (ops->deleteSong (*songNode (spare), true));
     EXPECT_EQ (shownTexts(),
-               juce::StringArray ({ "Delete Song | The Song 'Other' is about to be deleted.\n\nDo "
+               juce::StringArray ({ "Delete Song | The Song 'Spare' is about to be deleted.\n\nDo "
                                     "you confirm this Song deletion? | Yes, delete the Song | No, "
                                     "cancel" }));
-    EXPECT_TRUE (other.existsAsFile());
+    EXPECT_TRUE (spare.existsAsFile());
 }
 
 TEST_F (LibraryOperationsTest, FolderIntoItselfOrItsOwnChildIsRefused)
