@@ -666,3 +666,75 @@ TEST_F (LibraryOperationsFullDiskTest, FailedSaveDuringRenameKeepsTheOldFile)
     EXPECT_EQ (fileNamesIn (songs), juce::StringArray ({ "Intro.songprj" }));
     EXPECT_EQ (intro.loadFileAsString(), before);
 }
+
+TEST_F (LibraryOperationsTest, PlaylistRenameCopyMoveAndDelete)
+{
+    auto intro = makeSong (songsOf (2), "Intro");
+    auto section = playlistsOf (2);
+    auto gig = makePlaylist (section, "Gig", { intro });
+    auto taken = makePlaylist (section, "Taken", {});
+    collection->scanNow();
+
+    EXPECT_EQ (ops->renamePlaylist (*playlistNode (gig), "Taken"), gig);
+    auto show = ops->renamePlaylist (*playlistNode (gig), "Show");
+    EXPECT_EQ (show, section.getChildFile ("Show.playlistprj"));
+    PlaylistProject renamed (show, false);
+    EXPECT_EQ (renamed.playlistName, "Show");
+    ASSERT_EQ (renamed.entries.size(), 1);
+    EXPECT_EQ (renamed.entries[0]->song->songName, "Intro");
+
+    EXPECT_EQ (ops->copyPlaylist (*playlistNode (show), section),
+               section.getChildFile ("Show-copy.playlistprj"));
+    EXPECT_EQ (ops->copyPlaylist (*playlistNode (show), section),
+               section.getChildFile ("Show-copy(2).playlistprj"));
+    auto sub = section.getChildFile ("Sub");
+    sub.createDirectory();
+    EXPECT_EQ (ops->movePlaylist (*playlistNode (taken), sub),
+               sub.getChildFile ("Taken.playlistprj"));
+    EXPECT_EQ (
+        fileNamesIn (section),
+        juce::StringArray (
+            { "Show-copy(2).playlistprj", "Show-copy.playlistprj", "Show.playlistprj", "Sub" }));
+
+    prompts.answers = { true };
+    EXPECT_TRUE (ops->deletePlaylist (*playlistNode (show), true));
+    EXPECT_FALSE (show.exists());
+    EXPECT_TRUE (intro.existsAsFile());
+    EXPECT_EQ (shownTexts(),
+               juce::StringArray (
+                   { "Playlist Rename | Failed to rename the Playlist. Another Playlist 'Taken' "
+                     "already exists.",
+                     "Delete Playlist | The Playlist 'Show' is about to be deleted.\n\nDo you "
+                     "confirm this Playlist deletion? | Yes, delete the Playlist | No, cancel" }));
+}
+
+TEST_F (LibraryOperationsTest, FolderDeletionAsksByContent)
+{
+    const juce::String emptyQuestion (
+        "The folder 'F' is about to be deleted.\n\nDo you confirm "
+        "this folder deletion? | Yes, delete the folder | No, cancel");
+    const juce::String fullQuestion (
+        "The folder 'F' is about to be deleted.\n\nWarning! This folder is not empty!\n\nDo you "
+        "confirm this folder deletion? | Yes, delete the folder and its content | No, cancel");
+
+    // Hidden files do not count in a song folder, but do in a playlist folder.
+    auto songFolder = songsOf (2).getChildFile ("F");
+    auto playlistFolder = playlistsOf (2).getChildFile ("F");
+    for (auto dir : { songFolder, playlistFolder })
+    {
+        dir.createDirectory();
+        ASSERT_TRUE (dir.getChildFile (".hidden").replaceWithText ("x"));
+    }
+    prompts.answers = { false, false, true };
+    EXPECT_FALSE (ops->deleteSongFolder (*songNode (songFolder), true));
+    EXPECT_FALSE (ops->deletePlaylistFolder (
+        *PlaylistProjectLibraryNode::Ptr (new PlaylistProjectLibraryNode (playlistFolder)), true));
+    EXPECT_TRUE (ops->deleteSongFolder (*songNode (songFolder), true));
+
+    EXPECT_EQ (shownTexts(),
+               texts ({ "Delete folder | " + emptyQuestion,
+                        "Delete folder | " + fullQuestion,
+                        "Delete folder | " + emptyQuestion }));
+    EXPECT_FALSE (songFolder.exists());
+    EXPECT_TRUE (playlistFolder.getChildFile (".hidden").existsAsFile());
+}
