@@ -134,7 +134,10 @@ juce::File LibraryOperations::renameSong (const SongProjectLibraryNode& node,
     Scope scope (collection);
     if (node.project == nullptr)
         return {};
-    const auto& song = *node.project;
+    // Questions run a modal loop in which the views may refresh and drop the node: everything
+    // needed afterwards is copied first.
+    const auto songCopy = node.project->clone();
+    const auto& song = *songCopy;
     const auto oldFile = song.projectFile;
     if (! LibraryPaths::isRegularFile (oldFile))
     {
@@ -292,18 +295,19 @@ juce::File LibraryOperations::moveSong (const SongProjectLibraryNode& node,
                                         const juce::File& targetFolder)
 {
     Scope scope (collection);
+    const auto target = targetFolder, folder = node.file;
     if (! node.isFolder())
-        return moveSongFile (*node.project, targetFolder);
-    if (refuseFolderIntoItself (node.file, targetFolder, true))
+        return moveSongFile (*node.project->clone(), target);
+    if (refuseFolderIntoItself (folder, target, true))
         return {};
     return transferFolder (
-        node.file,
-        targetFolder,
+        folder,
+        target,
         true,
         juce::String ("*") + LibraryPaths::songProjectExtension,
-        [this] (const juce::File& file, const juce::File& target) -> juce::File {
+        [this] (const juce::File& file, const juce::File& into) -> juce::File {
             auto song = openSongProject (file, LibraryPaths::getDeviceModelOfFile (file));
-            return song != nullptr ? moveSongFile (*song, target) : juce::File();
+            return song != nullptr ? moveSongFile (*song, into) : juce::File();
         },
         songErrorTitle);
 }
@@ -312,18 +316,19 @@ juce::File LibraryOperations::copySong (const SongProjectLibraryNode& node,
                                         const juce::File& targetFolder)
 {
     Scope scope (collection);
+    const auto target = targetFolder, folder = node.file;
     if (! node.isFolder())
-        return copySongFile (*node.project, targetFolder);
-    if (refuseFolderIntoItself (node.file, targetFolder, false))
+        return copySongFile (*node.project->clone(), target);
+    if (refuseFolderIntoItself (folder, target, false))
         return {};
     return transferFolder (
-        node.file,
-        targetFolder,
+        folder,
+        target,
         false,
         juce::String ("*") + LibraryPaths::songProjectExtension,
-        [this] (const juce::File& file, const juce::File& target) -> juce::File {
+        [this] (const juce::File& file, const juce::File& into) -> juce::File {
             auto song = openSongProject (file, LibraryPaths::getDeviceModelOfFile (file));
-            return song != nullptr ? copySongFile (*song, target) : juce::File();
+            return song != nullptr ? copySongFile (*song, into) : juce::File();
         },
         songErrorTitle);
 }
@@ -333,7 +338,8 @@ bool LibraryOperations::deleteSong (const SongProjectLibraryNode& node, bool con
     Scope scope (collection);
     if (node.project == nullptr)
         return false;
-    const auto& song = *node.project;
+    const auto songCopy = node.project->clone();
+    const auto& song = *songCopy;
     const auto file = song.projectFile;
     if (! LibraryPaths::isRegularFile (file))
     {
@@ -383,7 +389,8 @@ juce::File LibraryOperations::renamePlaylist (const PlaylistProjectLibraryNode& 
     Scope scope (collection);
     if (node.playlist == nullptr)
         return {};
-    const auto& playlist = *node.playlist;
+    const auto playlistCopy = node.playlist->clone();
+    const auto& playlist = *playlistCopy;
     const auto oldFile = playlist.projectFile;
     if (! LibraryPaths::isRegularFile (oldFile))
     {
@@ -480,18 +487,19 @@ juce::File LibraryOperations::movePlaylist (const PlaylistProjectLibraryNode& no
                                             const juce::File& targetFolder)
 {
     Scope scope (collection);
+    const auto target = targetFolder, folder = node.file;
     if (! node.isFolder())
-        return movePlaylistFile (*node.playlist, targetFolder);
-    if (refuseFolderIntoItself (node.file, targetFolder, true))
+        return movePlaylistFile (*node.playlist->clone(), target);
+    if (refuseFolderIntoItself (folder, target, true))
         return {};
     return transferFolder (
-        node.file,
-        targetFolder,
+        folder,
+        target,
         true,
         juce::String ("*") + LibraryPaths::playlistProjectExtension,
-        [this] (const juce::File& file, const juce::File& target) {
+        [this] (const juce::File& file, const juce::File& into) {
             PlaylistProject playlist (file, false);
-            return movePlaylistFile (playlist, target);
+            return movePlaylistFile (playlist, into);
         },
         playlistErrorTitle);
 }
@@ -500,18 +508,19 @@ juce::File LibraryOperations::copyPlaylist (const PlaylistProjectLibraryNode& no
                                             const juce::File& targetFolder)
 {
     Scope scope (collection);
+    const auto target = targetFolder, folder = node.file;
     if (! node.isFolder())
-        return copyPlaylistFile (*node.playlist, targetFolder);
-    if (refuseFolderIntoItself (node.file, targetFolder, false))
+        return copyPlaylistFile (*node.playlist->clone(), target);
+    if (refuseFolderIntoItself (folder, target, false))
         return {};
     return transferFolder (
-        node.file,
-        targetFolder,
+        folder,
+        target,
         false,
         juce::String ("*") + LibraryPaths::playlistProjectExtension,
-        [this] (const juce::File& file, const juce::File& target) {
+        [this] (const juce::File& file, const juce::File& into) {
             PlaylistProject playlist (file, false);
-            return copyPlaylistFile (playlist, target);
+            return copyPlaylistFile (playlist, into);
         },
         playlistErrorTitle);
 }
@@ -522,6 +531,7 @@ bool LibraryOperations::deletePlaylist (const PlaylistProjectLibraryNode& node, 
     if (node.playlist == nullptr)
         return false;
     const auto file = node.playlist->projectFile;
+    const auto name = node.playlist->playlistName;
     if (! LibraryPaths::isRegularFile (file))
     {
         reportMissing (playlistErrorTitle, deletingText, file);
@@ -529,8 +539,7 @@ bool LibraryOperations::deletePlaylist (const PlaylistProjectLibraryNode& node, 
     }
     if (confirm
         && ! UserPrompts::get().confirm ("Delete Playlist",
-                                         "The Playlist '" + node.playlist->playlistName
-                                             + "' is about to be deleted.\n"
+                                         "The Playlist '" + name + "' is about to be deleted.\n"
                                              + "\nDo you confirm this Playlist deletion?",
                                          "Yes, delete the Playlist",
                                          noCancel))
@@ -601,9 +610,11 @@ juce::File LibraryOperations::transferFolder (const juce::File& folder,
     return newFolder;
 }
 
-juce::File LibraryOperations::renameFolder (const juce::File& folder, const juce::String& newName)
+juce::File LibraryOperations::renameFolder (const juce::File& folderToRename,
+                                            const juce::String& newName)
 {
     Scope scope (collection);
+    const auto folder = folderToRename; // may be a node's own field, and nodes may go meanwhile
     auto& prompts = UserPrompts::get();
     if (! folder.isDirectory())
     {
@@ -710,13 +721,15 @@ bool LibraryOperations::deleteFolder (const juce::File& folder,
 bool LibraryOperations::deleteSongFolder (const SongProjectLibraryNode& node, bool confirm)
 {
     Scope scope (collection);
-    return deleteFolder (node.file, confirm, getFolderUsers (node.file), false);
+    const auto folder = node.file;
+    return deleteFolder (folder, confirm, getFolderUsers (folder), false);
 }
 
 bool LibraryOperations::deletePlaylistFolder (const PlaylistProjectLibraryNode& node, bool confirm)
 {
     Scope scope (collection);
-    return deleteFolder (node.file, confirm, {}, true);
+    const auto folder = node.file;
+    return deleteFolder (folder, confirm, {}, true);
 }
 
 //==============================================================================
