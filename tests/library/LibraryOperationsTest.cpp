@@ -738,3 +738,24 @@ TEST_F (LibraryOperationsTest, FolderDeletionAsksByContent)
     EXPECT_FALSE (songFolder.exists());
     EXPECT_TRUE (playlistFolder.getChildFile (".hidden").existsAsFile());
 }
+
+TEST_F (LibraryOperationsTest, MovingAUsedSongWithinItsDeviceRewritesThePlaylist)
+{
+    auto intro = makeSong (songsOf (2), "Intro");
+    auto gig = makePlaylist (playlistsOf (2), "Gig", { intro });
+    auto sub = songsOf (2).getChildFile ("Sub");
+    sub.createDirectory();
+    collection->scanNow();
+    prompts.answers = { true };
+
+    auto moved = ops->moveSong (*songNode (intro), sub);
+
+    EXPECT_EQ (shownTexts(),
+               juce::StringArray ({ "Song Move | The Song 'Intro' is used by the following "
+                                    "Playlist:\n- Gig\nDo you confirm this Song moving? | Yes, "
+                                    "move and update the Playlist | No, cancel" }));
+    EXPECT_EQ (moved, sub.getChildFile ("Intro.songprj"));
+    EXPECT_FALSE (intro.exists());
+    auto text = gig.loadFileAsString();
+    EXPECT_TRUE (text.contains ("{$ProjectLib}/QuenA/Multitrack Songs/Sub/Intro.songprj")) << text;
+}
