@@ -17,6 +17,18 @@ public:
         juce::Logger::writeToLog (title + ": " + text);
     }
 
+    /** A modal question with two buttons; true when the first one (the "Yes, ..." button) was
+        chosen. Without prompts installed the answer is no, so nothing changes unasked. */
+    virtual bool confirm (const juce::String& title,
+                          const juce::String& text,
+                          const juce::String& yesButton,
+                          const juce::String& noButton)
+    {
+        juce::Logger::writeToLog (title + ": " + text + " [" + yesButton + " / " + noButton
+                                  + "] -> no");
+        return false;
+    }
+
     /** The prompts in use: the installed one, or a logging default. */
     static UserPrompts& get();
     /** Installs the prompts (not owned); nullptr restores the default. */

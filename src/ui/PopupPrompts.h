@@ -10,6 +10,10 @@ public:
     PopupPrompts() = default;
 
     void showWarning (const juce::String& title, const juce::String& text) override;
+    bool confirm (const juce::String& title,
+                  const juce::String& text,
+                  const juce::String& yesButton,
+                  const juce::String& noButton) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupPrompts)
