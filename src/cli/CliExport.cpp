@@ -344,6 +344,8 @@ int runExport (CliContext& cli)
     task->finished();
     if (cancelled)
         lines = task->getReport();
+    else if (task->getTargetBusyMessage().isNotEmpty())
+        lines.insert (0, CliText::escape (task->getTargetBusyMessage()));
 
     if (cli.wantsJson())
     {
@@ -351,6 +353,8 @@ int runExport (CliContext& cli)
         o->setProperty ("title", task->getTitle());
         o->setProperty ("ok", ! task->hasFailed());
         o->setProperty ("canceled", cancelled);
+        if (task->getTargetBusyMessage().isNotEmpty())
+            o->setProperty ("error", task->getTargetBusyMessage());
         o->setProperty ("jobs", jobs);
         CliContext::out (juce::JSON::toString (juce::var (o)));
     }

@@ -98,6 +98,8 @@ public:
     const juce::String& getTitle() const { return title; }
     const juce::StringArray& getReport() const { return report; }
     bool hasFailed() const { return failed; }
+    /** Why the whole task wrote nothing (another export holds the target); empty otherwise. */
+    const juce::String& getTargetBusyMessage() const { return targetBusy; }
 
     juce::int64 getBytesRead() const { return bytesRead; }
     juce::int64 getBytesWritten() const { return bytesWritten; }
