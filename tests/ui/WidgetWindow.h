@@ -1,0 +1,114 @@
+#pragma once
+
+#include "MessagePump.h"
+#include "ui/DragDropHelper_Container.h"
+#include "ui/MyLookAndFeel.h"
+#include <gtest/gtest.h>
+
+/** A real window on the test display (Xvfb in ./test) holding the widgets under test, driven
+    through its peer with real mouse and key events, the way the window system delivers them.
+    It is also the drag-and-drop container, as a panel or editor would be. */
+class WidgetWindow : public ::testing::Test
+{
+protected:
+    struct Host final : public juce::Component, public DragDropHelper_Container
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (MyLookAndFeel::colourBackground); }
+    };
+
+    void SetUp() override
+    {
+        host.setLookAndFeel (&lookAndFeel);
+        host.setBounds (40, 40, 700, 500);
+    }
+
+    void TearDown() override
+    {
+        host.removeAllChildren();
+        if (host.isOnDesktop())
+            host.removeFromDesktop();
+        host.setLookAndFeel (nullptr);
+    }
+
+    /** Puts the host on screen; false (and the test skips) without a display. */
+    bool showWindow()
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+        host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        host.setVisible (true);
+        MessagePump::pumpUntil ([this] { return host.isShowing(); }, 3000);
+        host.toFront (true);
+        MessagePump::pump (50);
+        return host.isShowing() && host.getPeer() != nullptr;
+    }
+
+    /** One mouse event at a point of the target (its local coordinates). */
+    void mouseAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+    {
+        auto* peer = host.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto inHost = host.getLocalPoint (&target, local).toFloat();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                inHost,
+                                mods,
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation,
+                                eventTime += 10);
+    }
+
+    /** Moves there, presses and releases the left button, with the given modifier keys held. */
+    void click (juce::Component& target,
+                juce::Point<int> local,
+                juce::ModifierKeys mods = juce::ModifierKeys())
+    {
+        mouseAt (target, local, mods);
+        mouseAt (target, local, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
+        mouseAt (target, local, mods);
+        MessagePump::pump (10);
+    }
+
+    void click (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
+
+    void doubleClick (juce::Component& target, juce::Point<int> local)
+    {
+        click (target, local);
+        click (target, local);
+    }
+
+    /** Presses the left button at `from` on the source, drags in steps to `to` on the target and
+        releases there. */
+    void drag (juce::Component& source,
+               juce::Point<int> from,
+               juce::Component& target,
+               juce::Point<int> to)
+    {
+        const auto left = juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier);
+        mouseAt (source, from, {});
+        mouseAt (source, from, left);
+        const auto start = host.getLocalPoint (&source, from);
+        const auto end = host.getLocalPoint (&target, to);
+        for (int step = 1; step <= 10; ++step)
+        {
+            mouseAt (host, start + (end - start) * step / 10, left);
+            MessagePump::pump (5);
+        }
+        mouseAt (host, end, {});
+        MessagePump::pump (50);
+    }
+
+    void pressKey (const juce::KeyPress& key)
+    {
+        ASSERT_NE (host.getPeer(), nullptr);
+        host.getPeer()->handleKeyPress (key);
+        MessagePump::pump (10);
+    }
+
+    MyLookAndFeel lookAndFeel;
+    Host host;
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+};
+
+#define SHOW_WINDOW_OR_SKIP()                                                                      \
+    if (! showWindow())                                                                            \
+    GTEST_SKIP() << "no display: run under xvfb-run (./test does)"
