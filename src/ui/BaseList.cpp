@@ -91,10 +91,11 @@ void BaseList::layoutItems()
 void BaseList::mouseDown (const juce::MouseEvent& e)
 {
     dragStarted = false;
-    grabKeyboardFocus();
-    // Buttons inside an item handle their own clicks and leave the selection alone.
+    // Buttons inside an item handle their own clicks and leave the selection alone. Taking the
+    // focus from a button in the middle of its press would cancel the click.
     if (dynamic_cast<juce::Button*> (e.originalComponent) != nullptr)
         return;
+    grabKeyboardFocus();
     const auto inContent = e.getEventRelativeTo (&content).getPosition();
     const int row = inContent.y / rowHeight;
     setSelectedIndex (row < items.size() ? row : -1);

@@ -49,6 +49,8 @@ protected:
         auto* peer = host.getPeer();
         ASSERT_NE (peer, nullptr);
         const auto inHost = host.getLocalPoint (&target, local).toFloat();
+        // Mouse events read the keyboard modifiers from the global state, as X sets it.
+        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                 inHost,
                                 mods,
@@ -65,6 +67,7 @@ protected:
         mouseAt (target, local, mods);
         mouseAt (target, local, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
         mouseAt (target, local, mods);
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
         MessagePump::pump (10);
     }
 
