@@ -43,7 +43,7 @@ protected:
 
         browser.addListener (&recorder);
         host.addAndMakeVisible (browser);
-        browser.setBounds (0, 0, 400, 480);
+        browser.setBounds (0, 0, 400, 450);
         browser.setFolder (root);
     }
 

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         host.setLookAndFeel (&lookAndFeel);
-        host.setBounds (40, 40, 700, 500);
+        host.setBounds (40, 40, 680, 460);
     }
 
     void TearDown() override
@@ -35,12 +35,37 @@ protected:
     {
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             return false;
+        placeAwayFromThePointer();
         host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         host.setVisible (true);
         MessagePump::pumpUntil ([this] { return host.isShowing(); }, 3000);
         host.toFront (true);
         MessagePump::pump (50);
         return host.isShowing() && host.getPeer() != nullptr;
+    }
+
+    /** The display's real pointer stays outside the window: other tests' windows opening and
+        closing beneath it would otherwise send crossing and motion events that end a drag. */
+    void placeAwayFromThePointer()
+    {
+        const auto pointer = juce::Desktop::getMousePosition();
+        const auto screen =
+            juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        auto bounds =
+            host.getBounds().withPosition (screen.getPosition() + juce::Point<int> (4, 4));
+        const juce::Rectangle<int> candidates[] = {
+            bounds.withY (pointer.y + 20),
+            bounds.withY (pointer.y - 20 - bounds.getHeight()),
+            bounds.withX (pointer.x + 20),
+            bounds.withX (pointer.x - 20 - bounds.getWidth()),
+        };
+        for (const auto& candidate : candidates)
+            if (screen.contains (candidate) && ! candidate.contains (pointer))
+            {
+                bounds = candidate;
+                break;
+            }
+        host.setBounds (bounds);
     }
 
     /** One mouse event at a point of the target (its local coordinates). */
@@ -97,12 +122,27 @@ protected:
             MessagePump::pump (5);
         }
         mouseAt (host, end, {});
-        MessagePump::pump (50);
+        // The drag image fades out on the desktop's animator after the drop; it must be gone
+        // before the test ends, or the process tears the window system down beneath it.
+        MessagePump::pumpUntil (
+            [this] {
+                return ! host.isDragAndDropActive()
+                       && ! juce::Desktop::getInstance().getAnimator().isAnimating();
+            },
+            3000);
+        MessagePump::pump (20);
     }
 
     void pressKey (const juce::KeyPress& key)
     {
         ASSERT_NE (host.getPeer(), nullptr);
+        // Another test's window may take the display's focus between two presses; the keys
+        // still go to the component that had it here.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused != nullptr && host.isParentOf (focused))
+            keyTarget = focused;
+        else if (keyTarget != nullptr)
+            keyTarget->grabKeyboardFocus();
         host.getPeer()->handleKeyPress (key);
         MessagePump::pump (10);
     }
@@ -110,6 +150,7 @@ protected:
     MyLookAndFeel lookAndFeel;
     Host host;
     juce::int64 eventTime = juce::Time::currentTimeMillis();
+    juce::Component::SafePointer<juce::Component> keyTarget;
 };
 
 #define SHOW_WINDOW_OR_SKIP()                                                                      \
