@@ -114,6 +114,24 @@ TEST_F (AudioFilePlayerComponentTest, RefusesWhatItCannotPlayAndKeepsNothingLoad
     EXPECT_TRUE (player.getPlayButton().isEnabled());
 }
 
+TEST_F (AudioFilePlayerComponentTest, ADeviceThatCannotOpenLeavesThePlayerStoppedAndUsable)
+{
+    // The saved setup names an output that does not exist; with no window there is nobody to
+    // ask, so Play just fails.
+    juce::XmlElement saved ("DEVICESETUP");
+    saved.setAttribute ("deviceType", "ALSA");
+    saved.setAttribute ("audioOutputDeviceName", "No Such Output 42");
+    Settings::setAudioSettingsXml (&saved);
+
+    AudioFilePlayerComponent player (devices);
+    ASSERT_TRUE (player.setFile (quad));
+    EXPECT_FALSE (player.play());
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (player.getPlayButton().getButtonText(), "Play");
+    EXPECT_TRUE (player.getPlayButton().isEnabled());
+    EXPECT_EQ (player.getPositionLabel().getText(), "00:00:00");
+}
+
 // On a real output device: ./test starts a JACK server with the dummy driver.
 TEST_F (AudioFilePlayerComponentTest, PlaysOneChannelOnTheDeviceAndStops)
 {
