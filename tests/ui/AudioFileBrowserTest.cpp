@@ -207,7 +207,7 @@ TEST_F (AudioFileBrowserTest, DraggingAFolderStartsNoDrag)
     host.removeChildComponent (&target);
 }
 
-TEST_F (AudioFileBrowserTest, DoubleClicksOpenAFolderAndUpGoesBack)
+TEST_F (AudioFileBrowserTest, DoubleClicksAndReturnOpenAFolderAndUpGoesBack)
 {
     SHOW_WINDOW_OR_SKIP();
     ASSERT_TRUE (WavFixtures::writeWav (
@@ -221,6 +221,15 @@ TEST_F (AudioFileBrowserTest, DoubleClicksOpenAFolderAndUpGoesBack)
     EXPECT_EQ (browser.getFolder(), root);
     EXPECT_EQ (recorder.folders.getLast(), root);
     EXPECT_EQ (recorder.folders[recorder.folders.size() - 2], root.getChildFile ("Takes"));
+
+    // The keyboard does the same: Return on a selected folder opens it.
+    click (browser.getList(), rowCentre (row ("Takes")));
+    pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (browser.getFolder(), root.getChildFile ("Takes"));
+    // ... and on a wav file does nothing.
+    click (browser.getList(), rowCentre (1));
+    pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (browser.getFolder(), root.getChildFile ("Takes"));
 }
 
 TEST_F (AudioFileBrowserTest, RefreshPicksUpFilesAddedAndRemovedBehindItsBack)
