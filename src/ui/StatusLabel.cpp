@@ -1,0 +1,7 @@
+#include "StatusLabel.h"
+
+void StatusLabel::setStatus (const juce::String& markupText, const juce::String& tooltip)
+{
+    setRichText (markupText);
+    setTooltip (tooltip);
+}
