@@ -2,6 +2,7 @@
 #include "ImportTask.h"
 #include "ImportWriteThreadPoolJob.h"
 #include "core/Vocabulary.h"
+#include "diagnostics/PerfScope.h"
 #include "library/LibraryPaths.h"
 #include "library/NumberText.h"
 #include "target/TargetLayout.h"
@@ -87,6 +88,7 @@ juce::String ImportJob_MTSong::getDescription() const
 
 bool ImportJob_MTSong::checkExistingTargetData()
 {
+    PerfScope perf ("ImportJob_MTSong::CheckExistingTargetData", this);
     if (createProject && projectFile.exists() && sessionMode != stackedUnits)
         return false;
     const bool unitsMerge = song != nullptr && song->syncDevice != 0 && sessionMode == stackedUnits;
@@ -97,6 +99,7 @@ bool ImportJob_MTSong::checkExistingTargetData()
 
 void ImportJob_MTSong::runImport (ImportTask& task)
 {
+    PerfScope perf ("ImportJob_MTSong::DoImport", this);
     task.setProgress ("MT wav file transfer");
     if (song == nullptr || audioFolder == juce::File()
         || (createProject && projectFile == juce::File()))
@@ -232,6 +235,7 @@ bool ImportJob_MTSong::addProject (const juce::String& suffix, const juce::Array
 //==============================================================================
 bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
 {
+    PerfScope perf ("ImportJob_MTSong::_DoImportAudio_FromSetOfWav", this);
     const auto songFolder = song->getSongFolder();
     const int n = song->channels.size();
     juce::Array<juce::File> files;
@@ -277,6 +281,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
 //==============================================================================
 bool ImportJob_MTSong::openSegments (juce::OwnedArray<juce::AudioFormatReader>& readers)
 {
+    PerfScope perf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav 0", this);
     const auto songFolder = song->getSongFolder();
     const int count = song->waveFileSwitches.size() + 1;
 
@@ -334,6 +339,7 @@ bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
                                      const juce::String& unitSuffix,
                                      juce::ReferenceCountedArray<ImportWavWriter>& writers)
 {
+    PerfScope perf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav 2", this);
     writers.clear();
     if (! createFolder (folder))
     {
@@ -374,6 +380,7 @@ bool ImportJob_MTSong::beginFileSet (const juce::File& folder,
 
 bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
 {
+    PerfScope perf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav", this);
     task.setProgress ("Multi-channel wav file conversion and transfer");
     const int numChannels = song->channels.size();
     const int bytesPerSample = song->resolution / 8;
@@ -402,6 +409,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
 
     for (int part = 0; part < partEnds.size(); ++part)
     {
+        PerfScope partPerf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav 1", this);
         const auto folder =
             parts ? audioFolder.getChildFile ("Part" + juce::String (part + 1)) : audioFolder;
         const juce::String partSuffix = parts ? "-Part" + juce::String (part + 1) : juce::String();
@@ -418,6 +426,8 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
                 partEnds[part] - position > frameLimit ? position + frameLimit : partEnds[part];
             while (position < setEnd)
             {
+                PerfScope blockPerf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav 3",
+                                     this);
                 while (segment < readers.size() - 1
                        && position >= segmentStart + readers[segment]->lengthInSamples)
                     segmentStart += readers[segment++]->lengthInSamples;
