@@ -6,6 +6,10 @@
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "diagnostics/PerfScope.h"
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -13,6 +17,53 @@ juce::int64 modificationMs (const juce::File& file)
 {
     return LibraryPaths::getModificationMs (file);
 }
+
+/** stat() of files through a descriptor of their folder, kept while the files share it. */
+class FolderStat final
+{
+public:
+    FolderStat() = default;
+    ~FolderStat() { closeFolder(); }
+
+    LibraryPaths::FileFacts statFile (const juce::File& file)
+    {
+        const char* path = file.getFullPathName().toRawUTF8();
+        const char* slash = std::strrchr (path, '/');
+        if (slash == nullptr || slash == path || slash[1] == 0)
+            return LibraryPaths::statFile (file);
+        const std::string_view parent (path, (size_t) (slash - path));
+        if (parent != folderPath)
+        {
+            closeFolder();
+            folderPath.assign (parent);
+            fd = ::open (folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd < 0)
+            return LibraryPaths::statFile (file); // the plain lookup tells why
+        LibraryPaths::FileFacts facts;
+        struct stat info;
+        if (::fstatat (fd, slash + 1, &info, 0) != 0)
+            return facts;
+        facts.exists = true;
+        facts.isRegular = S_ISREG (info.st_mode);
+        facts.modifiedMs =
+            (juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000;
+        return facts;
+    }
+
+private:
+    void closeFolder()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = -1;
+    }
+
+    std::string folderPath;
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderStat)
+};
 
 bool audioFileIsValid (const AudioFile::Ptr& file)
 {
@@ -94,8 +145,12 @@ int SongProjectTrack::getSampleRateCode()
 
 bool SongProjectTrack::isAudioFileValid()
 {
+    return isAudioFileValid (LibraryPaths::statFile (audioFile));
+}
+
+bool SongProjectTrack::isAudioFileValid (const LibraryPaths::FileFacts& facts)
+{
     // One stat() per track: this is what keeps a scan of a large library cheap.
-    auto facts = LibraryPaths::statFile (audioFile);
     if (! facts.exists)
         return false;
     if (audioFileRef == nullptr && facts.isRegular && validationTimestamp.toMilliseconds() != 0
@@ -157,11 +212,14 @@ int SongProject::_Load()
 {
     PerfScope perf ("SongProject::_Load", this);
 
-    if (! projectFile.existsAsFile())
-        return FileResult::FileNotFound;
-
+    // A file that reads is there: whether it exists is asked only when it cannot be read.
     SongProjectReader reader;
-    if (reader.read (projectFile))
+    if (! reader.read (projectFile))
+    {
+        if (! projectFile.existsAsFile())
+            return FileResult::FileNotFound;
+    }
+    else
     {
         auto audioLibrary = Settings::getAudioLibraryPath();
         bool rateRead = false;
@@ -361,7 +419,7 @@ bool SongProject::validate (int model, juce::String* message)
         if (! isSampleRateSupported (samplingRate, model))
             return fail ("Invalid sample rate.");
     }
-    if (! projectFile.existsAsFile())
+    if (! LibraryPaths::statFile (projectFile).isRegular)
         return fail ("Missing Project file.");
     if (! areAllAudioFilesValid())
         return fail ("Missing Wav file.");
@@ -445,8 +503,11 @@ juce::int64 SongProject::getAudioFilesSize (int unit) const
 
 bool SongProject::areAllAudioFilesValid()
 {
+    // A song's track files normally share one folder: it is opened once and each file looked
+    // up in it, which spares the system walking the whole path for every track.
+    FolderStat folder;
     for (auto* t : tracks)
-        if (t->trackName.isNotEmpty() && ! t->isAudioFileValid())
+        if (t->trackName.isNotEmpty() && ! t->isAudioFileValid (folder.statFile (t->audioFile)))
             return false;
     return true;
 }

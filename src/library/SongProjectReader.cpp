@@ -1,5 +1,9 @@
 #include "SongProjectReader.h"
 #include <expat.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -94,6 +98,44 @@ void XMLCALL characters (void* userData, const XML_Char* data, int length)
     if (s.collecting)
         s.text.append (data, (size_t) length);
 }
+/** The whole project file, read through one descriptor: open, fstat, read. Only a regular
+    file is read, and a pipe cannot block the open. */
+bool loadProjectFile (const juce::File& file, juce::MemoryBlock& data)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+    if (ok)
+    {
+        // The size fstat gave is all that is read, even when the file grows meanwhile.
+        data.setSize ((size_t) info.st_size, false);
+        size_t done = 0;
+        while (ok && done < data.getSize())
+        {
+            const auto n =
+                ::read (fd, static_cast<char*> (data.getData()) + done, data.getSize() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += ok ? (size_t) n : 0;
+        }
+    }
+    ::close (fd);
+    return ok;
+}
+
+/** One salt for the parsers' hash tables, drawn once per process: a project file can neither
+    predict it nor make a scan ask the system for random bytes per file. */
+unsigned long getHashSalt()
+{
+    static const unsigned long salt = [] {
+        std::random_device device;
+        return (((unsigned long) device() << 16) ^ (unsigned long) device()) | 1ul;
+    }();
+    return salt;
+}
 } // namespace
 
 bool SongProjectReader::read (const juce::File& file)
@@ -102,12 +144,14 @@ bool SongProjectReader::read (const juce::File& file)
     tracks.clear();
 
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    if (! loadProjectFile (file, data))
         return false;
 
     auto parser = XML_ParserCreate (nullptr);
     if (parser == nullptr)
         return false;
+    // Without a salt of its own, expat asks the system for random bytes for every document.
+    XML_SetHashSalt (parser, getHashSalt());
     ParseState state { *this, parser, 0, false, false, unknown, {} };
     XML_SetUserData (parser, &state);
     XML_SetElementHandler (parser, startElement, endElement);
