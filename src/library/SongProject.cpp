@@ -85,9 +85,47 @@ juce::String storedPath (const juce::File& file, bool useLibraryTokens)
                             : file.getFullPathName();
 }
 
+/** True for a path that is already what a file is made of: absolute, with no "." or ".." parts
+    and no doubled or trailing separator. */
+bool isCleanAbsolutePath (std::string_view path)
+{
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/')
+        return false;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+        if (path[i] == '/' && (path[i + 1] == '/' || path[i + 1] == '.'))
+            return false;
+    return true;
+}
+
 /** A stored audio path; `audioLibrary` is the Audio File Library path, asked for once per file. */
 juce::File readStoredAudioPath (const juce::String& text, const juce::String& audioLibrary)
 {
+    // A library scan reads tens of thousands of these. The usual forms, "{$AudioLib}/..." and
+    // plain absolute paths, are taken as they are; anything unusual goes the long way.
+    const std::string_view raw (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const std::string_view token (Settings::audioLibToken);
+    const bool spaced =
+        ! raw.empty()
+        && ((unsigned char) raw.front() <= ' ' || (unsigned char) raw.back() <= ' '
+            || (unsigned char) raw.front() >= 0x80 || (unsigned char) raw.back() >= 0x80);
+    if (! spaced)
+    {
+        auto startsWithToken = raw.size() >= token.size();
+        for (size_t i = 0; startsWithToken && i < token.size(); ++i)
+            startsWithToken =
+                juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) raw[i])
+                == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) token[i]);
+        const auto rest = startsWithToken ? raw.substr (token.size()) : raw;
+        if (rest.find ('{') == std::string_view::npos)
+        {
+            auto path = startsWithToken
+                            ? audioLibrary + juce::String::fromUTF8 (rest.data(), (int) rest.size())
+                            : text;
+            if (isCleanAbsolutePath (std::string_view (path.toRawUTF8(), path.getNumBytesAsUTF8())))
+                return juce::File::createFileWithoutCheckingPath (path);
+        }
+    }
+
     auto path = text.trim();
     if (path.containsChar ('{'))
         path = path.replace (Settings::audioLibToken, audioLibrary, true);
