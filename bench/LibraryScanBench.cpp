@@ -16,6 +16,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -89,11 +90,15 @@ bool garble (const juce::File& file)
     juce::MemoryBlock junk ((size_t) before.st_size);
     for (size_t i = 0; i < junk.getSize(); ++i)
         junk[i] = (char) (i * 7 + 3);
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! out.setPosition (0) || ! out.truncate().wasOk()
-        || ! out.write (junk.getData(), junk.getSize()))
+    // Written in place without a sync (the juce stream syncs on flush, which takes minutes here).
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    out.flush();
+    const bool written =
+        ::pwrite (fd, junk.getData(), junk.getSize(), 0) == (ssize_t) junk.getSize();
+    ::close (fd);
+    if (! written)
+        return false;
     const timespec times[] = { before.st_atim, before.st_mtim };
     return ::utimensat (AT_FDCWD, path.c_str(), times, 0) == 0;
 }

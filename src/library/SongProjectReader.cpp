@@ -5,6 +5,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -57,8 +58,24 @@ struct ParseState
     void finish (juce::Array<SongProjectReader::Item>& items)
     {
         if (collecting)
-            items.add ({ tag, juce::String::fromUTF8 (text.data(), (int) text.size()) });
+            items.add ({ tag, makeString (text) });
         collecting = false;
+    }
+
+    /** The text as a string. Most values of a project repeat from track to track ("0", "-1",
+        "0.0", a channel number): short ones are shared, so a scan does not allocate a copy of
+        each of them for every track of every song. */
+    static juce::String makeString (const std::string& utf8)
+    {
+        if (utf8.size() > 8)
+            return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+        thread_local std::unordered_map<std::string, juce::String> shared;
+        if (auto it = shared.find (utf8); it != shared.end())
+            return it->second;
+        auto made = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+        if (shared.size() < 512)
+            shared.emplace (utf8, made);
+        return made;
     }
 };
 
