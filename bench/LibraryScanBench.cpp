@@ -5,7 +5,8 @@
 // The command runs once to store the wav files' facts in the projects. Then every wav file is
 // overwritten with garbage of the same size and modification time, so a later scan that opened
 // one would report it broken: each timed scan must print exactly what the first one printed.
-// The timed scans and the Python parses alternate, and each pair gives one ratio.
+// The timed scans and the Python parses alternate, and each pair gives one ratio of wall times,
+// and one of processor times, which a busy machine disturbs less.
 //
 // usage: bench_library_scan [songs] [tracks] [work folder] [pairs]
 //        (plexa2-cli is taken from beside this program)
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -108,36 +110,53 @@ struct Run
     juce::String output;
     int exitCode = -1;
     double seconds = 0.0;
+    double cpuSeconds = 0.0; // user + system time of the command (steady on a busy machine)
 };
+
+double childrenCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_CHILDREN, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec / 1.0e6
+           + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec / 1.0e6;
+}
 
 /** Runs a command to its end, reading its standard output as a user's shell would. */
 Run runCommand (const juce::StringArray& command)
 {
     Run run;
     juce::ChildProcess process;
+    const auto cpuStart = childrenCpuSeconds();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     if (! process.start (command, juce::ChildProcess::wantStdOut))
         return run;
     run.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (-1);
     run.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    run.exitCode = (int) process.getExitCode();
+    run.exitCode = (int) process.getExitCode(); // reaped: its times count as the children's
+    run.cpuSeconds = childrenCpuSeconds() - cpuStart;
     return run;
 }
 
-/** Seconds Python spends parsing every project file (its start-up and the file search not
-    counted), and the whole python3 run. */
-std::pair<double, double> pythonParseSeconds (const juce::File& projectLib)
+struct PythonTimes
+{
+    double parse = 0.0, parseCpu = 0.0, whole = 0.0;
+};
+
+/** Seconds (wall and processor) Python spends parsing every project file, its start-up and
+    the file search not counted, and the whole python3 run. */
+PythonTimes pythonParseSeconds (const juce::File& projectLib)
 {
     const juce::String script = "import xml.etree.ElementTree as ET, glob, time\n"
                                 "files = glob.glob(r'"
                                 + projectLib.getFullPathName()
                                 + "/**/*.songprj', recursive=True)\n"
-                                  "t = time.perf_counter()\n"
+                                  "t = time.perf_counter(); c = time.process_time()\n"
                                   "for f in files: ET.parse(f)\n"
-                                  "print(time.perf_counter() - t)\n";
+                                  "print(time.perf_counter() - t, time.process_time() - c)\n";
     auto run = runCommand ({ "python3", "-c", script });
-    return { run.output.trim().getDoubleValue(), run.seconds };
+    auto times = juce::StringArray::fromTokens (run.output.trim(), " ", {});
+    return { times[0].getDoubleValue(), times[1].getDoubleValue(), run.seconds };
 }
 
 double median (std::vector<double> values)
@@ -200,22 +219,24 @@ int main (int argc, char* argv[])
             return 1;
         }
 
-    std::vector<double> ratios, wholeRatios;
+    std::vector<double> ratios, cpuRatios, wholeRatios;
     bool opened = false;
     for (int pair = 1; pair <= pairs; ++pair)
     {
         const auto again = runCommand (scan);
-        const auto [parse, python] = pythonParseSeconds (projectLib);
+        const auto python = pythonParseSeconds (projectLib);
         const bool same = again.exitCode == first.exitCode && again.output == first.output;
         opened |= ! same;
-        if (parse > 0.0)
+        if (python.parse > 0.0 && python.parseCpu > 0.0)
         {
-            ratios.push_back (again.seconds / parse);
-            wholeRatios.push_back (again.seconds / python);
+            ratios.push_back (again.seconds / python.parse);
+            cpuRatios.push_back (again.cpuSeconds / python.parseCpu);
+            wholeRatios.push_back (again.seconds / python.whole);
         }
-        std::cout << "pair " << pair << ": scan-library " << again.seconds
-                  << " s; python xml.etree parse " << parse << " s (whole python3 run " << python
-                  << " s); ratio " << (parse > 0.0 ? again.seconds / parse : 0.0)
+        std::cout << "pair " << pair << ": scan-library " << again.seconds << " s (cpu "
+                  << again.cpuSeconds << " s); python xml.etree parse " << python.parse
+                  << " s (cpu " << python.parseCpu << " s, whole python3 run " << python.whole
+                  << " s); ratio " << (python.parse > 0.0 ? again.seconds / python.parse : 0.0)
                   << (same ? "" : "  [OUTPUT DIFFERS: a wav file was opened]") << std::endl;
     }
 
@@ -226,8 +247,9 @@ int main (int argc, char* argv[])
     }
     std::cout << "ratio scan-library (second scan, whole command) / python parse: median "
               << median (ratios) << ", best " << *std::min_element (ratios.begin(), ratios.end())
-              << ", worst " << *std::max_element (ratios.begin(), ratios.end())
-              << " (against the whole python3 run: median " << median (wholeRatios) << ")"
+              << ", worst " << *std::max_element (ratios.begin(), ratios.end()) << std::endl;
+    std::cout << "the same in processor time: median " << median (cpuRatios)
+              << "; against the whole python3 run (wall): median " << median (wholeRatios)
               << std::endl;
     std::cout << "second scans opened no wav file: " << (opened ? "NO" : "yes") << std::endl;
 
