@@ -1,4 +1,5 @@
 #include "MyAudioFormatWriter.h"
+#include "diagnostics/PerfScope.h"
 
 namespace
 {
@@ -44,6 +45,7 @@ bool MyAudioFormatWriter::open (std::unique_ptr<juce::FileOutputStream> fileStre
                                 int sampleRate,
                                 int bitsPerSample)
 {
+    PerfScope perf ("MyAudioFormatWriter::Create", this);
     close();
     failed = false;
     file = fileStream != nullptr ? fileStream->getFile() : juce::File();

@@ -3,6 +3,7 @@
 #include "ImportWriteThreadPoolJob.h"
 #include "audio/StrictSourceReader.h"
 #include "core/Vocabulary.h"
+#include "diagnostics/PerfScope.h"
 #include "export/DeviceNames.h"
 #include "library/LibraryPaths.h"
 #include "library/NumberText.h"
@@ -104,6 +105,7 @@ juce::String ImportJob_MTSong::getDescription() const
 
 bool ImportJob_MTSong::checkExistingTargetData()
 {
+    PerfScope perf ("ImportJob_MTSong::CheckExistingTargetData", this);
     if (! removeDeadRunDebris (audioFolder, projectFile))
         return false;
     if (createProject && projectFile.exists() && sessionMode != stackedUnits)
@@ -116,6 +118,7 @@ bool ImportJob_MTSong::checkExistingTargetData()
 
 void ImportJob_MTSong::runImport (ImportTask& task)
 {
+    PerfScope perf ("ImportJob_MTSong::DoImport", this);
     task.setProgress ("MT wav file transfer");
     if (song == nullptr || audioFolder == juce::File()
         || (createProject && projectFile == juce::File()))
@@ -255,6 +258,7 @@ bool ImportJob_MTSong::addProject (const juce::String& suffix, const juce::Array
 //==============================================================================
 bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
 {
+    PerfScope perf ("ImportJob_MTSong::_DoImportAudio_FromSetOfWav", this);
     const auto songFolder = song->getSongFolder();
     const int n = song->channels.size();
     juce::Array<juce::File> files;
@@ -300,6 +304,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
 //==============================================================================
 bool ImportJob_MTSong::openSegments (juce::OwnedArray<juce::AudioFormatReader>& readers)
 {
+    PerfScope perf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav 0", this);
     const auto songFolder = song->getSongFolder();
     const int count = song->waveFileSwitches.size() + 1;
 
@@ -368,6 +373,7 @@ bool ImportJob_MTSong::beginFileSet (ImportTask& task,
                                      const juce::String& unitSuffix,
                                      juce::ReferenceCountedArray<ImportWavWriter>& writers)
 {
+    PerfScope perf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav 2", this);
     writers.clear();
     if (auto made = createFolder (folder); ! made)
     {
@@ -419,6 +425,7 @@ bool ImportJob_MTSong::beginFileSet (ImportTask& task,
 
 bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
 {
+    PerfScope perf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav", this);
     task.setProgress ("Multi-channel wav file conversion and transfer");
     const int numChannels = song->channels.size();
     const int bytesPerSample = song->resolution / 8;
@@ -447,6 +454,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
 
     for (int part = 0; part < partEnds.size(); ++part)
     {
+        PerfScope partPerf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav 1", this);
         const auto folder =
             parts ? audioFolder.getChildFile ("Part" + juce::String (part + 1)) : audioFolder;
         const juce::String partSuffix = parts ? "-Part" + juce::String (part + 1) : juce::String();
@@ -463,6 +471,8 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
                 partEnds[part] - position > frameLimit ? position + frameLimit : partEnds[part];
             while (position < setEnd)
             {
+                PerfScope blockPerf ("ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav 3",
+                                     this);
                 while (segment < readers.size() - 1
                        && position >= segmentStart + readers[segment]->lengthInSamples)
                     segmentStart += readers[segment++]->lengthInSamples;

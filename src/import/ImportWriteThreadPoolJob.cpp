@@ -1,12 +1,14 @@
 #include "ImportWriteThreadPoolJob.h"
 #include "ImportTask.h"
 #include "core/Vocabulary.h"
+#include "diagnostics/PerfScope.h"
 
 ImportWriteThreadPoolJob::ImportWriteThreadPoolJob (
     ImportWavWriter::Ptr w, PolySampleBuffer::Ptr b, int c, ImportJob& j, ImportTask& t, int frames)
     : juce::ThreadPoolJob ("ImportWriteThreadPoolJob"), writer (std::move (w)),
       block (std::move (b)), channel (c), job (j), task (t), numFrames (frames)
 {
+    PerfScope perf ("ImportWriteThreadPoolJob::Constructor", this);
     ++job.pendingWrites;
 }
 
@@ -20,6 +22,7 @@ ImportWriteThreadPoolJob::~ImportWriteThreadPoolJob()
 
 juce::ThreadPoolJob::JobStatus ImportWriteThreadPoolJob::runJob()
 {
+    PerfScope perf ("ImportWriteThreadPoolJob::runJob", this);
     // After a failure the job's files are removed anyway: writing on would only waste time.
     if (task.isCancelled() || job.hasErrors())
         return jobHasFinished;

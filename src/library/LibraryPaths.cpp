@@ -1,6 +1,8 @@
 #include "LibraryPaths.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 namespace LibraryPaths
@@ -181,13 +183,44 @@ void listFolder (const juce::File& folder,
                  juce::Array<juce::File>& files,
                  juce::Array<juce::File>& folders)
 {
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, false, filePattern, juce::File::findFiles))
-        files.add (entry.getFile());
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-        if (! entry.getFile().isSymbolicLink())
-            folders.add (entry.getFile());
+    // One pass over the folder, told apart by the entry types the directory itself records:
+    // a large library is listed without a stat() per entry. Only links and entries of
+    // unknown type are looked at more closely.
+    auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return;
+    const auto parent = folder.getFullPathName().trimCharactersAtEnd ("/") + "/";
+    const auto pattern = filePattern.toStdString();
+    while (auto* entry = ::readdir (dir))
+    {
+        const char* name = entry->d_name;
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
+            continue;
+        auto type = entry->d_type;
+        const bool matches = ::fnmatch (pattern.c_str(), name, FNM_CASEFOLD) == 0;
+        if (type == DT_DIR || (type != DT_UNKNOWN && type != DT_LNK && ! matches))
+        {
+            if (type == DT_DIR)
+                folders.add (juce::File (parent + juce::String::fromUTF8 (name)));
+            continue;
+        }
+        if (type == DT_LNK && ! matches)
+            continue; // a link is never listed as a folder, and this one is no project file
+        const juce::File file (parent + juce::String::fromUTF8 (name));
+        if (type == DT_UNKNOWN)
+        {
+            struct stat info;
+            if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+            {
+                folders.add (file);
+                continue;
+            }
+        }
+        // A file, or a link to anything but a folder, whose name matches.
+        if (matches && ! (type != DT_REG && file.isDirectory()))
+            files.add (file);
+    }
+    ::closedir (dir);
 }
 
 juce::File makeUniqueFolder (const juce::File& folder)

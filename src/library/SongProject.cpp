@@ -7,6 +7,10 @@
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "diagnostics/PerfScope.h"
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -14,6 +18,53 @@ juce::int64 modificationMs (const juce::File& file)
 {
     return LibraryPaths::getModificationMs (file);
 }
+
+/** stat() of files through a descriptor of their folder, kept while the files share it. */
+class FolderStat final
+{
+public:
+    FolderStat() = default;
+    ~FolderStat() { closeFolder(); }
+
+    LibraryPaths::FileFacts statFile (const juce::File& file)
+    {
+        const char* path = file.getFullPathName().toRawUTF8();
+        const char* slash = std::strrchr (path, '/');
+        if (slash == nullptr || slash == path || slash[1] == 0)
+            return LibraryPaths::statFile (file);
+        const std::string_view parent (path, (size_t) (slash - path));
+        if (parent != folderPath)
+        {
+            closeFolder();
+            folderPath.assign (parent);
+            fd = ::open (folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd < 0)
+            return LibraryPaths::statFile (file); // the plain lookup tells why
+        LibraryPaths::FileFacts facts;
+        struct stat info;
+        if (::fstatat (fd, slash + 1, &info, 0) != 0)
+            return facts;
+        facts.exists = true;
+        facts.isRegular = S_ISREG (info.st_mode);
+        facts.modifiedMs =
+            (juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000;
+        return facts;
+    }
+
+private:
+    void closeFolder()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = -1;
+    }
+
+    std::string folderPath;
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderStat)
+};
 
 bool audioFileIsValid (const AudioFile::Ptr& file)
 {
@@ -35,9 +86,47 @@ juce::String storedPath (const juce::File& file, bool useLibraryTokens)
                             : file.getFullPathName();
 }
 
+/** True for a path that is already what a file is made of: absolute, with no "." or ".." parts
+    and no doubled or trailing separator. */
+bool isCleanAbsolutePath (std::string_view path)
+{
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/')
+        return false;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+        if (path[i] == '/' && (path[i + 1] == '/' || path[i + 1] == '.'))
+            return false;
+    return true;
+}
+
 /** A stored audio path; `audioLibrary` is the Audio File Library path, asked for once per file. */
 juce::File readStoredAudioPath (const juce::String& text, const juce::String& audioLibrary)
 {
+    // A library scan reads tens of thousands of these. The usual forms, "{$AudioLib}/..." and
+    // plain absolute paths, are taken as they are; anything unusual goes the long way.
+    const std::string_view raw (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const std::string_view token (Settings::audioLibToken);
+    const bool spaced =
+        ! raw.empty()
+        && ((unsigned char) raw.front() <= ' ' || (unsigned char) raw.back() <= ' '
+            || (unsigned char) raw.front() >= 0x80 || (unsigned char) raw.back() >= 0x80);
+    if (! spaced)
+    {
+        auto startsWithToken = raw.size() >= token.size();
+        for (size_t i = 0; startsWithToken && i < token.size(); ++i)
+            startsWithToken =
+                juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) raw[i])
+                == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) token[i]);
+        const auto rest = startsWithToken ? raw.substr (token.size()) : raw;
+        if (rest.find ('{') == std::string_view::npos)
+        {
+            auto path = startsWithToken
+                            ? audioLibrary + juce::String::fromUTF8 (rest.data(), (int) rest.size())
+                            : text;
+            if (isCleanAbsolutePath (std::string_view (path.toRawUTF8(), path.getNumBytesAsUTF8())))
+                return juce::File::createFileWithoutCheckingPath (path);
+        }
+    }
+
     auto path = text.trim();
     if (path.containsChar ('{'))
         path = path.replace (Settings::audioLibToken, audioLibrary, true);
@@ -95,8 +184,12 @@ int SongProjectTrack::getSampleRateCode()
 
 bool SongProjectTrack::isAudioFileValid()
 {
+    return isAudioFileValid (LibraryPaths::statFile (audioFile));
+}
+
+bool SongProjectTrack::isAudioFileValid (const LibraryPaths::FileFacts& facts)
+{
     // One stat() per track: this is what keeps a scan of a large library cheap.
-    auto facts = LibraryPaths::statFile (audioFile);
     if (! facts.exists)
         return false;
     if (audioFileRef == nullptr && facts.isRegular && validationTimestamp.toMilliseconds() != 0
@@ -158,11 +251,14 @@ int SongProject::_Load()
 {
     PerfScope perf ("SongProject::_Load", this);
 
-    if (! projectFile.existsAsFile())
-        return FileResult::FileNotFound;
-
+    // A file that reads is there: whether it exists is asked only when it cannot be read.
     SongProjectReader reader;
-    if (reader.read (projectFile))
+    if (! reader.read (projectFile))
+    {
+        if (! projectFile.existsAsFile())
+            return FileResult::FileNotFound;
+    }
+    else
     {
         auto audioLibrary = Settings::getAudioLibraryPath();
         bool rateRead = false;
@@ -362,7 +458,7 @@ bool SongProject::validate (int model, juce::String* message)
         if (! isSampleRateSupported (samplingRate, model))
             return fail ("Invalid sample rate.");
     }
-    if (! projectFile.existsAsFile())
+    if (! LibraryPaths::statFile (projectFile).isRegular)
         return fail ("Missing Project file.");
     if (! areAllAudioFilesValid())
         return fail ("Missing Wav file.");
@@ -446,8 +542,11 @@ juce::int64 SongProject::getAudioFilesSize (int unit) const
 
 bool SongProject::areAllAudioFilesValid()
 {
+    // A song's track files normally share one folder: it is opened once and each file looked
+    // up in it, which spares the system walking the whole path for every track.
+    FolderStat folder;
     for (auto* t : tracks)
-        if (t->trackName.isNotEmpty() && ! t->isAudioFileValid())
+        if (t->trackName.isNotEmpty() && ! t->isAudioFileValid (folder.statFile (t->audioFile)))
             return false;
     return true;
 }

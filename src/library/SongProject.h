@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibraryPaths.h"
 #include "audio/AudioFile.h"
 #include <juce_events/juce_events.h>
 
@@ -18,6 +19,8 @@ public:
     AudioFile::Ptr getAudioFile();
     int getSampleRateCode();
     bool isAudioFileValid();
+    /** The same, with the facts of the track's file already looked up by the caller. */
+    bool isAudioFileValid (const LibraryPaths::FileFacts& facts);
     void setAudioFile (AudioFile::Ptr file);
     void setAudioFile (AudioFile::Ptr file, const juce::String& name, int trackIndex);
 

@@ -1,5 +1,12 @@
 #include "SongProjectReader.h"
 #include <expat.h>
+#include <fcntl.h>
+#include <random>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -39,6 +46,7 @@ struct ParseState
     bool collecting = false;
     Tag tag = SongProjectReader::unknown;
     std::string text;
+    bool stopped = false;
 
     void begin (const char* name, bool inTrack)
     {
@@ -50,8 +58,24 @@ struct ParseState
     void finish (juce::Array<SongProjectReader::Item>& items)
     {
         if (collecting)
-            items.add ({ tag, juce::String::fromUTF8 (text.data(), (int) text.size()) });
+            items.add ({ tag, makeString (text) });
         collecting = false;
+    }
+
+    /** The text as a string. Most values of a project repeat from track to track ("0", "-1",
+        "0.0", a channel number): short ones are shared, so a scan does not allocate a copy of
+        each of them for every track of every song. */
+    static juce::String makeString (const std::string& utf8)
+    {
+        if (utf8.size() > 8)
+            return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+        thread_local std::unordered_map<std::string, juce::String> shared;
+        if (auto it = shared.find (utf8); it != shared.end())
+            return it->second;
+        auto made = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+        if (shared.size() < 512)
+            shared.emplace (utf8, made);
+        return made;
     }
 };
 
@@ -62,7 +86,11 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
     if (s.depth == 1)
     {
         if (std::strcmp (name, "ns0:SongProject") != 0)
-            XML_StopParser (s.parser, XML_FALSE);
+        {
+            s.stopped = true;
+            if (s.parser != nullptr)
+                XML_StopParser (s.parser, XML_FALSE);
+        }
     }
     else if (s.depth == 2)
     {
@@ -94,31 +122,455 @@ void XMLCALL characters (void* userData, const XML_Char* data, int length)
     if (s.collecting)
         s.text.append (data, (size_t) length);
 }
+//==============================================================================
+/** A strict reader of the plain XML that project files are written in: UTF-8 (with or without a
+    byte order mark and a declaration), ASCII names, at most one attribute per element, text with
+    the predefined entities and character references. It calls the same handlers expat would,
+    with the same text (line ends normalised as XML demands). Anything else, well-formed or not
+    (comments, CDATA, a document type, other encodings, a nesting deeper than any project), it
+    leaves to expat: it answers `unsure`, and its partial results are dropped. */
+class PlainDocument final
+{
+public:
+    enum class Outcome
+    {
+        read,    // well-formed; every element and text was handed over
+        stopped, // the handlers stopped it (a foreign root)
+        unsure   // left to expat
+    };
+
+    PlainDocument (const char* data, size_t size, ParseState& stateToUse)
+        : p (data), end (data + size), state (stateToUse)
+    {}
+
+    Outcome run()
+    {
+        if (end - p >= 3 && std::memcmp (p, "\xEF\xBB\xBF", 3) == 0)
+            p += 3;
+        if (! skipDeclaration())
+            return Outcome::unsure;
+        bool rootDone = false;
+        while (p < end)
+        {
+            if (*p != '<')
+            {
+                if (open.empty())
+                {
+                    if (! isSpace (*p++))
+                        return Outcome::unsure;
+                    continue;
+                }
+                if (! readText())
+                    return Outcome::unsure;
+                continue;
+            }
+            if (end - p < 2)
+                return Outcome::unsure;
+            if (p[1] == '/')
+            {
+                if (! readEndTag())
+                    return Outcome::unsure;
+                rootDone = open.empty();
+                continue;
+            }
+            if (p[1] == '!' || p[1] == '?' || rootDone)
+                return Outcome::unsure;
+            bool empty = false;
+            if (! readStartTag (empty))
+                return Outcome::unsure;
+            if (state.stopped)
+                return Outcome::stopped;
+            if (empty)
+            {
+                endElement (&state, name);
+                open.pop_back();
+                rootDone = open.empty();
+            }
+        }
+        return rootDone ? Outcome::read : Outcome::unsure;
+    }
+
+private:
+    static constexpr size_t maxDepth = 64, maxName = 127;
+
+    static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool isNameStart (char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+    }
+    static bool isNameChar (char c)
+    {
+        return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+
+    void skipSpaces()
+    {
+        while (p < end && isSpace (*p))
+            ++p;
+    }
+
+    /** An ASCII name at p, copied into `name`; false for anything else. */
+    bool readName()
+    {
+        const auto* start = p;
+        if (p >= end || ! isNameStart (*p))
+            return false;
+        while (p < end && isNameChar (*p))
+            ++p;
+        const auto length = (size_t) (p - start);
+        if (p >= end || (unsigned char) *p >= 0x80 || length > maxName)
+            return false;
+        std::memcpy (name, start, length);
+        name[length] = 0;
+        nameLength = length;
+        return true;
+    }
+
+    /** The length of the UTF-8 sequence at p when it is a character XML allows, else 0. */
+    size_t utf8Length() const
+    {
+        const auto* u = reinterpret_cast<const unsigned char*> (p);
+        const auto available = (size_t) (end - p);
+        const unsigned char c = u[0];
+        size_t n = 0;
+        juce::uint32 code = 0;
+        if (c >= 0xC2 && c < 0xE0)
+            n = 2, code = c & 0x1Fu;
+        else if (c >= 0xE0 && c < 0xF0)
+            n = 3, code = c & 0x0Fu;
+        else if (c >= 0xF0 && c < 0xF5)
+            n = 4, code = c & 0x07u;
+        if (n == 0 || available < n)
+            return 0;
+        for (size_t i = 1; i < n; ++i)
+        {
+            if ((u[i] & 0xC0u) != 0x80u)
+                return 0;
+            code = (code << 6) | (u[i] & 0x3Fu);
+        }
+        const bool shortest = (n == 3 && code >= 0x800) || (n == 4 && code >= 0x10000) || n == 2;
+        const bool allowed = (code < 0xD800 || (code >= 0xE000 && code <= 0xFFFD))
+                             || (code >= 0x10000 && code <= 0x10FFFF);
+        return shortest && allowed ? n : 0;
+    }
+
+    static void appendUtf8 (std::string& out, juce::uint32 code)
+    {
+        char buffer[8] = {};
+        auto* start = buffer;
+        juce::CharPointer_UTF8 writer (start);
+        writer.write ((juce::juce_wchar) code);
+        out.append (buffer, (size_t) (writer.getAddress() - start));
+    }
+
+    /** A reference at p ('&'), decoded into out; false for anything expat might read otherwise. */
+    bool readReference (std::string& out)
+    {
+        const auto* semicolon = p + 1;
+        while (semicolon < end && semicolon - p < 12 && *semicolon != ';')
+            ++semicolon;
+        if (semicolon >= end || *semicolon != ';')
+            return false;
+        const std::string_view body (p + 1, (size_t) (semicolon - p - 1));
+        static const std::pair<std::string_view, char> predefined[] = {
+            { "lt", '<' }, { "gt", '>' }, { "amp", '&' }, { "quot", '"' }, { "apos", '\'' }
+        };
+        for (auto& [entity, c] : predefined)
+            if (body == entity)
+            {
+                out += c;
+                p = semicolon + 1;
+                return true;
+            }
+        if (body.size() < 2 || body[0] != '#')
+            return false;
+        const bool hex = body[1] == 'x';
+        const auto digits = body.substr (hex ? 2 : 1);
+        if (digits.empty() || digits.size() > 6)
+            return false;
+        juce::uint32 code = 0;
+        for (auto d : digits)
+        {
+            int value = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) d);
+            if (value < 0 || (! hex && value > 9))
+                return false;
+            code = code * (hex ? 16u : 10u) + (juce::uint32) value;
+        }
+        const bool allowed =
+            code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code < 0xD800)
+            || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (! allowed)
+            return false;
+        appendUtf8 (out, code);
+        p = semicolon + 1;
+        return true;
+    }
+
+    /** Character data up to the next '<', handed over when it is being collected. */
+    bool readText()
+    {
+        text.clear();
+        while (p < end && *p != '<')
+        {
+            const auto c = (unsigned char) *p;
+            if (c == '&')
+            {
+                if (! readReference (text))
+                    return false;
+            }
+            else if (c == '\r')
+            {
+                text += '\n'; // CR LF and a lone CR are one line end
+                if (++p < end && *p == '\n')
+                    ++p;
+            }
+            else if (c >= 0x80)
+            {
+                const auto n = utf8Length();
+                if (n == 0)
+                    return false;
+                text.append (p, n);
+                p += n;
+            }
+            else if ((c < 0x20 && c != '\t' && c != '\n')
+                     || (c == ']' && end - p >= 3 && p[1] == ']' && p[2] == '>'))
+                return false;
+            else
+            {
+                text += (char) c;
+                ++p;
+            }
+        }
+        if (state.collecting && ! text.empty())
+            characters (&state, text.data(), (int) text.size());
+        return true;
+    }
+
+    /** One attribute value in quotes at p; its text is not needed, only its form. */
+    bool skipAttributeValue()
+    {
+        if (p >= end || (*p != '"' && *p != '\''))
+            return false;
+        const char quote = *p++;
+        while (p < end && *p != quote)
+        {
+            const auto c = (unsigned char) *p;
+            if (c == '<' || c == '&' || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+                return false;
+            if (c >= 0x80)
+            {
+                const auto n = utf8Length();
+                if (n == 0)
+                    return false;
+                p += n;
+            }
+            else
+                ++p;
+        }
+        if (p >= end)
+            return false;
+        ++p;
+        return true;
+    }
+
+    bool readStartTag (bool& empty)
+    {
+        ++p; // '<'
+        if (! readName() || open.size() >= maxDepth)
+            return false;
+        open.push_back ({ p - nameLength, nameLength });
+        for (int attributes = 0;; ++attributes)
+        {
+            const auto* before = p;
+            skipSpaces();
+            if (p >= end)
+                return false;
+            if (*p == '>' || (*p == '/' && end - p >= 2 && p[1] == '>'))
+                break;
+            // Two attributes would need a check that their names differ: left to expat.
+            if (p == before || attributes > 0 || ! readName())
+                return false;
+            skipSpaces();
+            if (p >= end || *p++ != '=')
+                return false;
+            skipSpaces();
+            if (! skipAttributeValue())
+                return false;
+        }
+        empty = *p == '/';
+        p += empty ? 2 : 1;
+        const auto element = open.back(); // the attribute's name went through `name`
+        std::memcpy (name, element.data(), element.size());
+        name[element.size()] = 0;
+        static const XML_Char* noAttributes[] = { nullptr };
+        startElement (&state, name, noAttributes);
+        return true;
+    }
+
+    bool readEndTag()
+    {
+        p += 2; // "</"
+        if (! readName() || open.empty() || open.back() != std::string_view (name, nameLength))
+            return false;
+        skipSpaces();
+        if (p >= end || *p != '>')
+            return false;
+        ++p;
+        endElement (&state, name);
+        open.pop_back();
+        return true;
+    }
+
+    /** The XML declaration, when there is one: version 1.0, UTF-8, standalone or not. */
+    bool skipDeclaration()
+    {
+        if (end - p < 6 || std::memcmp (p, "<?xml", 5) != 0)
+            return true;
+        if (! isSpace (p[5]))
+            return false; // a processing instruction whose name starts with "xml"
+        p += 5;
+        static const char* const names[] = { "version", "encoding", "standalone" };
+        int next = 0;
+        for (;;)
+        {
+            const auto* before = p;
+            skipSpaces();
+            if (end - p >= 2 && p[0] == '?' && p[1] == '>')
+            {
+                p += 2;
+                return next > 0;
+            }
+            if (p == before || ! readName())
+                return false;
+            int which = -1;
+            for (int i = next; i < 3 && which < 0; ++i)
+                if (std::strcmp (name, names[i]) == 0)
+                    which = i;
+            if (which < 0 || (next == 0 && which != 0))
+                return false;
+            skipSpaces();
+            if (p >= end || *p++ != '=')
+                return false;
+            skipSpaces();
+            if (p >= end || (*p != '"' && *p != '\''))
+                return false;
+            const char quote = *p++;
+            const auto* valueStart = p;
+            while (p < end && *p != quote && *p != '<')
+                ++p;
+            if (p >= end || *p != quote)
+                return false;
+            const std::string_view value (valueStart, (size_t) (p - valueStart));
+            ++p;
+            const bool good = which == 0   ? value == "1.0"
+                              : which == 1 ? (value == "utf-8" || value == "UTF-8")
+                                           : (value == "yes" || value == "no");
+            if (! good)
+                return false;
+            next = which + 1;
+        }
+    }
+
+    const char* p;
+    const char* const end;
+    ParseState& state;
+    std::vector<std::string_view> open;
+    std::string text;
+    char name[maxName + 1] = {};
+    size_t nameLength = 0;
+};
+
+/** The whole project file, read through one descriptor: open, fstat, read. Only a regular
+    file is read, and a pipe cannot block the open. */
+bool loadProjectFile (const juce::File& file, juce::MemoryBlock& data)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+    if (ok)
+    {
+        // The size fstat gave is all that is read, even when the file grows meanwhile.
+        data.setSize ((size_t) info.st_size, false);
+        size_t done = 0;
+        while (ok && done < data.getSize())
+        {
+            const auto n =
+                ::read (fd, static_cast<char*> (data.getData()) + done, data.getSize() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += ok ? (size_t) n : 0;
+        }
+    }
+    ::close (fd);
+    return ok;
+}
+
+/** One salt for the parsers' hash tables, drawn once per process: a project file can neither
+    predict it nor make a scan ask the system for random bytes per file. */
+unsigned long getHashSalt()
+{
+    static const unsigned long salt = [] {
+        std::random_device device;
+        return (((unsigned long) device() << 16) ^ (unsigned long) device()) | 1ul;
+    }();
+    return salt;
+}
 } // namespace
 
 bool SongProjectReader::read (const juce::File& file)
 {
     topLevel.clear();
     tracks.clear();
+    usedPlainReader = false;
 
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    if (! loadProjectFile (file, data))
         return false;
+    return parse (data.getData(), data.getSize());
+}
+
+bool SongProjectReader::parse (const void* data, size_t size, bool plainReaderAllowed)
+{
+    topLevel.clear();
+    tracks.clear();
+    usedPlainReader = false;
+    const auto* text = static_cast<const char*> (data);
+
+    if (plainReaderAllowed)
+    {
+        ParseState state { *this, nullptr, 0, false, false, unknown, {} };
+        const auto outcome = PlainDocument (text, size, state).run();
+        if (outcome != PlainDocument::Outcome::unsure)
+        {
+            usedPlainReader = true;
+            if (outcome == PlainDocument::Outcome::read)
+                return true;
+            topLevel.clear();
+            tracks.clear();
+            return false;
+        }
+        topLevel.clear();
+        tracks.clear();
+    }
 
     auto parser = XML_ParserCreate (nullptr);
     if (parser == nullptr)
         return false;
+    // Without a salt of its own, expat asks the system for random bytes for every document.
+    XML_SetHashSalt (parser, getHashSalt());
     ParseState state { *this, parser, 0, false, false, unknown, {} };
     XML_SetUserData (parser, &state);
     XML_SetElementHandler (parser, startElement, endElement);
     XML_SetCharacterDataHandler (parser, characters);
 
-    auto ok =
-        XML_Parse (parser,
-                   static_cast<const char*> (data.getData()),
-                   (int) juce::jmin ((size_t) std::numeric_limits<int>::max(), data.getSize()),
-                   XML_TRUE)
-        == XML_STATUS_OK;
+    auto ok = XML_Parse (parser,
+                         text,
+                         (int) juce::jmin ((size_t) std::numeric_limits<int>::max(), size),
+                         XML_TRUE)
+              == XML_STATUS_OK;
     XML_ParserFree (parser);
 
     if (! ok)

@@ -1,5 +1,8 @@
 #include "library/AllProjectCollection.h"
 #include "LibraryFixture.h"
+#include "audio/AudioFileCache.h"
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -218,4 +221,105 @@ TEST_F (AllProjectCollectionTest, PlaylistsUsingASong)
     EXPECT_EQ (summary.totalLine, "Total length: 00:00");
     ASSERT_EQ (summary.rows.size(), 2);
     EXPECT_EQ (summary.rows[0], juce::StringArray ({ "1", "Used", "00:00", "No Wait" }));
+}
+
+namespace
+{
+/** Every song of a fresh scan as "name: verdict, rate codes of its tracks", sorted; the facts
+    the scan learns are saved as the application saves them. */
+juce::StringArray scanAndDescribe()
+{
+    AllProjectCollection collection;
+    collection.scanNow();
+    juce::StringArray lines;
+    collection.getSongLibrary().getRoot()->forEachSong ([&] (SongProject& s) {
+        juce::String message;
+        const bool valid =
+            s.validate (LibraryPaths::getDeviceModelOfFile (s.projectFile), &message);
+        auto line = s.songName + ": " + (valid ? juce::String ("ok") : message);
+        for (auto* t : s.tracks)
+            line << " " << t->getSampleRateCode();
+        s.flushPendingSave();
+        lines.add (line);
+    });
+    lines.sort (false);
+    return lines;
+}
+
+/** Replaces the file's bytes by garbage of the same length and gives it back its modification
+    time to the nanosecond: only a reader that opens the file can tell. */
+void garble (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    struct stat before;
+    ASSERT_EQ (::stat (path.c_str(), &before), 0);
+    juce::MemoryBlock junk ((size_t) before.st_size);
+    for (size_t i = 0; i < junk.getSize(); ++i)
+        junk[i] = (char) (i * 7 + 3);
+    ASSERT_TRUE (file.replaceWithData (junk.getData(), junk.getSize()));
+    const timespec times[] = { before.st_atim, before.st_mtim };
+    ASSERT_EQ (::utimensat (AT_FDCWD, path.c_str(), times, 0), 0);
+}
+} // namespace
+
+TEST_F (AllProjectCollectionTest, SecondScanOpensNoWavFile)
+{
+    juce::Array<juce::File> wavs;
+    auto makeSong = [&] (int model, const juce::String& name, double rate, int tracks) {
+        SongProject s (rate == 44100.0 ? 1 : 2, 2, model == 5 ? 1 : 2, model);
+        s.songName = name;
+        for (int t = 0; t < tracks; ++t)
+        {
+            auto wav = writeWav (
+                audioLib.getChildFile (name).getChildFile ("t" + juce::String (t) + ".wav"), rate);
+            wavs.add (wav);
+            s.addTrack (t, "T" + juce::String (t), 0, false, 0, wav, {}, 6, -1); // never checked
+        }
+        s.saveAs (model == 5 ? LibraryPaths::getStereoSongsFolder()
+                             : LibraryPaths::getSectionFolder (model, 2));
+    };
+    makeSong (3, "Live", 44100.0, 2);
+    makeSong (2, "Ballad", 48000.0, 3);
+    makeSong (5, "Walk", 48000.0, 1);
+
+    const juce::StringArray expected ({ "Ballad: ok 2 2 2", "Live: ok 1 1", "Walk: ok 2" });
+    EXPECT_EQ (scanAndDescribe(), expected);
+
+    // Same size, same time, no longer a wav file; and nothing cached from the first scan.
+    for (auto& wav : wavs)
+        garble (wav);
+    AudioFileCache::deleteInstance();
+    EXPECT_EQ (scanAndDescribe(), expected);
+
+    // The garbage is seen as soon as a file's time says it changed.
+    ASSERT_TRUE (wavs[0].setLastModificationTime (juce::Time::getCurrentTime()
+                                                  + juce::RelativeTime::seconds (10)));
+    EXPECT_EQ (
+        scanAndDescribe(),
+        juce::StringArray ({ "Ballad: ok 2 2 2", "Live: Missing Wav file. 6 1", "Walk: ok 2" }));
+}
+
+TEST_F (AllProjectCollectionTest, ListingTellsProjectsFromFoldersAndLeavesLinkedFoldersOut)
+{
+    auto section = LibraryPaths::getSectionFolder (2, 2);
+    song (2, "", "Plain");
+    song (2, "Named Like A Song.songprj", "Inner");
+    section.getChildFile ("notes.txt").replaceWithText ("not a song");
+    // A link to a project file is a project; a link to a folder is never followed.
+    auto outside = folder.getChildFile ("Outside");
+    SongProject elsewhere (2, 2, 2, 2);
+    elsewhere.songName = "Linked";
+    elsewhere.projectFile = outside.getChildFile ("Linked.songprj");
+    ASSERT_EQ (elsewhere.save(), 0);
+    ASSERT_TRUE (
+        elsewhere.projectFile.createSymbolicLink (section.getChildFile ("Alias.songprj"), false));
+    ASSERT_TRUE (outside.createSymbolicLink (section.getChildFile ("Outside"), false));
+
+    AllProjectCollection collection;
+    SongView view (collection, 2, 2);
+    collection.scanNow();
+    EXPECT_EQ (view.names(),
+               juce::StringArray ({ "[Named Like A Song.songprj]", "Linked", "Plain" }));
+    ASSERT_EQ (view.getRoot()->children[0]->children.size(), 1);
+    EXPECT_EQ (view.getRoot()->children[0]->children[0]->project->songName, "Inner");
 }
