@@ -1,4 +1,5 @@
 #include "CliText.h"
+#include "core/ChildFile.h"
 #include "core/Vocabulary.h"
 #include <cmath>
 #include <dirent.h>
@@ -89,7 +90,7 @@ void collectUnreadable (const juce::File& folder,
         {
             auto text = juce::String::fromUTF8 (name);
             collectUnreadable (
-                folder.getChildFile (text), relative + text + "/", depthLeft - 1, found);
+                childFileNamed (folder, text), relative + text + "/", depthLeft - 1, found);
         }
     }
     ::closedir (dir);

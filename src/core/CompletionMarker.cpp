@@ -1,4 +1,5 @@
 #include "CompletionMarker.h"
+#include "core/ChildFile.h"
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
@@ -50,8 +51,9 @@ CompletionMarker::Cleanup CompletionMarker::removeAbandonedFolder (const juce::F
     // folder, which this deletion cannot reach.
     static std::atomic<int> counter { 0 };
     const auto aside =
-        folder.getSiblingFile (folder.getFileName() + "~removing-" + juce::String ((int) ::getpid())
-                               + "-" + juce::String (++counter));
+        childFileNamed (folder.getParentDirectory(),
+                        folder.getFileName() + "~removing-" + juce::String ((int) ::getpid()) + "-"
+                            + juce::String (++counter));
     auto doomed = folder;
     if (std::rename (folder.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8())
         == 0)

@@ -1,6 +1,7 @@
 #include "Settings.h"
 #include "GlobalNotifier.h"
 #include "SafeXml.h"
+#include "core/ChildFile.h"
 
 namespace
 {
@@ -91,7 +92,8 @@ juce::File setAsideUnreadableFile (const juce::File& settingsFile)
         if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
             return {};
     }
-    auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable")
+    auto aside = childFileNamed (settingsFile.getParentDirectory(),
+                                 settingsFile.getFileName() + ".unreadable")
                      .getNonexistentSibling (false);
     return settingsFile.moveFileTo (aside) ? aside : juce::File();
 }

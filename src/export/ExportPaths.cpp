@@ -1,5 +1,6 @@
 #include "ExportPaths.h"
 #include "DeviceNames.h"
+#include "core/ChildFile.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/PlaylistProject.h"
@@ -47,7 +48,7 @@ namespace
             if (type == DT_UNKNOWN)
             {
                 struct stat info;
-                auto path = folder.getChildFile (name).getFullPathName();
+                auto path = childFileNamed (folder, name).getFullPathName();
                 if (::lstat (path.toRawUTF8(), &info) != 0)
                     continue;
                 type = S_ISDIR (info.st_mode) ? DT_DIR : S_ISREG (info.st_mode) ? DT_REG : DT_LNK;
@@ -233,9 +234,9 @@ getTargetFolder (const juce::File& root, int model, int projectType, const juce:
     auto content = TargetLayout::getContentFolder (model, projectType);
     if (content.isEmpty() || root == juce::File())
         return {};
-    auto folder = root.getChildFile (content);
+    auto folder = childFileNamed (root, content);
     for (auto& name : getLibraryFolders (projectFile, projectType))
-        folder = folder.getChildFile (name);
+        folder = childFileNamed (folder, name);
     return folder;
 }
 
@@ -248,12 +249,12 @@ juce::File getSongTargetFile (const juce::File& root, int model, const SongProje
     // A multitrack song is a folder, named in the same space as the library folders beside it.
     auto name = itemName (song.projectFile, song.songType, song.songName);
     if (stereo)
-        return folder.getChildFile (name + ".wav");
-    auto songFolder = folder.getChildFile (name);
+        return childFileNamed (folder, name + ".wav");
+    auto songFolder = childFileNamed (folder, name);
     if (model == DeviceModel::QuenA || model == DeviceModel::QuenB)
-        return songFolder.getChildFile (TargetLayout::quenSetFileName);
+        return childFileNamed (songFolder, TargetLayout::quenSetFileName);
     // The scan takes a folder for a song when its set file is named like the folder.
-    return songFolder.getChildFile (name + ".set");
+    return childFileNamed (songFolder, name + ".set");
 }
 
 juce::File getPlaylistTargetFile (const juce::File& root, int model, const PlaylistProject& list)
@@ -261,7 +262,7 @@ juce::File getPlaylistTargetFile (const juce::File& root, int model, const Playl
     auto folder = getTargetFolder (root, model, list.projectType, list.projectFile);
     if (folder == juce::File())
         return {};
-    return folder.getChildFile (itemName (list.projectFile, list.projectType, list.playlistName)
-                                + ".play");
+    return childFileNamed (
+        folder, itemName (list.projectFile, list.projectType, list.playlistName) + ".play");
 }
 } // namespace ExportPaths

@@ -8,6 +8,7 @@
 #include "audio/SoxrResamplingAudioSource.h"
 #include "audio/StrictSourceReader.h"
 #include "audio/WavHeaderScan.h"
+#include "core/ChildFile.h"
 #include "core/Vocabulary.h"
 #include <map>
 
@@ -112,9 +113,10 @@ void Exportjob_Song::deletePreviousContent()
     {
         removeFromTarget (setFile, 512);
         if (project->midiFile != juce::File())
-            removeFromTarget (songFolder.getChildFile (
-                                  ExportPaths::toDeviceName (project->midiFile.getFileName())),
-                              512);
+            removeFromTarget (
+                childFileNamed (songFolder,
+                                ExportPaths::toDeviceName (project->midiFile.getFileName())),
+                512);
     }
     else
     {
@@ -293,10 +295,11 @@ bool Exportjob_Song::prepareSources (int firstChannel)
 
         if (! oneOutput)
         {
-            auto file = source.trackPosition >= 0
-                            ? project->getDeviceTrackFileName (songFolder, source.trackPosition)
-                            : songFolder.getChildFile (
-                                "Silent_" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav");
+            auto file =
+                source.trackPosition >= 0
+                    ? project->getDeviceTrackFileName (songFolder, source.trackPosition)
+                    : childFileNamed (
+                        songFolder, "Silent_" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav");
             trackFiles.add (file);
             // The device finds a channel's file by its number; keeping the written name in the
             // channel entry lets the song measure and list its own files.
@@ -715,9 +718,11 @@ void Exportjob_Song::finishSong()
         song->setMidiFile (name, project->midiDuration);
         int code = 0;
         juce::File file;
-        if (! checkTargetPath (songFolder.getChildFile (name), ErrorCode::FileCreationError, 529))
+        if (! checkTargetPath (
+                childFileNamed (songFolder, name), ErrorCode::FileCreationError, 529))
             return;
-        if (! copyFileWithProgress (project->midiFile, songFolder.getChildFile (name), code, file))
+        if (! copyFileWithProgress (
+                project->midiFile, childFileNamed (songFolder, name), code, file))
         {
             if (code != ErrorCode::NoError)
                 setError (code, 529, file);

@@ -2,6 +2,7 @@
 #include "ImportTask.h"
 #include "ImportWriteThreadPoolJob.h"
 #include "audio/StrictSourceReader.h"
+#include "core/ChildFile.h"
 #include "core/Vocabulary.h"
 #include "diagnostics/PerfScope.h"
 #include "export/DeviceNames.h"
@@ -30,7 +31,7 @@ juce::File childPath (juce::File folder, const juce::String& path)
 {
     for (auto& part : juce::StringArray::fromTokens (path, "/\\", {}))
         if (part.isNotEmpty())
-            folder = folder.getChildFile (LibraryPaths::toSafeFileName (part));
+            folder = childFileNamed (folder, LibraryPaths::toSafeFileName (part));
     return folder;
 }
 } // namespace
@@ -51,8 +52,9 @@ ImportJob_MTSong::ImportJob_MTSong (TargetTreeNode::Ptr sourceNode,
         // A slave unit imported as a song of its own gets its own project, named as its audio
         // folder is; otherwise every unit after the Master would find the Master's project.
         if (auto unit = getUnitSuffix (*node, sessionMode); unit.isNotEmpty())
-            projectFile = projectFile.getSiblingFile (projectFile.getFileNameWithoutExtension()
-                                                      + unit + LibraryPaths::songProjectExtension);
+            projectFile = childFileNamed (projectFile.getParentDirectory(),
+                                          projectFile.getFileNameWithoutExtension() + unit
+                                              + LibraryPaths::songProjectExtension);
         audioFolder = getAudioFolderFor (*node, sessionName, audioDestination, sessionMode);
         if (audioFolder.isDirectory() && sessionMode != stackedUnits)
             node->note = "Already exists";
@@ -66,7 +68,8 @@ juce::File ImportJob_MTSong::getProjectFileFor (TargetTreeNode& n)
     if (group.isEmpty() || library == juce::File())
         return {};
     auto file = childPath (library, group);
-    return file.getSiblingFile (file.getFileName() + LibraryPaths::songProjectExtension);
+    return childFileNamed (file.getParentDirectory(),
+                           file.getFileName() + LibraryPaths::songProjectExtension);
 }
 
 juce::File ImportJob_MTSong::getAudioFolderFor (const TargetTreeNode& n,
@@ -74,11 +77,11 @@ juce::File ImportJob_MTSong::getAudioFolderFor (const TargetTreeNode& n,
                                                 const juce::File& audioDestination,
                                                 int mode)
 {
-    auto folder = audioDestination.getChildFile (LibraryPaths::toSafeFileName (sessionName));
+    auto folder = childFileNamed (audioDestination, LibraryPaths::toSafeFileName (sessionName));
     folder = childPath (folder, n.libraryPath);
-    folder = folder.getChildFile (LibraryPaths::toSafeFileName (n.displayName));
+    folder = childFileNamed (folder, LibraryPaths::toSafeFileName (n.displayName));
     if (auto unit = getUnitSuffix (n, mode); unit.isNotEmpty())
-        folder = folder.getSiblingFile (folder.getFileName() + unit);
+        folder = childFileNamed (folder.getParentDirectory(), folder.getFileName() + unit);
     return folder;
 }
 
@@ -205,8 +208,9 @@ bool ImportJob_MTSong::addProject (const juce::String& suffix, const juce::Array
     auto clone = project->clone();
     clone->songName = project->songName + suffix;
     if (suffix.isNotEmpty())
-        clone->projectFile = projectFile.getSiblingFile (
-            LibraryPaths::toSafeFileName (clone->songName) + LibraryPaths::songProjectExtension);
+        clone->projectFile = childFileNamed (projectFile.getParentDirectory(),
+                                             LibraryPaths::toSafeFileName (clone->songName)
+                                                 + LibraryPaths::songProjectExtension);
     int track = 0;
     for (auto& f : files)
     {
@@ -283,7 +287,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
             setError (ErrorCode::MissingFile, 1840, named ? source : songFolder);
             return false;
         }
-        auto destination = audioFolder.getChildFile (source.getFileName());
+        auto destination = childFileNamed (audioFolder, source.getFileName());
         int code = 0;
         juce::File errorFile;
         if (! copyFileWithProgress (task, source, destination, code, errorFile))
@@ -393,8 +397,8 @@ bool ImportJob_MTSong::beginFileSet (ImportTask& task,
             files.add ({});
             continue;
         }
-        auto file = folder.getChildFile (
-            LibraryPaths::toSafeFileName (names[i] + suffix + unitSuffix) + ".wav");
+        auto file = childFileNamed (
+            folder, LibraryPaths::toSafeFileName (names[i] + suffix + unitSuffix) + ".wav");
         if (auto place = SafePath::check (getLibraryRootOf (file), file); ! place)
         {
             setError (ErrorCode::FileCreationError, 1827, place.at);
@@ -521,7 +525,7 @@ void ImportJob_MTSong::transferMidiFile (ImportTask& task)
         || ! TargetLayout::isInsideFolder (midi, song->getSongFolder()))
         return;
     task.setProgress ("MIDI file transfer");
-    auto destination = audioFolder.getChildFile (midi.getFileName());
+    auto destination = childFileNamed (audioFolder, midi.getFileName());
     int code = 0;
     juce::File errorFile;
     if (! copyFileWithProgress (task, midi, destination, code, errorFile))

@@ -1,5 +1,6 @@
 #include "ImportJob_Playlist.h"
 #include "ImportTask.h"
+#include "core/ChildFile.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/PlaylistProject.h"
@@ -18,9 +19,9 @@ ImportJob_Playlist::ImportJob_Playlist (const juce::String& sessionName,
         return;
     auto file = library;
     for (auto& part : juce::StringArray::fromTokens (group, "/", {}))
-        file = file.getChildFile (LibraryPaths::toSafeFileName (part));
-    playlistFile =
-        file.getSiblingFile (file.getFileName() + LibraryPaths::playlistProjectExtension);
+        file = childFileNamed (file, LibraryPaths::toSafeFileName (part));
+    playlistFile = childFileNamed (file.getParentDirectory(),
+                                   file.getFileName() + LibraryPaths::playlistProjectExtension);
 }
 
 juce::File ImportJob_Playlist::getSongProjectFileFor (const TargetPlaylist& playlist,
@@ -60,15 +61,15 @@ juce::File ImportJob_Playlist::getSongProjectFileFor (const TargetPlaylist& play
     if (file == juce::File())
         return {};
     if (! stereo)
-        file = file.getChildFile (deviceModelToLibraryFolderName (playlist.targetDevice))
+        file = childFileNamed (file, deviceModelToLibraryFolderName (playlist.targetDevice))
                    .getChildFile (LibraryPaths::multitrackSongsFolderName);
     else
-        file = file.getChildFile (LibraryPaths::stereoSongsFolderName);
+        file = childFileNamed (file, LibraryPaths::stereoSongsFolderName);
     for (auto& part : juce::StringArray::fromTokens (path, "/\\", {}))
         if (part.isNotEmpty())
-            file = file.getChildFile (LibraryPaths::toSafeFileName (part));
-    return file.getChildFile (LibraryPaths::toSafeFileName (name)
-                              + LibraryPaths::songProjectExtension);
+            file = childFileNamed (file, LibraryPaths::toSafeFileName (part));
+    return childFileNamed (
+        file, LibraryPaths::toSafeFileName (name) + LibraryPaths::songProjectExtension);
 }
 
 juce::String ImportJob_Playlist::getDescription() const

@@ -1,6 +1,7 @@
 #include "ImportJob_STSong.h"
 #include "ImportJob_MTSong.h"
 #include "ImportTask.h"
+#include "core/ChildFile.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "library/SongProject.h"
@@ -30,8 +31,8 @@ juce::File ImportJob_STSong::getTargetWavFor (const TargetTreeNode& n,
         LibraryPaths::toSafeFileName (sessionName));
     for (auto& part : juce::StringArray::fromTokens (n.libraryPath, "/\\", {}))
         if (part.isNotEmpty())
-            folder = folder.getChildFile (LibraryPaths::toSafeFileName (part));
-    return folder.getChildFile (LibraryPaths::toSafeFileName (n.file.getFileName()));
+            folder = childFileNamed (folder, LibraryPaths::toSafeFileName (part));
+    return childFileNamed (folder, LibraryPaths::toSafeFileName (n.file.getFileName()));
 }
 
 juce::String ImportJob_STSong::getDescription() const

@@ -1,4 +1,5 @@
 #include "LibraryPaths.h"
+#include "core/ChildFile.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include <dirent.h>
@@ -55,13 +56,13 @@ juce::File getDeviceFolder (int deviceModel)
 {
     auto lib = getProjectLibraryFolder();
     if (deviceModel >= 1 && deviceModel <= 4)
-        return lib.getChildFile (deviceModelToLibraryFolderName (deviceModel));
+        return childFileNamed (lib, deviceModelToLibraryFolderName (deviceModel));
     return lib;
 }
 
 juce::File getStereoSongsFolder()
 {
-    return getProjectLibraryFolder().getChildFile (stereoSongsFolderName);
+    return childFileNamed (getProjectLibraryFolder(), stereoSongsFolderName);
 }
 
 juce::File getSectionFolder (int deviceModel, int projectType)
@@ -231,7 +232,7 @@ juce::File makeUniqueFolder (const juce::File& folder)
     auto name = folder.getFileName();
     for (int i = 1;; ++i)
     {
-        auto candidate = parent.getChildFile (name + "(" + juce::String (i) + ")");
+        auto candidate = childFileNamed (parent, name + "(" + juce::String (i) + ")");
         if (! candidate.exists())
             return candidate;
     }
@@ -246,7 +247,7 @@ juce::File makeUniqueFile (const juce::File& file)
     auto ext = file.getFileExtension();
     for (int i = 1;; ++i)
     {
-        auto candidate = parent.getChildFile (base + "(" + juce::String (i) + ")" + ext);
+        auto candidate = childFileNamed (parent, base + "(" + juce::String (i) + ")" + ext);
         if (! candidate.exists())
             return candidate;
     }

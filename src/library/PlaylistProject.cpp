@@ -1,6 +1,7 @@
 #include "PlaylistProject.h"
 #include "LibraryPaths.h"
 #include "NumberText.h"
+#include "core/ChildFile.h"
 #include "core/FileFunctions.h"
 #include "core/SafeXml.h"
 #include "core/Settings.h"
@@ -65,7 +66,7 @@ PlaylistProject::PlaylistProject (int type, const juce::File& folder) : projectT
 {
     playlistName = "New " + projectTypeToDisplayName (type);
     projectFile = LibraryPaths::makeUniqueFile (
-        folder.getChildFile (playlistName + LibraryPaths::playlistProjectExtension));
+        childFileNamed (folder, playlistName + LibraryPaths::playlistProjectExtension));
     playlistName = projectFile.getFileNameWithoutExtension();
 }
 
@@ -205,7 +206,7 @@ int PlaylistProject::save()
 
 int PlaylistProject::saveAs (const juce::File& folder)
 {
-    projectFile = folder.getChildFile (projectFile.getFileName());
+    projectFile = childFileNamed (folder, projectFile.getFileName());
     return save();
 }
 
@@ -215,8 +216,9 @@ void PlaylistProject::setPlaylistName (const juce::String& name)
         return;
     playlistName = name;
     if (projectFile != juce::File())
-        projectFile = projectFile.getSiblingFile (LibraryPaths::toSafeFileName (name)
-                                                  + LibraryPaths::playlistProjectExtension);
+        projectFile = childFileNamed (projectFile.getParentDirectory(),
+                                      LibraryPaths::toSafeFileName (name)
+                                          + LibraryPaths::playlistProjectExtension);
 }
 
 bool PlaylistProject::validate (int deviceModel, juce::String* message)

@@ -2,6 +2,7 @@
 #include "LibraryPaths.h"
 #include "NumberText.h"
 #include "SongProjectReader.h"
+#include "core/ChildFile.h"
 #include "core/CompletionMarker.h"
 #include "core/FileFunctions.h"
 #include "core/Settings.h"
@@ -423,8 +424,8 @@ int SongProject::save (bool useLibraryTokens)
 
 int SongProject::saveAs (const juce::File& folder, bool useLibraryTokens)
 {
-    projectFile = folder.getChildFile (LibraryPaths::toSafeFileName (songName)
-                                       + LibraryPaths::songProjectExtension);
+    projectFile = childFileNamed (
+        folder, LibraryPaths::toSafeFileName (songName) + LibraryPaths::songProjectExtension);
     return save (useLibraryTokens);
 }
 
@@ -432,8 +433,9 @@ void SongProject::setSongName (const juce::String& name)
 {
     songName = name;
     if (projectFile != juce::File())
-        projectFile = projectFile.getSiblingFile (LibraryPaths::toSafeFileName (name)
-                                                  + LibraryPaths::songProjectExtension);
+        projectFile = childFileNamed (projectFile.getParentDirectory(),
+                                      LibraryPaths::toSafeFileName (name)
+                                          + LibraryPaths::songProjectExtension);
 }
 
 int SongProject::getTrackLimit() const { return getMaxChannelCount (deviceModel, samplingRate); }
@@ -579,7 +581,7 @@ bool SongProject::relocateMissingAudioFiles (const juce::File& folder)
     {
         if (t->trackName.isEmpty() || t->audioFile == juce::File() || t->audioFile.existsAsFile())
             continue;
-        auto candidate = folder.getChildFile (t->audioFile.getFileName());
+        auto candidate = childFileNamed (folder, t->audioFile.getFileName());
         if (candidate.existsAsFile())
         {
             t->setAudioFile (AudioFile::Load (candidate));
@@ -599,8 +601,8 @@ juce::File SongProject::getDeviceTrackFileName (const juce::File& folder, int po
         text = "_" + text;
     // The device disk is FAT: characters it refuses become '_' as well, and no name can leave
     // the song's folder.
-    return folder.getChildFile (LibraryPaths::toSafeDeviceFileName (toAsciiFileName (text))
-                                + ".wav");
+    return childFileNamed (folder,
+                           LibraryPaths::toSafeDeviceFileName (toAsciiFileName (text)) + ".wav");
 }
 
 void SongProject::scheduleSave()
@@ -662,7 +664,7 @@ void SongProject::mergeTracks (const SongProject& other, const juce::File& folde
         t->deviceModel = deviceModel;
         t->audioFileRef = nullptr;
         t->audioFile =
-            folder.getChildFile (LibraryPaths::toSafeFileName (source->trackName) + ".wav");
+            childFileNamed (folder, LibraryPaths::toSafeFileName (source->trackName) + ".wav");
         int index = 0;
         while (index < tracks.size() && tracks[index]->channel <= t->channel)
             ++index;
@@ -679,7 +681,7 @@ void SongProject::pointTracksAt (const juce::File& folder, const juce::String& p
         t->audioFileRef = nullptr;
         t->validationTimestamp = juce::Time();
         t->audioFile =
-            folder.getChildFile (LibraryPaths::toSafeFileName (prefix + t->trackName) + ".wav");
+            childFileNamed (folder, LibraryPaths::toSafeFileName (prefix + t->trackName) + ".wav");
     }
 }
 
@@ -752,8 +754,8 @@ std::unique_ptr<SongProject> createStereoSongProject (const juce::File& wavFile,
                                                ProjectType::StereoSong,
                                                DeviceModel::StereoSongs);
     song->songName = wavFile.getFileNameWithoutExtension();
-    song->projectFile = folder.getChildFile (LibraryPaths::toSafeFileName (song->songName)
-                                             + LibraryPaths::songProjectExtension);
+    song->projectFile = childFileNamed (
+        folder, LibraryPaths::toSafeFileName (song->songName) + LibraryPaths::songProjectExtension);
     song->durationSeconds = (double) audio->getLengthInSamples() / audio->getSampleRate();
     auto& track = song->addTrack (0,
                                   song->songName,

@@ -1,5 +1,6 @@
 #include "SongProjectLibrary.h"
 #include "LibraryPaths.h"
+#include "core/ChildFile.h"
 #include "core/CompletionMarker.h"
 #include "core/Settings.h"
 #include "diagnostics/PerfScope.h"
@@ -77,7 +78,7 @@ void SongProjectLibrary::_RemoveUnfinishedAudioFolders (const juce::File& folder
             const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
             if (name == "." || name == "..")
                 continue;
-            auto child = folder.getChildFile (name);
+            auto child = childFileNamed (folder, name);
             // Links to folders are left out, as in every library scan.
             if (entry->d_type == DT_DIR || (child.isDirectory() && ! child.isSymbolicLink()))
                 folders.add (child);

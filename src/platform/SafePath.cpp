@@ -1,4 +1,5 @@
 #include "SafePath.h"
+#include "core/ChildFile.h"
 
 #if ! JUCE_WINDOWS
 #include <cerrno>
@@ -115,7 +116,7 @@ namespace
         auto at = root;
         for (int i = 0; i < count; ++i)
         {
-            at = at.getChildFile (parts[i]);
+            at = childFileNamed (at, parts[i]);
             Descriptor next;
             const auto kind = openFolder (dir.fd, parts[i], next);
             if (kind == Entry::missing)
@@ -166,9 +167,9 @@ namespace
             if (kind == Entry::missing)
                 continue;
             if (kind == Entry::folder)
-                result = removeTree (inner, n, at.getChildFile (n));
+                result = removeTree (inner, n, childFileNamed (at, n));
             else if (::unlinkat (inner, n.toRawUTF8(), 0) != 0)
-                result = fail (at.getChildFile (n), lastSystemError());
+                result = fail (childFileNamed (at, n), lastSystemError());
             if (! result)
                 break;
         }
@@ -217,7 +218,7 @@ Outcome createFolder (const juce::File& root, const juce::File& folder)
     auto at = root;
     for (int i = 0; outcome && i < parts.size(); ++i)
     {
-        at = at.getChildFile (parts[i]);
+        at = childFileNamed (at, parts[i]);
         Descriptor next;
         auto kind = openFolder (dir.fd, parts[i], next);
         if (kind == Entry::missing)

@@ -1,5 +1,6 @@
 #include "AllTargetCollection.h"
 #include "TargetLayout.h"
+#include "core/ChildFile.h"
 #include "core/CompletionMarker.h"
 #include "core/Vocabulary.h"
 
@@ -226,7 +227,7 @@ TargetTreeNode::Ptr AllTargetCollection::getOrCreateFolderNode (TargetTreeNode& 
     parts.removeEmptyStrings();
     for (auto& part : parts)
     {
-        auto path = current->file.getChildFile (part);
+        auto path = childFileNamed (current->file, part);
         TargetTreeNode::Ptr next;
         for (auto* child : current->children)
             if (child->nodeType == TargetTreeNode::folderNode && child->file == path)

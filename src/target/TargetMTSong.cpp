@@ -1,5 +1,6 @@
 #include "TargetMTSong.h"
 #include "TargetLayout.h"
+#include "core/ChildFile.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
@@ -193,14 +194,15 @@ juce::File TargetMTSong::getTrackFile (int channelIndex) const
     if (! juce::isPositiveAndBelow (channelIndex, channels.size()))
         return {};
     auto name = channels.getReference (channelIndex).name + ".wav";
-    return TargetLayout::isPlainFileName (name) ? getSongFolder().getChildFile (name)
+    return TargetLayout::isPlainFileName (name) ? childFileNamed (getSongFolder(), name)
                                                 : juce::File();
 }
 
 juce::File TargetMTSong::getSegmentFile (int number) const
 {
-    return getSongFolder().getChildFile (setFile.getFileNameWithoutExtension() + "("
-                                         + juce::String (number).paddedLeft ('0', 4) + ").wav");
+    return childFileNamed (getSongFolder(),
+                           setFile.getFileNameWithoutExtension() + "("
+                               + juce::String (number).paddedLeft ('0', 4) + ").wav");
 }
 
 int TargetMTSong::getSegmentNumber (const juce::String& fileName) const
@@ -220,7 +222,7 @@ juce::File TargetMTSong::getMidiFile() const
 {
     // The name comes from the set file: only a plain name inside the song folder is followed.
     return TargetLayout::isPlainFileName (midiFileName)
-               ? getSongFolder().getChildFile (midiFileName)
+               ? childFileNamed (getSongFolder(), midiFileName)
                : juce::File();
 }
 

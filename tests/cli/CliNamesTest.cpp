@@ -73,7 +73,8 @@ protected:
         auto song = makeSong (DeviceModel::Orvex, name, songFrames / 48000.0);
         addTrack (*song, 0, "L", source, 0);
         addTrack (*song, 1, "R", source, 1);
-        auto dir = projectLib.getChildFile ("Orvex/Multitrack Songs").getChildFile (path);
+        // Joined by hand: the framework's getChildFile reads a leading "~" as a home folder.
+        auto dir = juce::File (projectLib.getFullPathName() + "/Orvex/Multitrack Songs/" + path);
         dir.createDirectory();
         EXPECT_EQ (song->saveAs (dir, false), FileResult::Success) << name;
         return song->projectFile.getRelativePathFrom (projectLib);
@@ -113,7 +114,8 @@ protected:
                                               const juce::String& songName)
     {
         auto name = songFolder.fromLastOccurrenceOf ("/", false, false);
-        auto segment = disk.getChildFile (songFolder).getChildFile (name + "(0001).wav");
+        auto segment =
+            juce::File (disk.getFullPathName() + "/" + songFolder + "/" + name + "(0001).wav");
         if (! segment.existsAsFile())
             return ::testing::AssertionFailure() << "no " << segment.getFullPathName();
         for (int c = 0; c < 2; ++c)
@@ -174,6 +176,27 @@ TEST_F (CliExportNamesTest, HiddenAndSanitisedNamesAreWrittenWhereTheScanFindsTh
     EXPECT_EQ (planLabels (items), juce::StringArray ({ "Quick Export", "Quick Export" }));
     EXPECT_TRUE (holdsSourceOf ("MultiTrack/_Backstage/_Warmup", ".Warmup"));
     EXPECT_TRUE (holdsSourceOf ("MultiTrack/Live/___x", "../x"));
+}
+
+// Regression: a name starting with "~" was taken for a home folder ("~root" is /root), so the
+// project, the song folder and its files went elsewhere.
+TEST_F (CliExportNamesTest, NamesStartingWithATildeStayInTheirFolders)
+{
+    const juce::StringArray items { saveSong ("~root", "~root", 3),
+                                    saveSong ("Live", "~Intro", 4) };
+    EXPECT_EQ (items,
+               juce::StringArray ({ "Orvex/Multitrack Songs/~root/~root.songprj",
+                                    "Orvex/Multitrack Songs/Live/~Intro.songprj" }));
+    auto exported = runOnDisk ("export", items);
+    ASSERT_EQ (exported.exitCode, 0) << exported.output;
+
+    auto nodes = scanDisk();
+    EXPECT_EQ (nodes.count ("MultiTrack/~root/~root/~root.set"), 1u);
+    EXPECT_EQ (nodes.count ("MultiTrack/Live/~Intro/~Intro.set"), 1u);
+    EXPECT_EQ (nodes.size(), 2u);
+    EXPECT_EQ (planLabels (items), juce::StringArray ({ "Quick Export", "Quick Export" }));
+    EXPECT_TRUE (holdsSourceOf ("MultiTrack/~root/~root", "~root"));
+    EXPECT_TRUE (holdsSourceOf ("MultiTrack/Live/~Intro", "~Intro"));
 }
 
 // Regression: an Orvex playlist named the song, not the folder written for it.
