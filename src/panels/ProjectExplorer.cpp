@@ -41,7 +41,7 @@ ProjectExplorer::ProjectExplorer (AllProjectCollection& projectCollection,
     setComponentID ("ProjectExplorer");
     setRootItemVisible (false);
     setMultiSelectEnabled (true);
-    setDefaultOpenness (false);
+    setDefaultOpenness (true);
     setIndentSize (16);
     setColour (juce::TreeView::backgroundColourId, juce::Colours::white);
     root = std::make_unique<RootItem>();
@@ -61,7 +61,7 @@ ProjectExplorer::~ProjectExplorer()
 void ProjectExplorer::rebuildTree()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto state = getOpennessState (true);
+    auto state = root->getNumSubItems() > 0 ? getOpennessState (true) : nullptr;
     nameEditor = nullptr;
     root->clearSubItems();
 
@@ -91,7 +91,6 @@ void ProjectExplorer::rebuildTree()
         {
             auto* group = new ProjectExplorerItem_Group (*this, device.model);
             root->addSubItem (group);
-            group->setOpen (true);
             parent = group;
         }
         if ((sectionMask & 1) != 0)
@@ -116,14 +115,12 @@ void ProjectExplorer::addSongSection (juce::TreeViewItem& parent, int model, int
 {
     auto* section = new ProjectExplorerItem_SongSection (*this, collection, model, type);
     parent.addSubItem (section);
-    section->setOpen (true);
 }
 
 void ProjectExplorer::addPlaylistSection (juce::TreeViewItem& parent, int model, int type)
 {
     auto* section = new ProjectExplorerItem_PlaylistSection (*this, collection, model, type);
     parent.addSubItem (section);
-    section->setOpen (true);
 }
 
 //==============================================================================

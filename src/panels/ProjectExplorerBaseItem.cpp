@@ -125,6 +125,8 @@ void ProjectExplorerBaseItem::paintItem (juce::Graphics& g, int width, int heigh
 {
     if (isSelected())
         g.fillAll (MyLookAndFeel::colourAccent.withAlpha (0.25f));
+    if (width <= 8)
+        return;
     auto bold = kind == groupKind || kind == songSectionKind || kind == playlistSectionKind;
     g.setColour (juce::Colours::black);
     g.setFont (juce::Font (14.0f, bold ? juce::Font::bold : juce::Font::plain));
