@@ -293,7 +293,8 @@ void ProjectExplorer::deleteOne (ProjectExplorerBaseItem& item, bool confirm)
 void ProjectExplorer::startRenaming (ProjectExplorerBaseItem& item)
 {
     scrollToKeepItemVisible (&item);
-    auto bounds = item.getItemPosition (true);
+    // The item's position covers its open sub-items too: the editor takes its own row.
+    auto bounds = item.getItemPosition (true).withHeight (item.getItemHeight());
     nameEditor = std::make_unique<juce::TextEditor> ("nameEditor");
     nameEditor->setText (item.getLabel(), false);
     nameEditor->selectAll();

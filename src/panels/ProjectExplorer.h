@@ -84,6 +84,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Files from other programs are taken nowhere in the tree. */
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
     void itemDragEnter (const juce::DragAndDropTarget::SourceDetails& details) override;
     void itemDragMove (const juce::DragAndDropTarget::SourceDetails& details) override;
 
