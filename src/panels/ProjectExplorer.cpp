@@ -225,6 +225,36 @@ void ProjectExplorer::doAction (ProjectExplorerBaseItem& item, int action)
     }
 }
 
+PrintableFile ProjectExplorer::createDescriptionDocument (ProjectExplorerBaseItem& item)
+{
+    PrintableFile document ("Description File");
+    auto describe = [&document] (const PlaylistProject& playlist) {
+        auto summary = PlaylistSummary::create (playlist);
+        document.addHeading (summary.title);
+        document.addParagraph (summary.totalLine);
+        std::vector<std::vector<PrintableFile::Element>> rows;
+        std::vector<PrintableFile::Element> header;
+        for (auto& column : summary.columns)
+            header.push_back ({ PrintableFile::Element::boldParagraph, column, {} });
+        rows.push_back (header);
+        for (auto& entry : summary.rows)
+        {
+            std::vector<PrintableFile::Element> cells;
+            for (auto& cell : entry)
+                cells.push_back ({ PrintableFile::Element::paragraph, cell, {} });
+            rows.push_back (cells);
+        }
+        document.addTable (rows);
+    };
+
+    auto items = item.isSelected() ? getSelectedExplorerItems()
+                                   : juce::Array<ProjectExplorerBaseItem*> { &item };
+    for (auto* selected : items)
+        if (auto node = selected->getPlaylistNode())
+            node->forEachPlaylist (describe);
+    return document;
+}
+
 void ProjectExplorer::toggleAutoPlaylist (ProjectExplorerBaseItem& item)
 {
     auto node = item.getPlaylistNode();

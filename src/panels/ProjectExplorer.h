@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PrintableFile.h"
 #include "ProjectExplorerItems.h"
 #include "library/LibraryOperations.h"
 #include "ui/DragDropHelper_Container.h"
@@ -60,6 +61,10 @@ public:
 
     /** Runs one action bit on the item (and the selection, for Delete). */
     void doAction (ProjectExplorerBaseItem& item, int action);
+
+    /** "Description File": the summary of every playlist of the selection (of the item when it
+        is not selected), folders giving the playlists below them. */
+    PrintableFile createDescriptionDocument (ProjectExplorerBaseItem& item);
 
     /** Starts the inline name editor on the item. */
     void startRenaming (ProjectExplorerBaseItem& item);

@@ -34,8 +34,7 @@ enum : int
     withoutEditing = refresh | descriptionDoc | autoPlaylist,
     /** The entries whose editors are not part of the program yet: shown, disabled. */
     notAvailableYet = newMultiTrackSong | addStereoSongs | newMultitrackPlaylist | newStereoPlaylist
-                      | newPlaylist | edit | mixer | descriptionDoc | copyAudioFiles
-                      | relocateAudioFiles
+                      | newPlaylist | edit | mixer | copyAudioFiles | relocateAudioFiles
 };
 
 /** The menu text of one action bit. */

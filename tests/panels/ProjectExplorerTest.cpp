@@ -256,7 +256,7 @@ TEST_F (ProjectExplorerTest, ContextMenuPerItem)
             "Rename",
             "Delete",
             "Duplicate",
-            "(Description Doc)",
+            "Description Doc",
             "Auto-Playlist" } },
     };
     for (const auto& c : cases)
@@ -410,4 +410,25 @@ TEST_F (ProjectExplorerTest, RescanKeepsOpennessAndSelection)
     auto selected = explorer->getSelectedExplorerItems();
     ASSERT_EQ (selected.size(), 1);
     EXPECT_EQ (selected[0]->file, songs.getChildFile ("Beta.songprj"));
+}
+
+TEST_F (ProjectExplorerTest, DescriptionDocumentEscapesNamesFromTheLibrary)
+{
+    const auto playlists =
+        LibraryPaths::getSectionFolder (DeviceModel::Orvex, ProjectType::Playlist);
+    PlaylistProject hostile (ProjectType::Playlist, playlists);
+    hostile.setPlaylistName ("<script>alert('x') & more");
+    ASSERT_EQ (hostile.save(), 0);
+    collection->scanNow();
+    SHOW_EXPLORER_OR_SKIP (7);
+
+    auto* item = explorer->findItem (hostile.projectFile);
+    ASSERT_NE (item, nullptr);
+    const auto html = explorer->createDescriptionDocument (*item).toHtml();
+    EXPECT_TRUE (html.startsWith ("<html><head><title>Description File</title></head><body>"
+                                  "<h1>&lt;script&gt;alert(&#39;x&#39;) &amp; more</h1>"))
+        << html;
+    EXPECT_TRUE (html.endsWith ("</table></body></html>")) << html;
+    EXPECT_FALSE (html.contains ("<script>")) << html;
+    EXPECT_TRUE (html.contains ("<tr><td><p style='font-weight:bold;'>Index</p></td>")) << html;
 }
