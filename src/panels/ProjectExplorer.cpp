@@ -270,8 +270,8 @@ void ProjectExplorer::deleteSelection (ProjectExplorerBaseItem& item)
     if (selected.size() < 2 || ! item.isSelected())
     {
         const auto folder = item.file.getParentDirectory();
-        deleteOne (item, true);
-        setPendingSelection (folder, 0);
+        if (deleteOne (item, true))
+            setPendingSelection (folder, 0);
         return;
     }
 
@@ -289,33 +289,31 @@ void ProjectExplorer::deleteSelection (ProjectExplorerBaseItem& item)
     for (auto* s : selected)
         files.add (s->file);
     const auto folder = item.file.getParentDirectory();
+    auto deletedAny = false;
     for (auto& f : files)
         if (auto* target = findItem (f))
-            deleteOne (*target, false);
-    setPendingSelection (folder, 0);
+            deletedAny = deleteOne (*target, false) || deletedAny;
+    if (deletedAny)
+        setPendingSelection (folder, 0);
 }
 
-void ProjectExplorer::deleteOne (ProjectExplorerBaseItem& item, bool confirm)
+bool ProjectExplorer::deleteOne (ProjectExplorerBaseItem& item, bool confirm)
 {
     switch (item.getKind())
     {
         case ProjectExplorerBaseItem::songKind:
-            operations.deleteSong (*item.getSongNode(), confirm);
-            break;
+            return operations.deleteSong (*item.getSongNode(), confirm);
         case ProjectExplorerBaseItem::songSubfolderKind:
-            operations.deleteSongFolder (*item.getSongNode(), confirm);
-            break;
+            return operations.deleteSongFolder (*item.getSongNode(), confirm);
         case ProjectExplorerBaseItem::playlistKind:
-            operations.deletePlaylist (*item.getPlaylistNode(), confirm);
-            break;
+            return operations.deletePlaylist (*item.getPlaylistNode(), confirm);
         case ProjectExplorerBaseItem::playlistSubfolderKind:
-            operations.deletePlaylistFolder (*item.getPlaylistNode(), confirm);
-            break;
+            return operations.deletePlaylistFolder (*item.getPlaylistNode(), confirm);
         case ProjectExplorerBaseItem::groupKind:
         case ProjectExplorerBaseItem::songSectionKind:
         case ProjectExplorerBaseItem::playlistSectionKind:
         default:
-            break;
+            return false;
     }
 }
 

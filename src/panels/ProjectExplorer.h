@@ -99,7 +99,8 @@ private:
     void addSongSection (juce::TreeViewItem& parent, int model, int type);
     void addPlaylistSection (juce::TreeViewItem& parent, int model, int type);
     void deleteSelection (ProjectExplorerBaseItem& item);
-    void deleteOne (ProjectExplorerBaseItem& item, bool confirm);
+    /** True when the item was deleted. */
+    bool deleteOne (ProjectExplorerBaseItem& item, bool confirm);
     void commitRename (const juce::File& itemFile, const juce::String& newName);
     void toggleAutoPlaylist (ProjectExplorerBaseItem& item);
 

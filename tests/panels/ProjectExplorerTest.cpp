@@ -432,3 +432,37 @@ TEST_F (ProjectExplorerTest, DescriptionDocumentEscapesNamesFromTheLibrary)
     EXPECT_FALSE (html.contains ("<script>")) << html;
     EXPECT_TRUE (html.contains ("<tr><td><p style='font-weight:bold;'>Index</p></td>")) << html;
 }
+
+TEST_F (ProjectExplorerTest, LibraryEditedBehindItsBackIsPickedUpByTheNextRescan)
+{
+    SHOW_EXPLORER_OR_SKIP (7);
+    const auto alpha = songs.getChildFile ("Alpha.songprj");
+    const auto beta = songs.getChildFile ("Beta.songprj");
+
+    // Enabling the device in SetUp asked for a rescan: let it run first.
+    MessagePump::pump (600);
+
+    // Alpha vanishes in a file manager while its row is still shown: acting on it reports the
+    // missing file instead of asking about it.
+    ASSERT_TRUE (alpha.deleteFile());
+    clickRow (alpha);
+    ASSERT_EQ (explorer->getSelectedExplorerItems().size(), 1);
+    pressKey (juce::KeyPress (juce::KeyPress::deleteKey));
+    ASSERT_EQ (prompts.shown.size(), 1);
+    EXPECT_TRUE (prompts.shown[0].contains ("File not found")) << prompts.shown[0];
+    EXPECT_TRUE (prompts.answers.empty());
+
+    // Beta selected, a new song written beside it and Set renamed on disk: the rescan shows the
+    // library as it is and keeps Beta selected.
+    clickRow (beta);
+    writeSong (songs.getChildFile ("Zeta.songprj"), "Zeta");
+    ASSERT_TRUE (songs.getChildFile ("Set").moveFileTo (songs.getChildFile ("Encores")));
+    collection->scanNow();
+    EXPECT_EQ (explorer->findItem (alpha), nullptr);
+    EXPECT_EQ (explorer->findItem (songs.getChildFile ("Set")), nullptr);
+    EXPECT_NE (explorer->findItem (songs.getChildFile ("Zeta.songprj")), nullptr);
+    EXPECT_NE (explorer->findItem (songs.getChildFile ("Encores/Gamma.songprj")), nullptr);
+    auto selected = explorer->getSelectedExplorerItems();
+    ASSERT_EQ (selected.size(), 1);
+    EXPECT_EQ (selected[0]->file, beta);
+}
