@@ -18,6 +18,25 @@ bool addSettings (const juce::File& settingsFile, const juce::StringPairArray& v
     return xml->writeTo (settingsFile);
 }
 
+std::optional<UiNode> findNamed (const UiTree& tree, const juce::String& name)
+{
+    for (auto& node : tree)
+        if (node.name == name)
+            return node;
+    return std::nullopt;
+}
+
+/** The tree's own component of a row (listed just before the row's named component): it takes
+    the row's mouse events, so the pointer is seen over it. */
+std::optional<UiNode> rowItemComponent (const UiTree& tree, const juce::String& name)
+{
+    for (size_t i = 1; i < tree.size(); ++i)
+        if (tree[i].id == "explorerRow" && tree[i].name == name
+            && tree[i - 1].className.contains ("ItemComponent"))
+            return tree[i - 1];
+    return std::nullopt;
+}
+
 juce::StringArray explorerRowNames (const UiTree& tree)
 {
     juce::StringArray names;
@@ -50,6 +69,19 @@ protected:
         EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
         EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
         harness = nullptr;
+    }
+
+    /** Enables Orvex and starts the program; false when it did not show the demo's rows. */
+    bool startWithOrvex()
+    {
+        juce::StringPairArray devices;
+        devices.set ("TargetDeviceEnablement3", "1");
+        if (! addSettings (harness->getSettingsFile(), devices) || ! harness->start())
+            return false;
+        return harness
+            ->waitForTree (
+                [] (const UiTree& tree) { return findNamed (tree, "Opener").has_value(); }, 15000)
+            .has_value();
     }
 
     std::unique_ptr<AppHarness> harness;
@@ -92,4 +124,48 @@ TEST_F (HomePanelEndToEnd, ListsTheDemoSongsAndPlaylistsOfTheEnabledDevices)
     if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
         dir.isNotEmpty())
         harness->screenshot ("home-panel", harness->findMainWindow()->getWindow());
+}
+
+TEST_F (HomePanelEndToEnd, F2RenamesASongAndRewritesThePlaylistThatUsesIt)
+{
+    ASSERT_TRUE (startWithOrvex()) << harness->describe();
+    const auto library = harness->getDemoFolder().getChildFile ("ProjectLib/Orvex");
+    const auto oldFile = library.getChildFile ("Multitrack Songs/Live/Opener.songprj");
+    const auto newFile = library.getChildFile ("Multitrack Songs/Live/Encore.songprj");
+    const auto playlist = library.getChildFile ("Playlists/Friday.playlistprj");
+    ASSERT_TRUE (playlist.loadFileAsString().contains ("Live/Opener.songprj"));
+
+    auto row = rowItemComponent (harness->readTree(), "Opener");
+    ASSERT_TRUE (row.has_value());
+    ASSERT_TRUE (harness->click (*row));
+    ASSERT_TRUE (harness->pressKey ("F2"));
+    ASSERT_TRUE (harness->waitForComponent ("nameEditor").has_value()
+                 || harness
+                        ->waitForTree ([] (const UiTree& tree) {
+                            return findNamed (tree, "nameEditor").has_value();
+                        })
+                        .has_value())
+        << harness->describe();
+    ASSERT_TRUE (harness->typeText ("Encore"));
+    ASSERT_TRUE (harness->pressKey ("Return"));
+
+    // Friday uses the song: the program asks before renaming and rewriting it.
+    const juce::String yes ("Yes, rename and update the Playlist");
+    auto asked = harness->waitForTree (
+        [&] (const UiTree& tree) { return findNamed (tree, yes).has_value(); }, 10000);
+    ASSERT_TRUE (asked.has_value()) << harness->describe();
+    // The popup fades in: click its button once it has settled.
+    juce::Thread::sleep (800);
+    auto button = findNamed (harness->readTree(), yes);
+    ASSERT_TRUE (button.has_value()) << harness->describe();
+    ASSERT_TRUE (harness->click (*button)) << harness->describe();
+
+    auto renamed = harness->waitForTree (
+        [] (const UiTree& tree) { return findNamed (tree, "Encore").has_value(); }, 10000);
+    ASSERT_TRUE (renamed.has_value()) << harness->describe();
+    EXPECT_TRUE (newFile.existsAsFile());
+    EXPECT_FALSE (oldFile.exists());
+    const auto text = playlist.loadFileAsString();
+    EXPECT_TRUE (text.contains ("Live/Encore.songprj")) << text;
+    EXPECT_FALSE (text.contains ("Live/Opener.songprj")) << text;
 }
