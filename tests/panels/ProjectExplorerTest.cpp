@@ -466,3 +466,22 @@ TEST_F (ProjectExplorerTest, LibraryEditedBehindItsBackIsPickedUpByTheNextRescan
     ASSERT_EQ (selected.size(), 1);
     EXPECT_EQ (selected[0]->file, beta);
 }
+
+TEST_F (ProjectExplorerTest, AutoPlaylistTogglesTheMarkAndTheTick)
+{
+    SHOW_EXPLORER_OR_SKIP (7);
+    const auto list = LibraryPaths::getSectionFolder (DeviceModel::Orvex, ProjectType::Playlist)
+                          .getChildFile ("List.playlistprj");
+    explorer->doAction (row (list), ExplorerAction::autoPlaylist);
+    EXPECT_EQ (explorer->getAutoPlaylist(), list);
+    EXPECT_EQ (row (list).getLabel(), "List  (Auto-Playlist)");
+    bool ticked = false;
+    for (juce::PopupMenu::MenuItemIterator it (explorer->createMenu (row (list))); it.next();)
+        if (it.getItem().itemID == ExplorerAction::autoPlaylist)
+            ticked = it.getItem().isTicked;
+    EXPECT_TRUE (ticked);
+
+    explorer->doAction (row (list), ExplorerAction::autoPlaylist);
+    EXPECT_EQ (explorer->getAutoPlaylist(), juce::File());
+    EXPECT_EQ (row (list).getLabel(), "List");
+}
