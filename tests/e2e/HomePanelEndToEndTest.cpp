@@ -154,11 +154,12 @@ TEST_F (HomePanelEndToEnd, F2RenamesASongAndRewritesThePlaylistThatUsesIt)
     auto asked = harness->waitForTree (
         [&] (const UiTree& tree) { return findNamed (tree, yes).has_value(); }, 10000);
     ASSERT_TRUE (asked.has_value()) << harness->describe();
-    // The popup fades in: click its button once it has settled.
-    juce::Thread::sleep (800);
-    auto button = findNamed (harness->readTree(), yes);
-    ASSERT_TRUE (button.has_value()) << harness->describe();
-    ASSERT_TRUE (harness->click (*button)) << harness->describe();
+    // The popup fades in: the pointer is seen over the button only once it has settled.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 10 && ! clicked; ++attempt)
+        if (auto button = findNamed (harness->readTree(), yes))
+            clicked = harness->click (*button);
+    ASSERT_TRUE (clicked) << harness->describe();
 
     auto renamed = harness->waitForTree (
         [] (const UiTree& tree) { return findNamed (tree, "Encore").has_value(); }, 10000);
