@@ -2,6 +2,7 @@
 #include "audio/BackgroundThreadOwner.h"
 #include "audio/SharedBackgroundThread.h"
 #include "core/Settings.h"
+#include "panels/HomePanel.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
@@ -44,7 +45,9 @@ MainContentComponent::MainContentComponent()
         button->addListener (this);
         addAndMakeVisible (button);
 
-        auto* panel = panels.add (new PlaceholderPanel (texts[i]));
+        auto* panel =
+            panels.add (i == homePanel ? static_cast<HeadPanel*> (new HomePanel (projectCollection))
+                                       : new PlaceholderPanel (texts[i]));
         addChildComponent (panel);
 
         // Stable names for the end-to-end tests, which find components by name: the button is

@@ -45,14 +45,15 @@ TEST_F (MainContentComponentTest, StartsWithHomeAndSixButtons)
 
 TEST_F (MainContentComponentTest, HeadButtonsSwitchPanelsAndTellThem)
 {
-    auto& home = dynamic_cast<PlaceholderPanel&> (content->getPanel (0));
+    // The Home panel is a real panel; the others still count their calls.
+    auto& home = content->getPanel (0);
     auto& exportPanel = dynamic_cast<PlaceholderPanel&> (content->getPanel (1));
-    EXPECT_EQ (home.shownCount, 1);
+    EXPECT_TRUE (home.isVisible());
 
     content->getHeadButton (1).triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (content->getSelectedPanelIndex(), 1);
-    EXPECT_EQ (home.hiddenCount, 1);
+    EXPECT_FALSE (home.isVisible());
     EXPECT_EQ (exportPanel.shownCount, 1);
     EXPECT_TRUE (content->getHeadButton (1).getToggleState());
     EXPECT_FALSE (content->getHeadButton (0).getToggleState());

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "PrintableFile.h"
+#include "ProjectExplorerItems.h"
+#include "library/LibraryOperations.h"
+#include "ui/DragDropHelper_Container.h"
+
+/** The tree of the Project Library: one group per enabled device with its song and playlist
+    sections, then the stereo songs. Offers each item's actions in a context menu and on the
+    keyboard (Delete, F2), renames inline, and moves (plain drag) or copies (drag with Ctrl held)
+    songs, playlists and folders between folders of one section. Every change to the files goes
+    through LibraryOperations. Files dragged in from other programs are not taken anywhere in the
+    tree: wav files become songs through "Add Stereo Songs" only.
+    Threads: message thread only. */
+class ProjectExplorer final : public juce::TreeView,
+                              public DragDropHelper_Container,
+                              private juce::Timer
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void explorerSelectionChanged (ProjectExplorer&) {}
+    };
+
+    /** The drag description of the explorer's own rows. */
+    static constexpr const char* dragSourceId = "PROJECTEXPLORER";
+    static constexpr const char* noDeviceText =
+        "No device selected. Please open the [Settings] tab and select one or more devices";
+
+    enum Capability
+    {
+        editingAllowed = 1,
+        dragAndDropAllowed = 2,
+        refreshOffered = 4
+    };
+
+    explicit ProjectExplorer (AllProjectCollection& collection,
+                              int deviceFilter = 5,
+                              int sectionMask = 0x0F,
+                              int capabilities = 7);
+    ~ProjectExplorer() override;
+
+    /** Clears the tree and builds it again for the enabled devices, keeping openness and
+        selection. */
+    void rebuildTree();
+
+    AllProjectCollection& getCollection() { return collection; }
+    LibraryOperations& getOperations() { return operations; }
+    int getCapabilities() const noexcept { return capabilities; }
+
+    /** The actions a menu on this item offers, with the capabilities and the selection applied.
+     */
+    int getEffectiveActions (ProjectExplorerBaseItem& item);
+    /** The menu of the item's effective actions; entries not available yet are disabled. */
+    juce::PopupMenu createMenu (ProjectExplorerBaseItem& item);
+    /** Opens the item's context menu at the mouse. */
+    void showMenu (ProjectExplorerBaseItem& item);
+    /** The last menu shown (what the user saw). */
+    const juce::PopupMenu& getLastMenu() const noexcept { return lastMenu; }
+
+    /** Runs one action bit on the item (and the selection, for Delete). */
+    void doAction (ProjectExplorerBaseItem& item, int action);
+
+    /** "Description File": the summary of every playlist of the selection (of the item when it
+        is not selected), folders giving the playlists below them. */
+    PrintableFile createDescriptionDocument (ProjectExplorerBaseItem& item);
+
+    /** Starts the inline name editor on the item. */
+    void startRenaming (ProjectExplorerBaseItem& item);
+    juce::TextEditor* getNameEditor() { return nameEditor.get(); }
+
+    /** Selects the item for the file once the tree holds it, and then runs the action (0 for
+        none). */
+    void setPendingSelection (const juce::File& file, int followUpAction);
+
+    ProjectExplorerBaseItem* findItem (const juce::File& file) const;
+    juce::Array<ProjectExplorerBaseItem*> getSelectedExplorerItems() const;
+
+    /** The auto-playlist: chosen again in every run, never stored. */
+    const juce::File& getAutoPlaylist() const noexcept { return autoPlaylist; }
+
+    /** Whether the drag under way asks for a copy (Ctrl held). */
+    bool isCopyGesture() const;
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+    void selectionChanged();
+
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Files from other programs are taken nowhere in the tree. */
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
+    void itemDragEnter (const juce::DragAndDropTarget::SourceDetails& details) override;
+    void itemDragMove (const juce::DragAndDropTarget::SourceDetails& details) override;
+
+private:
+    void timerCallback() override;
+    void addSongSection (juce::TreeViewItem& parent, int model, int type);
+    void addPlaylistSection (juce::TreeViewItem& parent, int model, int type);
+    void deleteSelection (ProjectExplorerBaseItem& item);
+    /** True when the item was deleted. */
+    bool deleteOne (ProjectExplorerBaseItem& item, bool confirm);
+    void commitRename (const juce::File& itemFile, const juce::String& newName);
+    void toggleAutoPlaylist (ProjectExplorerBaseItem& item);
+
+    AllProjectCollection& collection;
+    LibraryOperations operations { collection };
+    const int deviceFilter;
+    const int sectionMask;
+    const int capabilities;
+
+    std::unique_ptr<juce::TreeViewItem> root;
+    juce::PopupMenu lastMenu;
+    std::unique_ptr<juce::TextEditor> nameEditor;
+    juce::File pendingFile;
+    int pendingAction = 0;
+    int pendingTicks = 0;
+    juce::File autoPlaylist;
+    bool copyGestureSeen = false;
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectExplorer)
+};

@@ -1,0 +1,172 @@
+#include "AppHarness.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Adds values to the settings file the harness wrote, before the program starts. */
+bool addSettings (const juce::File& settingsFile, const juce::StringPairArray& values)
+{
+    auto xml = juce::XmlDocument::parse (settingsFile);
+    if (xml == nullptr)
+        return false;
+    for (auto& key : values.getAllKeys())
+    {
+        auto* value = xml->createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", values[key]);
+    }
+    return xml->writeTo (settingsFile);
+}
+
+std::optional<UiNode> findNamed (const UiTree& tree, const juce::String& name)
+{
+    for (auto& node : tree)
+        if (node.name == name)
+            return node;
+    return std::nullopt;
+}
+
+/** The tree's own component of a row (listed just before the row's named component): it takes
+    the row's mouse events, so the pointer is seen over it. */
+std::optional<UiNode> rowItemComponent (const UiTree& tree, const juce::String& name)
+{
+    for (size_t i = 1; i < tree.size(); ++i)
+        if (tree[i].id == "explorerRow" && tree[i].name == name
+            && tree[i - 1].className.contains ("ItemComponent"))
+            return tree[i - 1];
+    return std::nullopt;
+}
+
+juce::StringArray explorerRowNames (const UiTree& tree)
+{
+    juce::StringArray names;
+    for (auto& node : tree)
+        if (node.id == "explorerRow")
+            names.add (node.name);
+    return names;
+}
+} // namespace
+
+/** The Home panel of the real program on the demo library of the command-line companion. */
+class HomePanelEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! AppHarness::hasDisplay())
+            GTEST_SKIP() << "DISPLAY is not set: the end-to-end tests need an X display "
+                            "(xvfb-run -s \"-noreset\")";
+        harness = std::make_unique<AppHarness>();
+        ASSERT_TRUE (harness->isPrepared()) << harness->describe();
+    }
+
+    void TearDown() override
+    {
+        if (harness == nullptr)
+            return;
+        harness->stop();
+        auto output = harness->getAppOutput();
+        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+        EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
+        harness = nullptr;
+    }
+
+    /** Enables Orvex and starts the program; false when it did not show the demo's rows. */
+    bool startWithOrvex()
+    {
+        juce::StringPairArray devices;
+        devices.set ("TargetDeviceEnablement3", "1");
+        if (! addSettings (harness->getSettingsFile(), devices) || ! harness->start())
+            return false;
+        return harness
+            ->waitForTree (
+                [] (const UiTree& tree) { return findNamed (tree, "Opener").has_value(); }, 15000)
+            .has_value();
+    }
+
+    std::unique_ptr<AppHarness> harness;
+};
+
+TEST_F (HomePanelEndToEnd, ListsTheDemoSongsAndPlaylistsOfTheEnabledDevices)
+{
+    // Quen-B (1), Orvex (3) and Zentrix (4) enabled; Quen-A (2) never has a group.
+    juce::StringPairArray devices;
+    devices.set ("TargetDeviceEnablement1", "1");
+    devices.set ("TargetDeviceEnablement3", "1");
+    devices.set ("TargetDeviceEnablement4", "1");
+    ASSERT_TRUE (addSettings (harness->getSettingsFile(), devices));
+    ASSERT_TRUE (harness->start()) << harness->describe();
+
+    const juce::StringArray expected { "Zen-trix",  "Orvex",        "Quen-B", "Multitrack Songs",
+                                       "Playlists", "Stereo Songs", "Wide",   "Big Room",
+                                       "Live",      "Opener",       "Ballad", "Friday",
+                                       "Rehearsal", "Intro",        "Outro" };
+    auto listed = harness->waitForTree (
+        [&] (const UiTree& tree) {
+            auto names = explorerRowNames (tree);
+            for (auto& name : expected)
+                if (! names.contains (name))
+                    return false;
+            return true;
+        },
+        15000);
+    ASSERT_TRUE (listed.has_value()) << harness->describe();
+
+    auto names = explorerRowNames (*listed);
+    EXPECT_FALSE (names.contains ("Sketch")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("Multitrack Playlists")) << names.joinIntoString (", ");
+    EXPECT_TRUE (names.contains ("Stereo Playlists")) << names.joinIntoString (", ");
+    // The groups in the tree's device order: Zentrix, Orvex, Quen-B.
+    EXPECT_LT (names.indexOf ("Zen-trix"), names.indexOf ("Orvex"));
+    EXPECT_LT (names.indexOf ("Orvex"), names.indexOf ("Quen-B"));
+    EXPECT_LT (names.indexOf ("Quen-B"), names.indexOf ("Stereo Songs"));
+
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
+        dir.isNotEmpty())
+        harness->screenshot ("home-panel", harness->findMainWindow()->getWindow());
+}
+
+TEST_F (HomePanelEndToEnd, F2RenamesASongAndRewritesThePlaylistThatUsesIt)
+{
+    ASSERT_TRUE (startWithOrvex()) << harness->describe();
+    const auto library = harness->getDemoFolder().getChildFile ("ProjectLib/Orvex");
+    const auto oldFile = library.getChildFile ("Multitrack Songs/Live/Opener.songprj");
+    const auto newFile = library.getChildFile ("Multitrack Songs/Live/Encore.songprj");
+    const auto playlist = library.getChildFile ("Playlists/Friday.playlistprj");
+    ASSERT_TRUE (playlist.loadFileAsString().contains ("Live/Opener.songprj"));
+
+    auto row = rowItemComponent (harness->readTree(), "Opener");
+    ASSERT_TRUE (row.has_value());
+    ASSERT_TRUE (harness->click (*row));
+    ASSERT_TRUE (harness->pressKey ("F2"));
+    ASSERT_TRUE (harness->waitForComponent ("nameEditor").has_value()
+                 || harness
+                        ->waitForTree ([] (const UiTree& tree) {
+                            return findNamed (tree, "nameEditor").has_value();
+                        })
+                        .has_value())
+        << harness->describe();
+    ASSERT_TRUE (harness->typeText ("Encore"));
+    ASSERT_TRUE (harness->pressKey ("Return"));
+
+    // Friday uses the song: the program asks before renaming and rewriting it.
+    const juce::String yes ("Yes, rename and update the Playlist");
+    auto asked = harness->waitForTree (
+        [&] (const UiTree& tree) { return findNamed (tree, yes).has_value(); }, 10000);
+    ASSERT_TRUE (asked.has_value()) << harness->describe();
+    // The popup fades in: the pointer is seen over the button only once it has settled.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 10 && ! clicked; ++attempt)
+        if (auto button = findNamed (harness->readTree(), yes))
+            clicked = harness->click (*button);
+    ASSERT_TRUE (clicked) << harness->describe();
+
+    auto renamed = harness->waitForTree (
+        [] (const UiTree& tree) { return findNamed (tree, "Encore").has_value(); }, 10000);
+    ASSERT_TRUE (renamed.has_value()) << harness->describe();
+    EXPECT_TRUE (newFile.existsAsFile());
+    EXPECT_FALSE (oldFile.exists());
+    const auto text = playlist.loadFileAsString();
+    EXPECT_TRUE (text.contains ("Live/Encore.songprj")) << text;
+    EXPECT_FALSE (text.contains ("Live/Opener.songprj")) << text;
+}
