@@ -80,17 +80,45 @@ juce::PropertiesFile::Options getLegacyStorageOptions()
     return options;
 }
 
+juce::Result readValuesInto (juce::PropertiesFile& target, const juce::File& settingsFile)
+{
+    if (! settingsFile.exists() && ! settingsFile.isSymbolicLink())
+        return juce::Result::ok();
+
+    juce::String problem;
+    auto xml = SafeXml::parseFile (settingsFile, maxSettingsFileSize, &problem);
+    if (xml == nullptr)
+        return juce::Result::fail (problem);
+    if (! xml->hasTagName ("PROPERTIES"))
+        return juce::Result::fail (settingsFile.getFullPathName() + " is not a settings file");
+
+    // As the properties file reads its own: a value is the "val" attribute, or its first child
+    // element written on one line.
+    auto& values = target.getAllProperties();
+    for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        auto name = e->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        auto* child = e->getFirstChildElement();
+        values.set (name,
+                    child != nullptr && ! child->isTextElement() ? child->toString (
+                        juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                                                 : e->getStringAttribute ("val"));
+    }
+    return juce::Result::ok();
+}
+
 juce::File setAsideUnreadableFile (const juce::File& settingsFile)
 {
     if (! settingsFile.existsAsFile())
         return {};
-    if (settingsFile.getSize() > 0)
-    {
-        // What the properties file could not read safely is kept aside as well.
-        auto xml = SafeXml::parseFile (settingsFile, 64 * 1024 * 1024);
-        if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
-            return {};
-    }
+    // What cannot be read safely is kept aside as well: the properties file reads the file
+    // again with the framework's own parser, which recurses per element, follows entities and
+    // waits on a pipe.
+    auto xml = SafeXml::parseFile (settingsFile, maxSettingsFileSize);
+    if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
+        return {};
     auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable")
                      .getNonexistentSibling (false);
     return settingsFile.moveFileTo (aside) ? aside : juce::File();
@@ -210,7 +238,9 @@ bool isFixedDriveListDefined() { return settings().getBoolValue (keyFixedDriveLi
 
 std::unique_ptr<juce::XmlElement> getAudioSettingsXml()
 {
-    return settings().getXmlValue (keyAudioSettings);
+    // The stored text came from the settings file: read it as outside input.
+    auto text = settings().getValue (keyAudioSettings);
+    return text.isEmpty() ? nullptr : SafeXml::parseText (text);
 }
 
 void setAudioSettingsXml (const juce::XmlElement* state)

@@ -157,7 +157,8 @@ int SongProject::_Load()
 {
     PerfScope perf ("SongProject::_Load", this);
 
-    if (! projectFile.existsAsFile())
+    // A pipe or a device in the library is not a project file that could be read: no song.
+    if (! LibraryPaths::isRegularFile (projectFile))
         return FileResult::FileNotFound;
 
     SongProjectReader reader;

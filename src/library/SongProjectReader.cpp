@@ -1,8 +1,13 @@
 #include "SongProjectReader.h"
+#include "core/BoundedFileRead.h"
+#include "core/SafeXml.h"
 #include <expat.h>
 
 namespace
 {
+// A 24-track song is about 10 KB; this leaves room for thousands of tracks.
+constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
+
 using Tag = SongProjectReader::Tag;
 
 Tag findTag (const char* name, bool inTrack)
@@ -101,13 +106,16 @@ bool SongProjectReader::read (const juce::File& file)
     topLevel.clear();
     tracks.clear();
 
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    // A project file is outside input: a pipe, a device or an oversized file is not read.
+    auto loaded = BoundedFileRead::read (file, maxFileSize);
+    if (! loaded.ok())
         return false;
+    const auto& data = loaded.data;
 
     auto parser = XML_ParserCreate (nullptr);
     if (parser == nullptr)
         return false;
+    SafeXml::limitEntityExpansion (parser);
     ParseState state { *this, parser, 0, false, false, unknown, {} };
     XML_SetUserData (parser, &state);
     XML_SetElementHandler (parser, startElement, endElement);
