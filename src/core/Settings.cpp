@@ -50,6 +50,37 @@ replaceIgnoringCase (const juce::String& text, const juce::String& what, const j
     return result + text.substring (start);
 }
 
+// True when an element below holds text followed by an element. The framework writes such a
+// tree on one line (as the properties file stores an XML value) through a null line end and
+// crashes; none of our values holds mixed content.
+bool holdsMixedContent (const juce::XmlElement& element)
+{
+    bool textSeen = false;
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+            textSeen = true;
+        else if (textSeen || holdsMixedContent (*child)) // as deep as SafeXml lets a file nest
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> readPropertiesDocument (const juce::File& file,
+                                                          juce::String& problem)
+{
+    auto xml = SafeXml::parseFile (file, Settings::maxSettingsFileSize, &problem);
+    if (xml == nullptr)
+        return nullptr;
+    if (! xml->hasTagName ("PROPERTIES"))
+        problem = file.getFullPathName() + " is not a settings file";
+    else if (holdsMixedContent (*xml))
+        problem = file.getFullPathName() + " holds a value of mixed text and elements";
+    else
+        return xml;
+    return nullptr;
+}
+
 void setStringIfChanged (const char* key, const juce::String& value)
 {
     if (settings().getValue (key) != value)
@@ -86,11 +117,9 @@ juce::Result readValuesInto (juce::PropertiesFile& target, const juce::File& set
         return juce::Result::ok();
 
     juce::String problem;
-    auto xml = SafeXml::parseFile (settingsFile, maxSettingsFileSize, &problem);
+    auto xml = readPropertiesDocument (settingsFile, problem);
     if (xml == nullptr)
         return juce::Result::fail (problem);
-    if (! xml->hasTagName ("PROPERTIES"))
-        return juce::Result::fail (settingsFile.getFullPathName() + " is not a settings file");
 
     // As the properties file reads its own: a value is the "val" attribute, or its first child
     // element written on one line.
@@ -116,8 +145,8 @@ juce::File setAsideUnreadableFile (const juce::File& settingsFile)
     // What cannot be read safely is kept aside as well: the properties file reads the file
     // again with the framework's own parser, which recurses per element, follows entities and
     // waits on a pipe.
-    auto xml = SafeXml::parseFile (settingsFile, maxSettingsFileSize);
-    if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
+    juce::String problem;
+    if (readPropertiesDocument (settingsFile, problem) != nullptr)
         return {};
     auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable")
                      .getNonexistentSibling (false);

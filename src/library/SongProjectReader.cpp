@@ -64,7 +64,10 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
 {
     auto& s = *static_cast<ParseState*> (userData);
     ++s.depth;
-    if (s.depth == 1)
+    // expat keeps every open element: a file of nothing but opening tags must not grow it far.
+    if (s.depth > SafeXml::maxDepth)
+        XML_StopParser (s.parser, XML_FALSE);
+    else if (s.depth == 1)
     {
         if (std::strcmp (name, "ns0:SongProject") != 0)
             XML_StopParser (s.parser, XML_FALSE);

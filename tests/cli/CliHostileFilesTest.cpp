@@ -147,8 +147,8 @@ struct CommandCase
     /** Where the hostile file goes, relative to the demo folder. */
     const char* hostilePath;
     const char* rootTag;
-    /** The arguments after the library options; "DISK" stands for the demo's device disk and
-        "HOSTILE" for the hostile file. */
+    /** The arguments after the library options; "DISK" stands for the demo's device disk,
+        "HOSTILE" for the hostile file and "FRESH" for a new folder of each run. */
     std::vector<const char*> args;
     std::vector<int> allowedExitCodes;
     /** What the output must say about a hostile document, and about a special file. */
@@ -193,17 +193,23 @@ const CommandCase commandCases[] = {
     { "ImportWithSetFile",
       setFile,
       "song_settings",
-      { "import", "--source", "DISK", "MultiTrack/Live/Opener" },
+      { "import",
+        "--source",
+        "DISK",
+        "--no-project",
+        "--audio-dest",
+        "FRESH",
+        "MultiTrack/Live/Opener/Opener.set" },
       { 0 },
       "",
       "" },
     { "ImportOfTheSetFile",
       setFile,
       "song_settings",
-      { "import", "--source", "DISK", "MultiTrack/Live/Hostile" },
+      { "import", "--source", "DISK", "MultiTrack/Live/Hostile/Hostile.set" },
       { 1, 2 },
-      "",
-      "" },
+      "Hostile.set",
+      "Hostile.set" },
     { "ScanTargetWithPlayFile",
       playFile,
       "playlist",
@@ -277,7 +283,13 @@ const CommandCase commandCases[] = {
     { "ImportWithSessions",
       sessionsFile,
       "ns0:sessiontree",
-      { "import", "--source", "DISK", "MultiTrack/Live/Opener" },
+      { "import",
+        "--source",
+        "DISK",
+        "--no-project",
+        "--audio-dest",
+        "FRESH",
+        "MultiTrack/Live/Opener/Opener.set" },
       { 0 },
       "",
       "" },
@@ -324,10 +336,16 @@ protected:
                                  demo.getChildFile ("ProjectLib").getFullPathName(),
                                  "--audio-lib",
                                  demo.getChildFile ("AudioLib").getFullPathName() };
-        for (auto* a : c.args)
-            args.add (juce::String (a) == "DISK"      ? demo.getChildFile ("Disk").getFullPathName()
-                      : juce::String (a) == "HOSTILE" ? hostile.getFullPathName()
-                                                      : juce::String (a));
+        for (juce::String a : c.args)
+        {
+            if (a == "DISK")
+                a = demo.getChildFile ("Disk").getFullPathName();
+            else if (a == "HOSTILE")
+                a = hostile.getFullPathName();
+            else if (a == "FRESH")
+                a = folder.getChildFile ("Fresh").getNonexistentSibling().getFullPathName();
+            args.add (a);
+        }
         return args;
     }
 
@@ -370,4 +388,4 @@ TEST_P (CliHostileFilesTest, EveryHostileFileEndsQuicklyAndSmall)
 INSTANTIATE_TEST_SUITE_P (Table,
                           CliHostileFilesTest,
                           ::testing::ValuesIn (commandCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });

@@ -42,7 +42,7 @@ struct Reader
     const char* payload;
     std::function<juce::String (const juce::File&, const juce::File& root)> read;
     /** The streaming project reader skips what it does not know, an unresolved external entity
-        included, instead of refusing the document. */
+        included, instead of refusing the document (it still never opens the entity's file). */
     bool skipsExternalEntities = false;
 };
 
@@ -247,9 +247,9 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           HostileFileTest,
                           ::testing::Combine (::testing::ValuesIn (readers),
                                               ::testing::ValuesIn (hostiles)),
-                          [] (const auto& info) {
-                              return std::string (std::get<0> (info.param).name) + "_"
-                                     + std::get<1> (info.param).name;
+                          [] (const auto& p) {
+                              return std::string (std::get<0> (p.param).name) + "_"
+                                     + std::get<1> (p.param).name;
                           });
 
 class ReaderControlTest : public ::testing::TestWithParam<Reader>
@@ -272,7 +272,7 @@ TEST_P (ReaderControlTest, ReadsThePayloadOfAPlainDocument)
 INSTANTIATE_TEST_SUITE_P (Table,
                           ReaderControlTest,
                           ::testing::ValuesIn (readers),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 // The tree is the one the framework's own parser builds for the documents we write.
 TEST (SafeXmlTest, BuildsTheSameTreeAsTheFrameworkParser)
@@ -360,7 +360,7 @@ const LimitCase limitCases[] = {
 INSTANTIATE_TEST_SUITE_P (Table,
                           SafeXmlLimitTest,
                           ::testing::ValuesIn (limitCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 struct BoundedCase
 {
@@ -443,4 +443,4 @@ const BoundedCase boundedCases[] = {
 INSTANTIATE_TEST_SUITE_P (Table,
                           BoundedFileReadTest,
                           ::testing::ValuesIn (boundedCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });

@@ -9,6 +9,7 @@
 // reader for a long run of its own.
 #include "core/SafeXml.h"
 #include "core/Settings.h"
+#include "core/Vocabulary.h"
 #include "diagnostics/PerfTracker.h"
 #include "import/ImportSessionList.h"
 #include "library/PlaylistProject.h"
@@ -52,9 +53,11 @@ void fuzzSong (const juce::File& file)
     copyFolder.createDirectory();
     if (song->saveAs (copyFolder) == FileResult::Success)
     {
-        auto back = openSongProject (copyFolder.getChildFile (file.getFileName()), false);
+        // Saved under the song's own name.
+        auto back = openSongProject (song->projectFile, false);
         check (back != nullptr && back->tracks.size() == song->tracks.size());
     }
+    copyFolder.deleteRecursively();
 }
 
 void fuzzPlaylist (const juce::File& file)
@@ -82,7 +85,9 @@ void fuzzPreset (const juce::File& file)
                 for (auto* channel : child->getChildWithTagNameIterator ("ns0:channel"))
                     levels.add ((float) channel->getDoubleAttribute ("level"));
 
-    const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    // Not on one line: the framework crashes writing text followed by an element that way (the
+    // settings reader refuses such values for that reason).
+    const auto format = juce::XmlElement::TextFormat().withoutHeader();
     auto once = SafeXml::parseText (xml->toString (format));
     check (once != nullptr);
     auto twice = SafeXml::parseText (once->toString (format));
@@ -98,6 +103,7 @@ void fuzzSettings (const juce::File& file)
     // The application keeps exactly the files the companion can read.
     auto aside = Settings::setAsideUnreadableFile (file);
     check ((aside == juce::File()) == read.wasOk());
+    aside.deleteFile();
     if (read.failed())
         return;
     Settings::getUserSettings().setValue ("AudioSettings", values.getValue ("AudioSettings"));
