@@ -64,8 +64,10 @@ Outcome read (const juce::File& file, juce::int64 maxBytes)
     if (path.isEmpty())
         return refuse (Status::missing, "no file given");
 
-    // O_NONBLOCK: opening a named pipe for reading would otherwise wait for a writer.
-    ScopedDescriptor descriptor (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // O_NONBLOCK: opening a named pipe for reading would otherwise wait for a writer (and a
+    // serial line for its carrier); O_NOCTTY: a terminal named here never becomes ours.
+    ScopedDescriptor descriptor (
+        ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (descriptor.fd < 0)
     {
         const auto error = errno;
@@ -96,12 +98,5 @@ Outcome read (const juce::File& file, juce::int64 maxBytes)
                        path + " is larger than " + juce::String (maxBytes) + " bytes");
     outcome.status = Status::ok;
     return outcome;
-}
-
-bool isSpecialFile (const juce::File& file)
-{
-    struct stat info;
-    return file.getFullPathName().isNotEmpty()
-           && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode);
 }
 } // namespace BoundedFileRead

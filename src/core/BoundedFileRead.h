@@ -30,8 +30,4 @@ struct Outcome
 
 /** The whole file when it is a regular file of at most `maxBytes` bytes. */
 Outcome read (const juce::File& file, juce::int64 maxBytes);
-
-/** True when the name exists and is not a regular file once links are followed (a device, a
-    pipe, a socket, a folder), without opening it. */
-bool isSpecialFile (const juce::File& file);
 } // namespace BoundedFileRead
