@@ -55,7 +55,11 @@ void fuzzSong (const juce::File& file)
     {
         // Saved under the song's own name.
         auto back = openSongProject (song->projectFile, false);
-        check (back != nullptr && back->tracks.size() == song->tracks.size());
+        // A stereo song's file holds its first track only.
+        const auto kept = song->songType == ProjectType::StereoSong
+                              ? juce::jmin (1, song->tracks.size())
+                              : song->tracks.size();
+        check (back != nullptr && back->tracks.size() == kept);
     }
     copyFolder.deleteRecursively();
 }
