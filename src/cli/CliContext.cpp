@@ -14,21 +14,32 @@ CliContext::CliContext (juce::StringArray arguments) : args (std::move (argument
     if (settingsFile.isNotEmpty())
         source = fileFromArgument (settingsFile);
 
-    // Work on a copy: nothing this process changes may reach the application's settings.
-    if (source.existsAsFile())
-        source.copyFileTo (settingsCopy.getFile());
-    Settings::setAsideUnreadableFile (settingsCopy.getFile());
-
+    // The settings live in memory only: the holder's own file is a name that can never exist
+    // (below a device, not a folder), and saving is off, so nothing this process changes reaches
+    // the application's settings and nothing is left anywhere.
     auto options = Settings::getStorageOptions();
-    auto copy = settingsCopy.getFile();
-    options.folderName = copy.getParentDirectory().getFullPathName();
-    options.applicationName = copy.getFileNameWithoutExtension();
-    options.filenameSuffix = copy.getFileExtension().trimCharactersAtStart (".");
+    options.folderName = "/dev/null";
+    options.doNotSave = true;
     options.millisecondsBeforeSaving = -1;
     properties.setStorageParameters (options);
     Settings::attachPropertiesHolder (&properties);
 
-    usable = applyCommonOptions();
+    auto read = Settings::readValuesInto (*properties.getUserSettings(), source);
+    if (read.failed())
+    {
+        // One named on the command line is what the user asked for: refuse to go on without it.
+        // The user's own unreadable file is passed over, as the application sets it aside.
+        if (settingsFile.isNotEmpty())
+        {
+            err ("plexa2-cli: the settings file cannot be read: " + read.getErrorMessage());
+            usable = false;
+            return;
+        }
+        err ("plexa2-cli: the settings file cannot be read, the defaults are used: "
+             + read.getErrorMessage());
+    }
+
+    usable = applyCommonOptions() && usable;
 }
 
 CliContext::~CliContext()

@@ -3,9 +3,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 /** What every command of plexa2-cli shares: the message manager, the settings and the common
-    options. The settings are read from the user's file (or the one given with --settings) into a
-    private copy, so the companion never writes the application's settings file; --project-lib,
-    --audio-lib and --enable change only that copy. */
+    options. The settings are read from the user's file (or the one given with --settings) into
+    memory, so the companion never writes the application's settings file nor copies it anywhere;
+    --project-lib, --audio-lib and --enable change only the values in memory. */
 class CliContext final
 {
 public:
@@ -57,7 +57,6 @@ private:
     bool quiet = false;
     bool usable = true;
     juce::ScopedJuceInitialiser_GUI juceInit;
-    juce::TemporaryFile settingsCopy { ".settings" };
     juce::ApplicationProperties properties;
 
     JUCE_DECLARE_NON_COPYABLE (CliContext)

@@ -51,6 +51,37 @@ replaceIgnoringCase (const juce::String& text, const juce::String& what, const j
     return result + text.substring (start);
 }
 
+// True when an element below holds text followed by an element. The framework writes such a
+// tree on one line (as the properties file stores an XML value) through a null line end and
+// crashes; none of our values holds mixed content.
+bool holdsMixedContent (const juce::XmlElement& element)
+{
+    bool textSeen = false;
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+            textSeen = true;
+        else if (textSeen || holdsMixedContent (*child)) // as deep as SafeXml lets a file nest
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> readPropertiesDocument (const juce::File& file,
+                                                          juce::String& problem)
+{
+    auto xml = SafeXml::parseFile (file, Settings::maxSettingsFileSize, &problem);
+    if (xml == nullptr)
+        return nullptr;
+    if (! xml->hasTagName ("PROPERTIES"))
+        problem = file.getFullPathName() + " is not a settings file";
+    else if (holdsMixedContent (*xml))
+        problem = file.getFullPathName() + " holds a value of mixed text and elements";
+    else
+        return xml;
+    return nullptr;
+}
+
 void setStringIfChanged (const char* key, const juce::String& value)
 {
     if (settings().getValue (key) != value)
@@ -81,17 +112,43 @@ juce::PropertiesFile::Options getLegacyStorageOptions()
     return options;
 }
 
+juce::Result readValuesInto (juce::PropertiesFile& target, const juce::File& settingsFile)
+{
+    if (! settingsFile.exists() && ! settingsFile.isSymbolicLink())
+        return juce::Result::ok();
+
+    juce::String problem;
+    auto xml = readPropertiesDocument (settingsFile, problem);
+    if (xml == nullptr)
+        return juce::Result::fail (problem);
+
+    // As the properties file reads its own: a value is the "val" attribute, or its first child
+    // element written on one line.
+    auto& values = target.getAllProperties();
+    for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        auto name = e->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        auto* child = e->getFirstChildElement();
+        values.set (name,
+                    child != nullptr && ! child->isTextElement() ? child->toString (
+                        juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                                                 : e->getStringAttribute ("val"));
+    }
+    return juce::Result::ok();
+}
+
 juce::File setAsideUnreadableFile (const juce::File& settingsFile)
 {
     if (! settingsFile.existsAsFile())
         return {};
-    if (settingsFile.getSize() > 0)
-    {
-        // What the properties file could not read safely is kept aside as well.
-        auto xml = SafeXml::parseFile (settingsFile, 64 * 1024 * 1024);
-        if (xml != nullptr && xml->hasTagName ("PROPERTIES"))
-            return {};
-    }
+    // What cannot be read safely is kept aside as well: the properties file reads the file
+    // again with the framework's own parser, which recurses per element, follows entities and
+    // waits on a pipe.
+    juce::String problem;
+    if (readPropertiesDocument (settingsFile, problem) != nullptr)
+        return {};
     auto aside = childFileNamed (settingsFile.getParentDirectory(),
                                  settingsFile.getFileName() + ".unreadable")
                      .getNonexistentSibling (false);
@@ -212,7 +269,9 @@ bool isFixedDriveListDefined() { return settings().getBoolValue (keyFixedDriveLi
 
 std::unique_ptr<juce::XmlElement> getAudioSettingsXml()
 {
-    return settings().getXmlValue (keyAudioSettings);
+    // The stored text came from the settings file: read it as outside input.
+    auto text = settings().getValue (keyAudioSettings);
+    return text.isEmpty() ? nullptr : SafeXml::parseText (text);
 }
 
 void setAudioSettingsXml (const juce::XmlElement* state)

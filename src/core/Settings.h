@@ -16,10 +16,20 @@ juce::PropertiesFile::Options getStorageOptions();
 /** Options of the former program generation's settings file, read by the library upgrade. */
 juce::PropertiesFile::Options getLegacyStorageOptions();
 
-/** If the settings file exists but cannot be read as a properties document, it is renamed
-    beside itself (never overwritten) so the program starts with defaults. Returns the file it
-    was moved to, or an empty File when nothing was moved. */
+/** Larger settings files are not read. */
+inline constexpr juce::int64 maxSettingsFileSize = 64 * 1024 * 1024;
+
+/** If the settings file exists but cannot be read as a properties document (also when it is
+    not a regular file, is too large, nests too deep or declares entities, see SafeXml), it is
+    renamed beside itself (never overwritten) so the program starts with defaults. Returns the
+    file it was moved to, or an empty File when nothing was moved. */
 juce::File setAsideUnreadableFile (const juce::File& settingsFile);
+
+/** Reads a settings file into memory through SafeXml and sets its values in `target` as the
+    properties file would have read them, without marking anything changed. A missing file reads
+    as no values; a file that is not a readable properties document fails with the reason and
+    leaves `target` unchanged. Nothing is written anywhere. */
+juce::Result readValuesInto (juce::PropertiesFile& target, const juce::File& settingsFile);
 
 void attachPropertiesHolder (juce::ApplicationProperties* holder);
 juce::ApplicationProperties* getPropertiesHolder();

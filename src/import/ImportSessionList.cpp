@@ -1,4 +1,5 @@
 #include "ImportSessionList.h"
+#include "core/SafeXml.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 
@@ -36,7 +37,8 @@ void ImportSessionList::loadSessions (const juce::File& file)
     sessions.clear();
     if (! file.existsAsFile())
         return;
-    auto xml = juce::XmlDocument::parse (file);
+    // Outside input: read bounded, without following any entity to another file.
+    auto xml = SafeXml::parseFile (file);
     if (xml == nullptr || ! xml->hasTagName (rootTag))
         return;
 

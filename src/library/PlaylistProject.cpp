@@ -92,7 +92,8 @@ PlaylistProject::PlaylistProject (const PlaylistProject& other)
 int PlaylistProject::load()
 {
     entries.clear();
-    if (! projectFile.existsAsFile())
+    // A pipe or a device is not a playlist file that could be read.
+    if (! LibraryPaths::isRegularFile (projectFile))
     {
         projectFile = juce::File();
         return FileResult::FileNotFound;

@@ -252,11 +252,12 @@ int SongProject::_Load()
 {
     PerfScope perf ("SongProject::_Load", this);
 
-    // A file that reads is there: whether it exists is asked only when it cannot be read.
+    // A file that reads is there: whether it is a project file at all (not missing, not a pipe
+    // or a device, which give no song) is asked only when it cannot be read.
     SongProjectReader reader;
     if (! reader.read (projectFile))
     {
-        if (! projectFile.existsAsFile())
+        if (! LibraryPaths::isRegularFile (projectFile))
             return FileResult::FileNotFound;
     }
     else

@@ -1,4 +1,6 @@
 #include "SongProjectReader.h"
+#include "core/BoundedFileRead.h"
+#include "core/SafeXml.h"
 #include <expat.h>
 #include <fcntl.h>
 #include <random>
@@ -10,6 +12,9 @@
 
 namespace
 {
+// A 24-track song is about 10 KB; this leaves room for thousands of tracks.
+constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
+
 using Tag = SongProjectReader::Tag;
 
 Tag findTag (const char* name, bool inTrack)
@@ -83,7 +88,10 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
 {
     auto& s = *static_cast<ParseState*> (userData);
     ++s.depth;
-    if (s.depth == 1)
+    // expat keeps every open element: a file of nothing but opening tags must not grow it far.
+    if (s.depth > SafeXml::maxDepth)
+        XML_StopParser (s.parser, XML_FALSE);
+    else if (s.depth == 1)
     {
         if (std::strcmp (name, "ns0:SongProject") != 0)
         {
@@ -484,28 +492,12 @@ private:
     file is read, and a pipe cannot block the open. */
 bool loadProjectFile (const juce::File& file, juce::MemoryBlock& data)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // A project file is outside input: a pipe, a device or an oversized file is not read.
+    auto loaded = BoundedFileRead::read (file, maxFileSize);
+    if (! loaded.ok())
         return false;
-    struct stat info;
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
-    if (ok)
-    {
-        // The size fstat gave is all that is read, even when the file grows meanwhile.
-        data.setSize ((size_t) info.st_size, false);
-        size_t done = 0;
-        while (ok && done < data.getSize())
-        {
-            const auto n =
-                ::read (fd, static_cast<char*> (data.getData()) + done, data.getSize() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            done += ok ? (size_t) n : 0;
-        }
-    }
-    ::close (fd);
-    return ok;
+    data = std::move (loaded.data);
+    return true;
 }
 
 /** One salt for the parsers' hash tables, drawn once per process: a project file can neither
@@ -561,6 +553,7 @@ bool SongProjectReader::parse (const void* data, size_t size, bool plainReaderAl
         return false;
     // Without a salt of its own, expat asks the system for random bytes for every document.
     XML_SetHashSalt (parser, getHashSalt());
+    SafeXml::limitEntityExpansion (parser);
     ParseState state { *this, parser, 0, false, false, unknown, {} };
     XML_SetUserData (parser, &state);
     XML_SetElementHandler (parser, startElement, endElement);

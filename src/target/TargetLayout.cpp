@@ -97,15 +97,7 @@ EntryKind getEntryKind (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (file.getSize() > maxBytes)
-        return nullptr;
-    auto text = file.loadFileAsString();
-    if (! text.trimEnd().endsWithChar ('>'))
-        return nullptr;
-    // The devices write no processing instruction but the declaration; see SafeXml.
-    if (! SafeXml::hasOnlySafeInstructions (text))
-        return nullptr;
-    return juce::parseXML (text);
+    return SafeXml::parseFile (file, maxBytes);
 }
 
 bool isInsideFolder (const juce::File& file, const juce::File& folder)

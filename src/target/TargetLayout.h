@@ -34,9 +34,10 @@ enum class EntryKind
 };
 EntryKind getEntryKind (const juce::File& file);
 
-/** The document element of an XML file read from a device disk, or null when the file is larger
-    than `maxBytes`, cannot be parsed, was cut short (a file cut inside a closing tag would
-    otherwise parse as complete) or holds a processing instruction besides the declaration. */
+/** The document element of an XML file read from a device disk, or null when it is not a
+    regular file, is larger than `maxBytes`, or is not a document SafeXml accepts (cut short,
+    nested too deep, declaring entities, holding a processing instruction besides the
+    declaration). */
 std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce::int64 maxBytes);
 
 /** True when the file lies inside the folder, also after symbolic links of the existing part

@@ -193,6 +193,11 @@ const UnreadableCase unreadableCases[] = {
     { "ProcessingInstructionInside",
       "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\"><?x y?>text</VALUE></PROPERTIES>",
       true },
+    // The properties file writes a value element on one line, and the framework crashes writing
+    // text followed by an element that way.
+    { "MixedContentValue",
+      "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\"><X>t<Y><Z/></Y></X></VALUE></PROPERTIES>",
+      true },
     { "Valid",
       "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"SetVersion\" val=\"5\"/></PROPERTIES>",
       false },

@@ -1,6 +1,5 @@
 # libFuzzer target for the device set file and ".play" readers (see run_target_fuzz.sh). The
 # readers and what they call are compiled here with the fuzzer's coverage.
-find_package(EXPAT REQUIRED)
 set(targetfiles_sources
     core/GlobalProgressThread.cpp
     library/LibraryPaths.cpp
@@ -15,4 +14,3 @@ set(targetfiles_sources
 list(TRANSFORM targetfiles_sources PREPEND ${PLEXA2_SRC}/)
 add_plexa2_fuzzer(targetfiles_fuzz TargetFilesFuzz.cpp ${targetfiles_sources})
 target_compile_options(targetfiles_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_libraries(targetfiles_fuzz PRIVATE EXPAT::EXPAT)

@@ -81,9 +81,9 @@ TEST_F (PlaylistProjectTest, LoadingEdgeCases)
         entry ("{$projectlib}/Orvex/Multitrack Songs/One.songprj") // token in another case
             + "<ns0:song_project><ns0:project_file_location>{$ProjectLib}/Orvex/Multitrack Songs/Two.songprj</ns0:project_file_location>"
               "<ns0:song_project_name>n</ns0:song_project_name><ns0:start_mode>no_wait</ns0:start_mode></ns0:song_project>" // no delay
-            + entry ("{$ProjectLib}/Orvex/Multitrack Songs/Missing.songprj") + "<whatever>"
+            + entry ("{$ProjectLib}/Orvex/Multitrack Songs/Missing.songprj")
             + entry ("{$ProjectLib}/Orvex/Multitrack Songs/Two.songprj", "wait_for_button_press")
-                  .fromFirstOccurrenceOf ("<ns0:song_project>", false, false),
+                  .replace ("ns0:song_project>", "whatever>"), // an entry whatever its tag
         "Another Name");
     PlaylistProject p (writePlaylist ("Gig", body));
     EXPECT_EQ (p.playlistName, "Gig"); // the file's base name wins

@@ -79,6 +79,9 @@ protected:
         Settings::setProjectLibraryPath (library.getFullPathName());
         Settings::setAudioLibraryPath (settingsFolder.getChildFile ("AudioLib").getFullPathName());
         Settings::setDeviceEnabled (true, DeviceModel::Orvex);
+        // The change is announced asynchronously: let it pass before the collection listens, or
+        // it asks for a rescan that rebuilds the rows in the middle of a test.
+        MessagePump::pump (50);
 
         songs = LibraryPaths::getSectionFolder (DeviceModel::Orvex, ProjectType::MultitrackSong);
         writeSong (songs.getChildFile ("Alpha.songprj"), "Alpha");
