@@ -141,13 +141,11 @@ const Reader readers[] = {
       readPreset },
 };
 
+// Built in one pass: appending to a string measures it again each time, and these tables are
+// built when every test process starts.
 juce::String repeated (const char* text, int times)
 {
-    juce::String result;
-    result.preallocateBytes ((size_t) times * std::strlen (text));
-    for (int i = 0; i < times; ++i)
-        result << text;
-    return result;
+    return juce::String::repeatedString (text, times);
 }
 
 /** A hostile file. A text one holds the reader's payload beside its attack, so a reader that took
