@@ -192,6 +192,25 @@ protected:
         MessagePump::pump (20);
     }
 
+    /** A key for the inline editor while it is open, else for the tree. Another test's window
+        may have taken the display's focus since the last click: ours is brought back first, as
+        a user would click it, since a window without the focus gets no keys. */
+    void pressKeyInExplorer (const juce::KeyPress& key)
+    {
+        juce::Component* target = explorer->getNameEditor();
+        if (target == nullptr)
+            target = explorer.get();
+        if (! target->hasKeyboardFocus (true))
+        {
+            host.toFront (true);
+            MessagePump::pumpUntil (
+                [this] { return host.getPeer() != nullptr && host.getPeer()->isFocused(); }, 2000);
+            target->grabKeyboardFocus();
+        }
+        keyTarget = target;
+        pressKey (key);
+    }
+
     /** Waits until the library rescan shows a row for the file. */
     bool waitForRow (const juce::File& file)
     {
@@ -285,7 +304,7 @@ TEST_F (ProjectExplorerTest, WithoutEditingASongOffersNoEditingAction)
     EXPECT_EQ (menuOf (songs.getChildFile ("Alpha.songprj")), juce::StringArray());
     EXPECT_EQ (menuOf (songs).joinIntoString (", "), "Refresh");
     clickRow (songs.getChildFile ("Alpha.songprj"));
-    pressKey (juce::KeyPress (juce::KeyPress::deleteKey));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::deleteKey));
     EXPECT_TRUE (songs.getChildFile ("Alpha.songprj").existsAsFile());
     EXPECT_TRUE (prompts.shown.isEmpty());
 }
@@ -303,7 +322,7 @@ TEST_F (ProjectExplorerTest, NewFolderNextToASongThenRenamedInline)
     EXPECT_EQ (explorer->getSelectedExplorerItems()[0]->file, songs.getChildFile ("New folder"));
 
     explorer->getNameEditor()->setText ("Encores");
-    pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (waitForRow (songs.getChildFile ("Encores")));
     EXPECT_FALSE (songs.getChildFile ("New folder").exists());
     EXPECT_EQ (explorer->getNameEditor(), nullptr);
@@ -314,19 +333,19 @@ TEST_F (ProjectExplorerTest, F2RenamesInlineAndEscapeCancels)
     SHOW_EXPLORER_OR_SKIP (7);
     const auto alpha = songs.getChildFile ("Alpha.songprj");
     clickRow (alpha);
-    pressKey (juce::KeyPress (juce::KeyPress::F2Key));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::F2Key));
     ASSERT_NE (explorer->getNameEditor(), nullptr);
     EXPECT_EQ (explorer->getNameEditor()->getText(), "Alpha");
-    pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::escapeKey));
     MessagePump::pump (30);
     EXPECT_EQ (explorer->getNameEditor(), nullptr);
     EXPECT_TRUE (alpha.existsAsFile());
 
     clickRow (alpha);
-    pressKey (juce::KeyPress (juce::KeyPress::F2Key));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::F2Key));
     ASSERT_NE (explorer->getNameEditor(), nullptr);
     explorer->getNameEditor()->setText ("Omega");
-    pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::returnKey));
     const auto omega = songs.getChildFile ("Omega.songprj");
     ASSERT_TRUE (waitForRow (omega));
     EXPECT_FALSE (alpha.exists());
@@ -339,10 +358,10 @@ TEST_F (ProjectExplorerTest, DeleteKeyAsksThenDeletesTheSelectedSong)
     const auto beta = songs.getChildFile ("Beta.songprj");
     clickRow (beta);
     prompts.answers = { false };
-    pressKey (juce::KeyPress (juce::KeyPress::deleteKey));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::deleteKey));
     EXPECT_TRUE (beta.existsAsFile());
     prompts.answers = { true };
-    pressKey (juce::KeyPress (juce::KeyPress::deleteKey));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::deleteKey));
     EXPECT_FALSE (beta.exists());
     EXPECT_EQ (prompts.shown.size(), 2);
 }
@@ -354,7 +373,7 @@ TEST_F (ProjectExplorerTest, DeletingTwoSongsAsksOnceForAll)
     clickRow (songs.getChildFile ("Beta.songprj"),
               juce::ModifierKeys (juce::ModifierKeys::commandModifier));
     prompts.answers = { true };
-    pressKey (juce::KeyPress (juce::KeyPress::deleteKey));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::deleteKey));
     ASSERT_EQ (prompts.shown.size(), 1);
     EXPECT_TRUE (prompts.shown[0].startsWith ("Delete multiple items: "));
     EXPECT_TRUE (prompts.shown[0].contains ("Are you sure? [Yes, delete all / Cancel]"));
@@ -450,7 +469,7 @@ TEST_F (ProjectExplorerTest, LibraryEditedBehindItsBackIsPickedUpByTheNextRescan
     ASSERT_TRUE (alpha.deleteFile());
     clickRow (alpha);
     ASSERT_EQ (explorer->getSelectedExplorerItems().size(), 1);
-    pressKey (juce::KeyPress (juce::KeyPress::deleteKey));
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::deleteKey));
     ASSERT_EQ (prompts.shown.size(), 1);
     EXPECT_TRUE (prompts.shown[0].contains ("File not found")) << prompts.shown[0];
     EXPECT_TRUE (prompts.answers.empty());
