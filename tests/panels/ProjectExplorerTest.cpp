@@ -150,7 +150,8 @@ protected:
     void clickRow (const juce::File& file, juce::ModifierKeys mods = {})
     {
         click (*explorer, centreOf (row (file)), mods);
-        MessagePump::pump (300); // past the double-click time
+        // Past the double-click time, so that the next click on the row is a click of its own.
+        MessagePump::pump (juce::MouseEvent::getDoubleClickTimeout() + 100);
     }
 
     /** A right click on the row; returns the menu's entries and closes the menu. */
