@@ -235,21 +235,34 @@ Outcome createFolder (const juce::File& root, const juce::File& folder)
     return outcome;
 }
 
-Outcome remove (const juce::File& root, const juce::File& path)
+/** What the removals start with: the folder holding `path`, opened below the root without
+    following a link, and the name of `path` in it. `gone` tells that there is nothing to remove
+    (no root, or a folder on the way is missing). */
+static Outcome openParentOf (
+    const juce::File& root, const juce::File& path, Descriptor& dir, juce::String& name, bool& gone)
 {
     juce::StringArray parts;
     if (! partsBelow (root, path, parts))
         return fail (path, "is not inside " + root.getFullPathName());
-    if (! root.isDirectory())
+    gone = ! root.isDirectory();
+    if (gone)
         return {};
-    Descriptor dir;
-    bool missing = false;
     auto outcome = openRoot (root, dir);
     if (outcome)
-        outcome = walk (dir, root, parts, parts.size() - 1, missing);
-    if (! outcome || missing)
+        outcome = walk (dir, root, parts, parts.size() - 1, gone);
+    if (outcome && ! gone)
+        name = parts[parts.size() - 1];
+    return outcome;
+}
+
+Outcome remove (const juce::File& root, const juce::File& path)
+{
+    Descriptor dir;
+    juce::String name;
+    bool gone = false;
+    auto outcome = openParentOf (root, path, dir, name, gone);
+    if (! outcome || gone)
         return outcome;
-    const auto& name = parts[parts.size() - 1];
     switch (kindOf (dir.fd, name))
     {
         case Entry::missing:
@@ -270,19 +283,12 @@ Outcome remove (const juce::File& root, const juce::File& path)
 
 Outcome removeFile (const juce::File& root, const juce::File& file)
 {
-    juce::StringArray parts;
-    if (! partsBelow (root, file, parts))
-        return fail (file, "is not inside " + root.getFullPathName());
-    if (! root.isDirectory())
-        return {};
     Descriptor dir;
-    bool missing = false;
-    auto outcome = openRoot (root, dir);
-    if (outcome)
-        outcome = walk (dir, root, parts, parts.size() - 1, missing);
-    if (! outcome || missing)
+    juce::String name;
+    bool gone = false;
+    auto outcome = openParentOf (root, file, dir, name, gone);
+    if (! outcome || gone)
         return outcome;
-    const auto& name = parts[parts.size() - 1];
     const auto kind = kindOf (dir.fd, name);
     if (kind == Entry::missing)
         return {};
@@ -295,19 +301,12 @@ Outcome removeFile (const juce::File& root, const juce::File& file)
 
 Outcome removeEmptyFolder (const juce::File& root, const juce::File& folder)
 {
-    juce::StringArray parts;
-    if (! partsBelow (root, folder, parts))
-        return fail (folder, "is not inside " + root.getFullPathName());
-    if (! root.isDirectory())
-        return {};
     Descriptor dir;
-    bool missing = false;
-    auto outcome = openRoot (root, dir);
-    if (outcome)
-        outcome = walk (dir, root, parts, parts.size() - 1, missing);
-    if (! outcome || missing)
+    juce::String name;
+    bool gone = false;
+    auto outcome = openParentOf (root, folder, dir, name, gone);
+    if (! outcome || gone)
         return outcome;
-    const auto& name = parts[parts.size() - 1];
     const auto kind = kindOf (dir.fd, name);
     if (kind == Entry::missing)
         return {};
