@@ -1,4 +1,5 @@
 #include "LibraryNames.h"
+#include "core/ChildFile.h"
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -51,9 +52,9 @@ juce::File firstFree (const juce::File& parent,
                       int from,
                       const juce::String& extension)
 {
-    auto candidate = LibraryNames::childOf (parent, base + first + extension);
+    auto candidate = childFileNamed (parent, base + first + extension);
     for (int n = from; LibraryNames::existsNoFollow (candidate); ++n)
-        candidate = LibraryNames::childOf (
+        candidate = childFileNamed (
             parent, base + numberedPrefix + "(" + juce::String (n) + ")" + extension);
     return candidate;
 }
@@ -89,11 +90,6 @@ checkNewName (const juce::String& name, const juce::File& folder, const juce::St
             return "The name " + name + " is reserved by the file system.";
     }
     return {};
-}
-
-juce::File childOf (const juce::File& folder, const juce::String& name)
-{
-    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name);
 }
 
 juce::File makeUniqueFile (const juce::File& file)

@@ -16,10 +16,6 @@ namespace LibraryNames
 juce::String
 checkNewName (const juce::String& name, const juce::File& folder, const juce::String& extension);
 
-/** folder / name, taken as a name inside the folder even when it begins with "~" (which
-    juce::File::getChildFile would read as the home folder). */
-juce::File childOf (const juce::File& folder, const juce::String& name);
-
 /** The file itself when nothing has its name, else base(1).ext, base(2).ext, ... */
 juce::File makeUniqueFile (const juce::File& file);
 /** The folder itself when nothing has its name, else name(1), name(2), ... */

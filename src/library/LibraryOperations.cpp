@@ -1,6 +1,7 @@
 #include "LibraryOperations.h"
 #include "LibraryNames.h"
 #include "LibraryPaths.h"
+#include "core/ChildFile.h"
 #include "core/FileFunctions.h"
 #include "core/UserPrompts.h"
 #include "core/Vocabulary.h"
@@ -158,8 +159,7 @@ juce::File LibraryOperations::renameSong (const SongProjectLibraryNode& node,
 
     // A change of case only is the same file on a file system that ignores case: it is saved in
     // place and not deleted afterwards. Anything else already there is another song.
-    const auto newFile =
-        LibraryNames::childOf (folder, newName + LibraryPaths::songProjectExtension);
+    const auto newFile = childFileNamed (folder, newName + LibraryPaths::songProjectExtension);
     const bool sameFile = LibraryNames::isSameFile (newFile, oldFile);
     if (LibraryNames::existsNoFollow (newFile) && ! sameFile)
     {
@@ -241,7 +241,7 @@ juce::File LibraryOperations::moveSongFile (const SongProject& song, const juce:
         return {};
 
     const auto newFile =
-        LibraryNames::makeUniqueFile (LibraryNames::childOf (target, oldFile.getFileName()));
+        LibraryNames::makeUniqueFile (childFileNamed (target, oldFile.getFileName()));
     auto moved = song.clone();
     moved->deviceModel = oldModel;
     moved->songName = newFile.getFileNameWithoutExtension();
@@ -275,7 +275,7 @@ juce::File LibraryOperations::copySongFile (const SongProject& song, const juce:
     const int oldModel = LibraryPaths::getDeviceModelOfFile (oldFile);
     const int newModel = LibraryPaths::getDeviceModelOfFile (target);
     const auto newFile =
-        LibraryNames::makeCopyFile (LibraryNames::childOf (target, oldFile.getFileName()));
+        LibraryNames::makeCopyFile (childFileNamed (target, oldFile.getFileName()));
     auto copy = song.clone();
     copy->deviceModel = oldModel;
     copy->songName = newFile.getFileNameWithoutExtension();
@@ -409,8 +409,7 @@ juce::File LibraryOperations::renamePlaylist (const PlaylistProjectLibraryNode& 
         prompts.showWarning ("Playlist Rename", "Failed to rename the Playlist. " + problem);
         return oldFile;
     }
-    const auto newFile =
-        LibraryNames::childOf (folder, newName + LibraryPaths::playlistProjectExtension);
+    const auto newFile = childFileNamed (folder, newName + LibraryPaths::playlistProjectExtension);
     const bool sameFile = LibraryNames::isSameFile (newFile, oldFile);
     if (LibraryNames::existsNoFollow (newFile) && ! sameFile)
     {
@@ -446,7 +445,7 @@ juce::File LibraryOperations::movePlaylistFile (const PlaylistProject& playlist,
     if (oldFile.getParentDirectory() == target)
         return oldFile;
     const auto newFile =
-        LibraryNames::makeUniqueFile (LibraryNames::childOf (target, oldFile.getFileName()));
+        LibraryNames::makeUniqueFile (childFileNamed (target, oldFile.getFileName()));
     auto moved = playlist.clone();
     moved->playlistName = newFile.getFileNameWithoutExtension();
     moved->projectFile = newFile;
@@ -470,7 +469,7 @@ juce::File LibraryOperations::copyPlaylistFile (const PlaylistProject& playlist,
         return {};
     }
     const auto newFile =
-        LibraryNames::makeCopyFile (LibraryNames::childOf (target, oldFile.getFileName()));
+        LibraryNames::makeCopyFile (childFileNamed (target, oldFile.getFileName()));
     auto copy = playlist.clone();
     copy->playlistName = newFile.getFileNameWithoutExtension();
     copy->projectFile = newFile;
@@ -577,7 +576,7 @@ juce::File LibraryOperations::transferFolder (const juce::File& folder,
     if (move && folder.getParentDirectory() == target)
         return folder;
 
-    const auto wanted = LibraryNames::childOf (target, folder.getFileName());
+    const auto wanted = childFileNamed (target, folder.getFileName());
     const auto newFolder =
         move ? LibraryNames::makeUniqueFolder (wanted) : LibraryNames::makeCopyFolder (wanted);
     auto created = SafePath::createFolder (libraryRoot(), newFolder);
@@ -630,7 +629,7 @@ juce::File LibraryOperations::renameFolder (const juce::File& folderToRename,
         prompts.showWarning ("Folder Rename", "Failed to rename the folder. " + problem);
         return folder;
     }
-    const auto newFolder = LibraryNames::childOf (parent, newName);
+    const auto newFolder = childFileNamed (parent, newName);
     if (LibraryNames::existsNoFollow (newFolder) && ! LibraryNames::isSameFile (newFolder, folder))
     {
         prompts.showWarning ("Folder Rename",
