@@ -1,8 +1,12 @@
 #include "MainContentComponent.h"
+#include "PlaylistEditorApplication.h"
 #include "audio/BackgroundThreadOwner.h"
 #include "audio/SharedBackgroundThread.h"
 #include "core/Settings.h"
+#include "juce-derived/MyAudioDeviceSelectorComponent.h"
 #include "panels/HomePanel.h"
+#include "panels/PanelSettingsComponent.h"
+#include "panels/WelcomeWizard.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
@@ -27,6 +31,32 @@ juce::Image makeLogo()
         juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     return image;
 }
+
+void checkLibraryStructure()
+{
+    FolderStructureUpgrader_To_2_0::startLibraryUpgradeIfNeeded (nullptr);
+}
+
+HeadPanel* makeSettingsPanel()
+{
+    PanelSettingsComponent::Services services;
+    services.openAudioDevice = [] { return PlaylistEditorApplication::openAudioDevice (false); };
+    services.createAudioSelector = []() -> std::unique_ptr<juce::Component> {
+        return std::make_unique<MyAudioDeviceSelectorComponent> (
+            PlaylistEditorApplication::getAudioDeviceManager(),
+            0,
+            0,
+            2,
+            2,
+            false,
+            false,
+            true,
+            false);
+    };
+    services.checkLibraryStructure = checkLibraryStructure;
+    services.driveDetector = PnPDetector::getInstance();
+    return new PanelSettingsComponent (std::move (services));
+}
 } // namespace
 
 MainContentComponent::MainContentComponent()
@@ -47,7 +77,8 @@ MainContentComponent::MainContentComponent()
 
         auto* panel =
             panels.add (i == homePanel ? static_cast<HeadPanel*> (new HomePanel (projectCollection))
-                                       : new PlaceholderPanel (texts[i]));
+                        : i == settingsPanel ? makeSettingsPanel()
+                                             : new PlaceholderPanel (texts[i]));
         addChildComponent (panel);
 
         // Stable names for the end-to-end tests, which find components by name: the button is
@@ -210,22 +241,39 @@ void MainContentComponent::timerCallback()
 
 void MainContentComponent::startLibraryUpgrade()
 {
-    // The library folder upgrade runs here as a background job once it exists; without anything to
-    // upgrade it reports back at once.
-    upgradeFinished();
+    // The upgrade job calls back when it has finished; without anything to upgrade we go on now.
+    if (! FolderStructureUpgrader_To_2_0::startLibraryUpgradeIfNeeded (this))
+        upgradeFinished();
 }
 
 void MainContentComponent::upgradeFinished()
 {
     if (Settings::isLibraryUpgradeNeeded())
         showWelcomeWizard();
-    Settings::saveNow();
-    restartLibraryScans();
+    else
+        setUpDone();
 }
 
 void MainContentComponent::showWelcomeWizard()
 {
-    // The welcome wizard ("Initial Setup", at 0.6 of this component's size) is shown here.
+    // Shown without a modal loop of its own (this runs in a timer or a job's callback); the
+    // settings are saved and the scans restarted once it is closed.
+    auto* wizard = new WelcomeWizard (PnPDetector::getInstance(), checkLibraryStructure, true);
+    popupManager.show ("Initial Setup", *wizard, 0.6f);
+    juce::Component::SafePointer<MainContentComponent> safe (this);
+    wizard->runModalAsync ([safe] (int) {
+        if (safe != nullptr)
+        {
+            safe->setUpDone();
+            safe->repaint(); // the head band is no longer dimmed
+        }
+    });
+}
+
+void MainContentComponent::setUpDone()
+{
+    Settings::saveNow();
+    restartLibraryScans();
 }
 
 void MainContentComponent::restartLibraryScans() { projectCollection.restartScanning(); }

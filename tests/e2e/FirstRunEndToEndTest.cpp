@@ -1,0 +1,119 @@
+#include "AppHarness.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+bool hasRow (const UiTree& tree, const juce::String& name)
+{
+    for (auto& node : tree)
+        if (node.id == "explorerRow" && node.name == name)
+            return true;
+    return false;
+}
+} // namespace
+
+/** The real program started with an empty HOME: no settings file at all. */
+class FirstRunEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! AppHarness::hasDisplay())
+            GTEST_SKIP() << "DISPLAY is not set: the end-to-end tests need an X display "
+                            "(xvfb-run -s \"-noreset\")";
+        harness = std::make_unique<AppHarness>();
+        ASSERT_TRUE (harness->isPrepared()) << harness->describe();
+        // The harness writes a settings file of a set-up program; a first run has none.
+        ASSERT_TRUE (harness->getSettingsFile().deleteFile());
+    }
+
+    void TearDown() override
+    {
+        if (harness == nullptr)
+            return;
+        harness->stop();
+        auto output = harness->getAppOutput();
+        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+        EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
+        harness = nullptr;
+    }
+
+    /** Clicks the component, trying again while a popup fades in under the pointer. */
+    bool clickId (const juce::String& id)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt)
+            if (auto node = harness->waitForComponent (id, 10000); node && harness->click (*node))
+                return true;
+        return false;
+    }
+
+    /** Types a folder into a path field the way a user would: click, select all, type, Return. */
+    bool typeFolder (const juce::String& id, const juce::File& folder)
+    {
+        return clickId (id) && harness->pressKey ("ctrl+a")
+               && harness->typeText (folder.getFullPathName()) && harness->pressKey ("Return");
+    }
+
+    static bool screenshotsWanted()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {})
+            .isNotEmpty();
+    }
+
+    std::unique_ptr<AppHarness> harness;
+};
+
+TEST_F (FirstRunEndToEnd, TheWizardSetsUpTheLibrariesAndIsNotShownAgain)
+{
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    ASSERT_TRUE (harness->waitForComponent ("wizard:device:Orvex", 10000).has_value())
+        << harness->describe();
+
+    const auto demo = harness->getDemoFolder();
+    ASSERT_TRUE (clickId ("wizard:device:Orvex")) << harness->describe();
+    ASSERT_TRUE (typeFolder ("wizard:projectLibrary:path", demo.getChildFile ("ProjectLib")));
+    ASSERT_TRUE (typeFolder ("wizard:audioLibrary:path", demo.getChildFile ("AudioLib")));
+    if (screenshotsWanted())
+        harness->screenshot ("welcome-wizard", harness->findMainWindow()->getWindow());
+    ASSERT_TRUE (clickId ("wizard:Next")) << harness->describe();
+    ASSERT_TRUE (clickId ("wizard:Finish")) << harness->describe();
+
+    // The Home panel shows the demo's Orvex songs.
+    auto home = harness->waitForTree (
+        [] (const UiTree& tree) {
+            return hasRow (tree, "Opener") && findById (tree, "wizard:Finish") == nullptr;
+        },
+        15000);
+    ASSERT_TRUE (home.has_value()) << harness->describe();
+    EXPECT_TRUE (hasRow (*home, "Ballad"));
+
+    harness->stop();
+    EXPECT_EQ (harness->readSetting ("SetVersion"), "5");
+    EXPECT_EQ (harness->readSetting ("ProjectLibraryPath2"),
+               demo.getChildFile ("ProjectLib").getFullPathName());
+    EXPECT_EQ (harness->readSetting ("AudioFileLibraryPath"),
+               demo.getChildFile ("AudioLib").getFullPathName());
+    EXPECT_EQ (harness->readSetting ("TargetDeviceEnablement3"), "1");
+
+    // The second start goes straight to the Home panel.
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    ASSERT_TRUE (
+        harness->waitForTree ([] (const UiTree& tree) { return hasRow (tree, "Opener"); }, 15000)
+            .has_value())
+        << harness->describe();
+    // Past the start-up checks (half a second after the window), no wizard comes.
+    EXPECT_FALSE (harness
+                      ->waitForTree (
+                          [] (const UiTree& tree) {
+                              return findById (tree, "wizard:device:Orvex") != nullptr;
+                          },
+                          2000)
+                      .has_value());
+
+    if (screenshotsWanted() && clickId ("headButton:Settings"))
+    {
+        harness->waitForComponent ("settings:device:Orvex");
+        juce::Thread::sleep (500);
+        harness->screenshot ("settings-panel", harness->findMainWindow()->getWindow());
+    }
+}
