@@ -37,11 +37,22 @@ void checkLibraryStructure()
     FolderStructureUpgrader_To_2_0::startLibraryUpgradeIfNeeded (nullptr);
 }
 
+// The audio parts need the application object, which a test of the main content has not.
+bool hasApplication()
+{
+    return dynamic_cast<PlaylistEditorApplication*> (juce::JUCEApplicationBase::getInstance())
+           != nullptr;
+}
+
 HeadPanel* makeSettingsPanel()
 {
     PanelSettingsComponent::Services services;
-    services.openAudioDevice = [] { return PlaylistEditorApplication::openAudioDevice (false); };
+    services.openAudioDevice = [] {
+        return hasApplication() && PlaylistEditorApplication::openAudioDevice (false);
+    };
     services.createAudioSelector = []() -> std::unique_ptr<juce::Component> {
+        if (! hasApplication())
+            return nullptr;
         return std::make_unique<MyAudioDeviceSelectorComponent> (
             PlaylistEditorApplication::getAudioDeviceManager(),
             0,
