@@ -73,5 +73,8 @@ void LibraryUpgradePresenter::upgradeEnded (const FolderStructureUpgrader_To_2_0
                       : "OK";
     auto* popup = new PopupDialog1Btn (text, button, true);
     manager->show (title, *popup, 0.5f);
-    popup->runModalAsync ([done] (int) { done(); });
+    popup->runModalAsync ([done, weak = std::weak_ptr<bool> (alive)] (int) {
+        if (! weak.expired())
+            done();
+    });
 }

@@ -22,6 +22,9 @@ public:
 
 private:
     juce::Component::SafePointer<PopupDialogProgress> progressPopup;
+    // The final message calls back after it was closed, which may be after this presenter (and
+    // the main content that listens to the upgrade) went away at shutdown.
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryUpgradePresenter)
 };

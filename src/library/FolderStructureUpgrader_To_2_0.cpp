@@ -72,7 +72,8 @@ writeBelow (const juce::File& root, const juce::File& destination, const void* d
         if (out.failedToOpen())
             return juce::Result::fail ("cannot write " + temp.getFile().getFullPathName() + ": "
                                        + out.getStatus().getErrorMessage());
-        out.write (data, size);
+        if (size > 0) // an empty file has no data to point at
+            out.write (data, size);
         out.flush();
         if (out.getStatus().failed())
             return juce::Result::fail ("cannot write " + destination.getFullPathName() + ": "

@@ -75,6 +75,8 @@ protected:
             { "SongLib/Orvex/Intro.songprj", songXml ("Intro", "stereo", songPadding) },
             { "SongLib/Orvex/notes.txt", "not a project" },
             { "SongLib/Zentrix/Big.songprj", songXml ("Big", "multitrack", songPadding) },
+            // Regression: an empty file was written from a null pointer and tripped an assertion.
+            { "SongLib/Zentrix/Blank.songprj", "" },
             { "PlaylistLib/Orvex/Friday.playlistprj",
               playlistXml ("Friday",
                            "multitrackplaylist",
@@ -131,6 +133,7 @@ protected:
             { "Orvex/Multitrack Songs/Live/Opener.songprj", "SongLib/Orvex/Live/Opener.songprj" },
             { "Stereo Songs/Intro(1).songprj", "SongLib/Orvex/Intro.songprj" },
             { "Zentrix/Multitrack Songs/Big.songprj", "SongLib/Zentrix/Big.songprj" },
+            { "Zentrix/Multitrack Songs/Blank.songprj", "SongLib/Zentrix/Blank.songprj" },
         };
         for (auto& [now, before] : songs)
             EXPECT_TRUE (library.getChildFile (now).loadFileAsString() == originals[before]) << now;
