@@ -3,6 +3,14 @@
 
 namespace
 {
+std::optional<UiNode> findNamed (const UiTree& tree, const juce::String& name)
+{
+    for (auto& node : tree)
+        if (node.name == name)
+            return node;
+    return std::nullopt;
+}
+
 bool hasRow (const UiTree& tree, const juce::String& name)
 {
     for (auto& node : tree)
@@ -116,4 +124,74 @@ TEST_F (FirstRunEndToEnd, TheWizardSetsUpTheLibrariesAndIsNotShownAgain)
         juce::Thread::sleep (500);
         harness->screenshot ("settings-panel", harness->findMainWindow()->getWindow());
     }
+}
+
+TEST_F (FirstRunEndToEnd, AFormerLibraryIsUpgradedOnceBeforeTheWizard)
+{
+    // The demo's Orvex songs and playlists in the former layout, and the former program's
+    // settings pointing at them.
+    const auto demo = harness->getDemoFolder();
+    const auto former = harness->getHome().getChildFile ("Music/Vortane/PlexaProjects");
+    ASSERT_TRUE (demo.getChildFile ("ProjectLib/Orvex/Multitrack Songs")
+                     .copyDirectoryTo (former.getChildFile ("SongLib/Orvex")));
+    ASSERT_TRUE (demo.getChildFile ("ProjectLib/Orvex/Playlists")
+                     .copyDirectoryTo (former.getChildFile ("PlaylistLib/Orvex")));
+    juce::XmlElement settings ("PROPERTIES");
+    for (auto [key, value] :
+         { std::pair { "ProjectLibraryPath", former.getFullPathName() },
+           std::pair { "AudioFileLibraryPath", demo.getChildFile ("AudioLib").getFullPathName() } })
+    {
+        auto* e = settings.createNewChildElement ("VALUE");
+        e->setAttribute ("name", key);
+        e->setAttribute ("val", value);
+    }
+    const auto formerSettings =
+        harness->getHome().getChildFile (".vortane audio Plexa/vortane audio Plexa.settings");
+    ASSERT_TRUE (formerSettings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.writeTo (formerSettings));
+
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    auto told = harness->waitForTree (
+        [] (const UiTree& tree) { return findNamed (tree, "I understand").has_value(); }, 20000);
+    ASSERT_TRUE (told.has_value()) << harness->describe();
+    if (screenshotsWanted())
+        harness->screenshot ("library-upgraded", harness->findMainWindow()->getWindow());
+    bool clicked = false;
+    for (int attempt = 0; attempt < 10 && ! clicked; ++attempt)
+        if (auto button = findNamed (harness->readTree(), "I understand"))
+            clicked = harness->click (*button);
+    ASSERT_TRUE (clicked) << harness->describe();
+
+    // Then the first run's wizard, on the upgraded library.
+    ASSERT_TRUE (clickId ("wizard:device:Orvex")) << harness->describe();
+    ASSERT_TRUE (clickId ("wizard:Next")) << harness->describe();
+    ASSERT_TRUE (clickId ("wizard:Finish")) << harness->describe();
+    ASSERT_TRUE (
+        harness->waitForTree ([] (const UiTree& tree) { return hasRow (tree, "Opener"); }, 15000)
+            .has_value())
+        << harness->describe();
+
+    const auto old = former.getSiblingFile ("PlexaProjects-old");
+    EXPECT_TRUE (former.getChildFile ("Orvex/Multitrack Songs/Live/Opener.songprj").existsAsFile());
+    EXPECT_TRUE (former.getChildFile ("Orvex/Playlists/Friday.playlistprj").existsAsFile());
+    EXPECT_TRUE (old.getChildFile ("SongLib/Orvex/Live/Opener.songprj").existsAsFile());
+    EXPECT_FALSE (former.getChildFile ("SongLib").exists());
+    EXPECT_TRUE (former.getChildFile ("migration.log").loadFileAsString().contains ("> Done!"));
+
+    // Once: the next start neither upgrades nor asks.
+    harness->stop();
+    EXPECT_EQ (harness->readSetting ("ProjectLibraryPath2"), former.getFullPathName());
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    ASSERT_TRUE (
+        harness->waitForTree ([] (const UiTree& tree) { return hasRow (tree, "Opener"); }, 15000)
+            .has_value());
+    EXPECT_FALSE (harness
+                      ->waitForTree (
+                          [] (const UiTree& tree) {
+                              return findNamed (tree, "I understand").has_value()
+                                     || findById (tree, "wizard:Next") != nullptr;
+                          },
+                          2000)
+                      .has_value());
+    EXPECT_FALSE (former.getSiblingFile ("PlexaProjects-old-old").exists());
 }
