@@ -6,6 +6,8 @@
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "platform/SafePath.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -54,6 +56,19 @@ juce::String relativeBelow (const juce::File& file, const juce::File& root)
     return file.getRelativePathFrom (root).replaceCharacter ('\\', '/');
 }
 
+/** fsync of a file's data, or of a folder's entries. A power cut must not leave a copy that
+    looks whole (renamed into place) while its data never reached the disk: the originals are
+    removed on the strength of it. */
+bool syncToDisk (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync (fd) == 0;
+    ::close (fd);
+    return ok;
+}
+
 /** Writes the bytes to a temporary file beside the destination and renames it over it, so a
     crash leaves the former file or the whole new one. Folders are made below `root` without
     following links. */
@@ -79,8 +94,12 @@ writeBelow (const juce::File& root, const juce::File& destination, const void* d
             return juce::Result::fail ("cannot write " + destination.getFullPathName() + ": "
                                        + out.getStatus().getErrorMessage());
     }
+    if (! syncToDisk (temp.getFile()))
+        return juce::Result::fail ("cannot write " + destination.getFullPathName()
+                                   + " to the disk");
     if (! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot replace " + destination.getFullPathName());
+    syncToDisk (destination.getParentDirectory());
     return juce::Result::ok();
 }
 
@@ -567,6 +586,7 @@ bool FolderStructureUpgrader_To_2_0::makeOldCopy (Plan& plan)
     if (! staging.moveFileTo (oldContentFolder))
         return fail ("cannot rename " + staging.getFullPathName() + " to "
                      + oldContentFolder.getFullPathName());
+    syncToDisk (parent);
     logStep ("The former content is in " + oldContentFolder.getFullPathName(), 0.7f);
     return true;
 }

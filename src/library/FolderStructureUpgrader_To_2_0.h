@@ -13,9 +13,10 @@
     from the library. A journal in the library ("migration.journal") names the "-old" folder and
     where each project goes; while it exists the upgrade is unfinished, and the next start resumes
     it (a half-made copy is thrown away and made again, the new layout is written again from the
-    complete copy). The original files are only removed once everything else is on disk, so no
-    song or playlist is ever only in a half-written place. Every step is logged; the log is
-    appended to "migration.log" in the library.
+    complete copy). Every file is synced to the disk before it is renamed into place, and the
+    original files are only removed once everything else is on disk, so neither a kill nor a
+    power cut leaves a song or playlist only in a half-written place. Every step is logged; the log
+   is appended to "migration.log" in the library.
 
     Threads: run() on a worker of the job pool; started(), finished(), the listener, the
     presenter and startLibraryUpgradeIfNeeded on the message thread. The log and the progress
