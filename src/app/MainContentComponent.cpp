@@ -1,9 +1,13 @@
 #include "MainContentComponent.h"
+#include "PlaylistEditorApplication.h"
 #include "audio/BackgroundThreadOwner.h"
 #include "audio/SharedBackgroundThread.h"
 #include "core/Settings.h"
+#include "juce-derived/MyAudioDeviceSelectorComponent.h"
 #include "panels/HomePanel.h"
 #include "panels/PanelExternalEditComponent.h"
+#include "panels/PanelSettingsComponent.h"
+#include "panels/WelcomeWizard.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
@@ -28,6 +32,43 @@ juce::Image makeLogo()
         juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     return image;
 }
+
+void checkLibraryStructure()
+{
+    FolderStructureUpgrader_To_2_0::startLibraryUpgradeIfNeeded (nullptr);
+}
+
+// The audio parts need the application object, which a test of the main content has not.
+bool hasApplication()
+{
+    return dynamic_cast<PlaylistEditorApplication*> (juce::JUCEApplicationBase::getInstance())
+           != nullptr;
+}
+
+HeadPanel* makeSettingsPanel()
+{
+    PanelSettingsComponent::Services services;
+    services.openAudioDevice = [] {
+        return hasApplication() && PlaylistEditorApplication::openAudioDevice (false);
+    };
+    services.createAudioSelector = []() -> std::unique_ptr<juce::Component> {
+        if (! hasApplication())
+            return nullptr;
+        return std::make_unique<MyAudioDeviceSelectorComponent> (
+            PlaylistEditorApplication::getAudioDeviceManager(),
+            0,
+            0,
+            2,
+            2,
+            false,
+            false,
+            true,
+            false);
+    };
+    services.checkLibraryStructure = checkLibraryStructure;
+    services.driveDetector = PnPDetector::getInstance();
+    return new PanelSettingsComponent (std::move (services));
+}
 } // namespace
 
 MainContentComponent::MainContentComponent()
@@ -51,6 +92,8 @@ MainContentComponent::MainContentComponent()
             made = new HomePanel (projectCollection);
         else if (i == editTargetPanel)
             made = new PanelExternalEditComponent (*PnPDetector::getInstance());
+        else if (i == settingsPanel)
+            made = makeSettingsPanel();
         else
             made = new PlaceholderPanel (texts[i]);
         auto* panel = panels.add (made);
@@ -216,22 +259,39 @@ void MainContentComponent::timerCallback()
 
 void MainContentComponent::startLibraryUpgrade()
 {
-    // The library folder upgrade runs here as a background job once it exists; without anything to
-    // upgrade it reports back at once.
-    upgradeFinished();
+    // The upgrade job calls back when it has finished; without anything to upgrade we go on now.
+    if (! FolderStructureUpgrader_To_2_0::startLibraryUpgradeIfNeeded (this))
+        upgradeFinished();
 }
 
 void MainContentComponent::upgradeFinished()
 {
     if (Settings::isLibraryUpgradeNeeded())
         showWelcomeWizard();
-    Settings::saveNow();
-    restartLibraryScans();
+    else
+        setUpDone();
 }
 
 void MainContentComponent::showWelcomeWizard()
 {
-    // The welcome wizard ("Initial Setup", at 0.6 of this component's size) is shown here.
+    // Shown without a modal loop of its own (this runs in a timer or a job's callback); the
+    // settings are saved and the scans restarted once it is closed.
+    auto* wizard = new WelcomeWizard (PnPDetector::getInstance(), checkLibraryStructure, true);
+    popupManager.show ("Initial Setup", *wizard, 0.6f);
+    juce::Component::SafePointer<MainContentComponent> safe (this);
+    wizard->runModalAsync ([safe] (int) {
+        if (safe != nullptr)
+        {
+            safe->setUpDone();
+            safe->repaint(); // the head band is no longer dimmed
+        }
+    });
+}
+
+void MainContentComponent::setUpDone()
+{
+    Settings::saveNow();
+    restartLibraryScans();
 }
 
 void MainContentComponent::restartLibraryScans() { projectCollection.restartScanning(); }

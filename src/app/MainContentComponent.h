@@ -3,6 +3,7 @@
 #include "BusyIndicator.h"
 #include "FocustHighlighter.h"
 #include "HeadButton.h"
+#include "LibraryUpgradePresenter.h"
 #include "core/GlobalProgressThread.h"
 #include "library/AllProjectCollection.h"
 #include "panels/HeadPanel.h"
@@ -14,6 +15,7 @@
     Threads: message thread only; "BackgroundThread" runs the time-slice clients of others. */
 class MainContentComponent final : public juce::Component,
                                    public juce::Button::Listener,
+                                   public FolderStructureUpgrader_To_2_0::Listener,
                                    private juce::Timer
 {
 public:
@@ -61,6 +63,7 @@ public:
 
     /** Called when the library upgrade has finished, or at once when there is nothing to do. */
     void upgradeFinished();
+    void libraryUpgradeFinished() override { upgradeFinished(); }
 
 private:
     void timerCallback() override;
@@ -68,6 +71,7 @@ private:
     void startLibraryUpgrade();
     void showWelcomeWizard();
     void restartLibraryScans();
+    void setUpDone();
 
     PopupManager popupManager { *this }; // first: the popups cover everything made after it
     GlobalProgressThread globalProgressThread;
@@ -79,6 +83,7 @@ private:
     juce::OwnedArray<HeadPanel> panels;
     juce::TooltipWindow tooltipWindow { this };
     FocustHighlighter focusHighlighter;
+    LibraryUpgradePresenter upgradePresenter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };
