@@ -108,6 +108,7 @@ void ProjectExplorer::rebuildTree()
 
     if (state != nullptr)
         restoreOpennessState (*state, true);
+    rowsRebuilt();
     repaint();
 }
 
@@ -440,6 +441,41 @@ void ProjectExplorer::selectionChanged()
     // dangling pointer.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([this] (Listener& l) { l.explorerSelectionChanged (*this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void ProjectExplorer::setKeptOpenness (std::unique_ptr<juce::XmlElement> state)
+{
+    keptOpenness = std::move (state);
+    if (keptOpenness == nullptr)
+        return;
+    const juce::ScopedValueSetter<bool> restoring (restoringOpenness, true);
+    root->restoreOpennessState (*keptOpenness);
+}
+
+void ProjectExplorer::rowOpennessChanged()
+{
+    if (restoringOpenness)
+        return;
+    keptOpenness = getOpennessState (false);
+    // Openness only: the selection is not something to bring back at the next start.
+    if (keptOpenness != nullptr)
+        keptOpenness->deleteAllChildElementsWithTagName ("SELECTED");
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([this] (Listener& l) { l.explorerOpennessChanged (*this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void ProjectExplorer::rowsRebuilt()
+{
+    if (keptOpenness != nullptr)
+    {
+        // The rows of a folder the user closed come back closed, in this run and the next.
+        const juce::ScopedValueSetter<bool> restoring (restoringOpenness, true);
+        root->restoreOpennessState (*keptOpenness);
+    }
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([this] (Listener& l) { l.explorerRowsRebuilt (*this); });
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
