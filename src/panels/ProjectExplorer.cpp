@@ -62,6 +62,8 @@ void ProjectExplorer::rebuildTree()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto state = root->getNumSubItems() > 0 ? getOpennessState (true) : nullptr;
+    const juce::ScopedValueSetter<bool> rebuilding (restoringOpenness, true);
+    rowsAboutToBeRebuilt();
     nameEditor = nullptr;
     root->clearSubItems();
 
@@ -455,7 +457,9 @@ void ProjectExplorer::setKeptOpenness (std::unique_ptr<juce::XmlElement> state)
 
 void ProjectExplorer::rowOpennessChanged()
 {
-    if (restoringOpenness)
+    // Only the user's own opening and closing is kept: while rows are made again, or an older
+    // state is restored, rows that are not there yet would otherwise drop out of it.
+    if (restoringOpenness || rebuildsUnderWay > 0)
         return;
     keptOpenness = getOpennessState (false);
     // Openness only: the selection is not something to bring back at the next start.
@@ -466,8 +470,11 @@ void ProjectExplorer::rowOpennessChanged()
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
+void ProjectExplorer::rowsAboutToBeRebuilt() { ++rebuildsUnderWay; }
+
 void ProjectExplorer::rowsRebuilt()
 {
+    rebuildsUnderWay = juce::jmax (0, rebuildsUnderWay - 1);
     if (keptOpenness != nullptr)
     {
         // The rows of a folder the user closed come back closed, in this run and the next.

@@ -99,7 +99,8 @@ public:
     const juce::XmlElement* getKeptOpenness() const noexcept { return keptOpenness.get(); }
     /** Called by a row that was opened or closed. */
     void rowOpennessChanged();
-    /** Called by a section whose rows were made again. */
+    /** Called by a section before and after its rows are made again. */
+    void rowsAboutToBeRebuilt();
     void rowsRebuilt();
 
     void paint (juce::Graphics& g) override;
@@ -134,6 +135,7 @@ private:
     juce::File autoPlaylist;
     std::unique_ptr<juce::XmlElement> keptOpenness;
     bool restoringOpenness = false;
+    int rebuildsUnderWay = 0;
     bool copyGestureSeen = false;
     juce::ListenerList<Listener> listeners;
 

@@ -253,7 +253,11 @@ juce::String ProjectExplorerItem_SongSection::getLabel() const
                                                   : LibraryPaths::multitrackSongsFolderName;
 }
 
-void ProjectExplorerItem_SongSection::subSetAboutToChange() { savedState->save (*this); }
+void ProjectExplorerItem_SongSection::subSetAboutToChange()
+{
+    explorer.rowsAboutToBeRebuilt();
+    savedState->save (*this);
+}
 
 void ProjectExplorerItem_SongSection::subSetChanged()
 {
@@ -344,7 +348,11 @@ juce::String ProjectExplorerItem_PlaylistSection::getLabel() const
     }
 }
 
-void ProjectExplorerItem_PlaylistSection::subSetAboutToChange() { savedState->save (*this); }
+void ProjectExplorerItem_PlaylistSection::subSetAboutToChange()
+{
+    explorer.rowsAboutToBeRebuilt();
+    savedState->save (*this);
+}
 
 void ProjectExplorerItem_PlaylistSection::subSetChanged()
 {

@@ -281,7 +281,8 @@ TEST_F (HomePanelEndToEnd, TheDetailsShowASongsTracksAndAWavRemovedBehindTheProg
     ASSERT_TRUE (audio.getChildFile ("Stereo/Intro.wav").deleteFile());
     auto intro = rowItemComponent (harness->readTree(), "Intro");
     ASSERT_TRUE (intro.has_value());
-    juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 100);
+    // Past the double-click time (400 ms), so that this click is one of its own.
+    harness->waitForTree ([] (const UiTree&) { return false; }, 600);
     ASSERT_TRUE (harness->click (*intro));
     refresh = harness->waitForComponent ("refreshLibrary");
     ASSERT_TRUE (refresh.has_value());

@@ -89,7 +89,7 @@ protected:
     static juce::File writeTrackFile (const juce::File& file)
     {
         file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (writeWav (file, 48000.0, 1, 4800, [] (int, juce::int64 i) {
+        EXPECT_TRUE (audiotest::writeWav (file, 48000.0, 1, 4800, [] (int, juce::int64 i) {
             return (float) std::sin ((double) i * 0.05) * 0.5f;
         }));
         return file;

@@ -157,7 +157,7 @@ TEST_P (ProjectInspectorSummaryTest, SummarisesFoldersAndSeveralItems)
 INSTANTIATE_TEST_SUITE_P (Table,
                           ProjectInspectorSummaryTest,
                           ::testing::ValuesIn (summaryCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 TEST_F (ProjectInspectorTest, AStereoSongWhoseWavWasRemovedShowsMissingFile)
@@ -226,24 +226,29 @@ TEST_F (ProjectInspectorTest, TracksOfATwoUnitSongShowTheirUnitLabelsAndMarks)
     EXPECT_EQ (tracks->getRow (1)->getFileState(), ViewPort_TrakList::TLItem::FileState::missing);
 }
 
-TEST_F (ProjectInspectorTest, AWavFileChangedSinceTheScanIsJudgedByTheJobNotOnTheMessageThread)
+TEST_F (ProjectInspectorTest, AWavFileThatAppearedAfterTheScanIsJudgedByTheJob)
 {
     build();
-    // Rewritten as something that is not a wav file after the library checked it.
-    const auto drums = audioLibrary.getChildFile ("Orvex/Big/Drums.wav");
-    ASSERT_TRUE (drums.replaceWithText ("not a wav file"));
-    select ({ big->projectFile });
+    // Bass was missing at the scan; now a file of that name is there, but it is no wav file.
+    // Whether it is valid takes opening it: the job does that, not the message thread.
+    const auto bass = audioLibrary.getChildFile ("Orvex/Big/Bass.wav");
+    ASSERT_TRUE (bass.replaceWithText ("not a wav file"));
+    explorer->clearSelectedItems();
+    explorer->findItem (big->projectFile)->setSelected (true, true);
+    // Made now: the job's answer can only come on a later message.
+    inspector->rebuildNow();
     auto* tracks = findView<ViewPort_TrakList>();
     ASSERT_NE (tracks, nullptr);
-    EXPECT_EQ (tracks->getRow (0)->getFileState(), ViewPort_TrakList::TLItem::FileState::unchecked);
+    EXPECT_EQ (tracks->getRow (1)->getFileState(), ViewPort_TrakList::TLItem::FileState::unchecked);
+    EXPECT_EQ (tracks->getRow (1)->getMarks(), "");
 
     MessagePump::pumpUntil (
         [tracks] {
-            return tracks->getRow (0)->getFileState()
+            return tracks->getRow (1)->getFileState()
                    != ViewPort_TrakList::TLItem::FileState::unchecked;
         },
         5000);
-    EXPECT_EQ (tracks->getRow (0)->getMarks(), "Missing Wav file");
+    EXPECT_EQ (tracks->getRow (1)->getMarks(), "Missing Wav file");
 }
 
 TEST_F (ProjectInspectorTest, RelatedPlaylistsFollowARescanAndLeadBackToTheExplorer)
@@ -283,10 +288,12 @@ TEST_F (ProjectInspectorTest, ARelatedPlaylistNoLongerInTheTreeIsReportedNotFoun
     ASSERT_NE (related, nullptr);
     ASSERT_EQ (related->getNumRows(), 1);
 
-    // Deleted behind the program's back: the tree drops it at the next rescan.
+    // Deleted behind the program's back: the rescan drops it from the tree while the view
+    // still offers it (the details are made again only on the next message).
     const auto friday = playlists.getChildFile ("Friday.playlistprj");
     ASSERT_TRUE (friday.deleteFile());
-    explorer->rebuildTree();
+    collection->scanNow();
+    ASSERT_EQ (explorer->findItem (friday), nullptr);
     related->findInExplorer (friday);
     EXPECT_EQ (prompts.shown, juce::StringArray ("Related Playlists: Playlist not found"));
 }

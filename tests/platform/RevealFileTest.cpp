@@ -32,10 +32,13 @@ struct FakeTools
     {
         auto script = folder.getChildFile (name);
         script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
-                                + argsFile (name).getFullPathName() + ".tmp\"\nmv \""
-                                + argsFile (name).getFullPathName() + ".tmp\" \""
-                                + argsFile (name).getFullPathName() + "\"\nexit "
-                                + juce::String (exitStatus) + "\n");
+                                    + argsFile (name).getFullPathName() + ".tmp\"\nmv \""
+                                    + argsFile (name).getFullPathName() + ".tmp\" \""
+                                    + argsFile (name).getFullPathName() + "\"\nexit "
+                                    + juce::String (exitStatus) + "\n",
+                                false,
+                                false,
+                                "\n");
         script.setExecutePermission (true);
     }
 
