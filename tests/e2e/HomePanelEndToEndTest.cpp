@@ -192,7 +192,10 @@ TEST_F (HomePanelEndToEnd, ClosedFoldersStayClosedWhenTheWindowIsClosedAndOpened
     ASSERT_TRUE (window.has_value());
     ASSERT_TRUE (harness->closeWindow (window->getWindow()));
     ASSERT_EQ (harness->waitForExit (10000), std::optional<int> (0)) << harness->describe();
-    EXPECT_TRUE (harness->readSetting ("HomePanelExplorerOpenness").contains ("CLOSED"));
+    // The settings file holds the openness as an element of its own (an XML value).
+    const auto settings = harness->getSettingsFile().loadFileAsString();
+    EXPECT_TRUE (settings.contains ("HomePanelExplorerOpenness")) << settings;
+    EXPECT_TRUE (settings.contains ("CLOSED")) << settings;
 
     // Started again: the library's rows come back with "Live" closed and the rest open.
     ASSERT_TRUE (harness->start()) << harness->describe();
@@ -212,10 +215,16 @@ TEST_F (HomePanelEndToEnd, ClosedFoldersStayClosedWhenTheWindowIsClosedAndOpened
             .has_value())
         << harness->describe();
 
-    // Opened again, it stays open at the next start.
-    live = rowItemComponent (harness->readTree(), "Live");
-    ASSERT_TRUE (live.has_value());
-    ASSERT_TRUE (harness->click (*live));
+    // Opened again, it stays open at the next start. The pointer rests where it was and the
+    // tooltip of the row beneath it may cover "Live": the pointer goes away first, then to the
+    // row, looked up again for each try.
+    if (auto away = harness->waitForComponent ("homeSplitter"))
+        harness->hover (*away);
+    bool clicked = false;
+    for (int attempt = 0; attempt < 10 && ! clicked; ++attempt)
+        if (auto again = rowItemComponent (harness->readTree(), "Live"))
+            clicked = harness->click (*again);
+    ASSERT_TRUE (clicked) << harness->describe();
     ASSERT_TRUE (harness->pressKey ("Right"));
     ASSERT_TRUE (harness
                      ->waitForTree (
