@@ -84,6 +84,7 @@ void ViewPort_TrakList::TLItem::updateMarks()
     const auto text = list.joinIntoString (", ");
     marks.setName (text);
     marks.setRichText ("{#CR}" + text);
+    resized();
     setTooltip (state == FileState::missing ? "Expected wav file:\n" + file.getFullPathName()
                                             : file.getFullPathName());
     repaint();
@@ -110,7 +111,10 @@ void ViewPort_TrakList::TLItem::resized()
     auto area = getLocalBounds();
     name.setBounds (area.removeFromLeft (juce::jmin (140, getWidth() / 4)));
     unit.setBounds (area.removeFromLeft (unit.getName().isEmpty() ? 0 : 56));
-    marks.setBounds (area.removeFromRight (juce::jmin (210, area.getWidth() / 2)));
+    // The marks take what their text needs, the wave image the rest.
+    const auto marksWidth =
+        marks.getName().isEmpty() ? 0 : marks.getFont().getStringWidth (marks.getName()) + 12;
+    marks.setBounds (area.removeFromRight (juce::jmin (marksWidth, area.getWidth() / 2)));
     waveArea = area.reduced (4, 3);
 }
 
