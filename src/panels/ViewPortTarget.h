@@ -3,7 +3,7 @@
 #include "ViewPortRows.h"
 #include "target/TargetPlaylist.h"
 
-/** The inspector entries that show device content (the target side, Part of the Edit Target and
+/** The inspector entries that show device content (the target side, used by the Edit Target and
     Import panels): the songs of a device playlist, the device playlists that use a song, and the
     choice of the device a source was made for.
     Threads: message thread only. */
