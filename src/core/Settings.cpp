@@ -334,6 +334,33 @@ void setExportPanelSelectedDeviceType (int model)
         settings().setValue ("ExportPanelSelectedDeviceType", model);
 }
 
+std::unique_ptr<juce::XmlElement> getHomePanelExplorerOpenness()
+{
+    // Outside input like every stored value: parsed with the limits of SafeXml.
+    auto text = settings().getValue ("HomePanelExplorerOpenness");
+    return text.isEmpty() ? nullptr : SafeXml::parseText (text);
+}
+
+void setHomePanelExplorerOpenness (const juce::XmlElement* state)
+{
+    setStringIfChanged ("HomePanelExplorerOpenness",
+                        state != nullptr ? state->toString (
+                            juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                         : juce::String());
+}
+
+double getHomePanelSplitterPosition()
+{
+    const auto stored = settings().getDoubleValue ("HomePanelSplitterPosition", 0.5);
+    return stored >= 0.1 && stored <= 0.9 ? stored : 0.5;
+}
+
+void setHomePanelSplitterPosition (double proportion)
+{
+    setStringIfChanged ("HomePanelSplitterPosition",
+                        juce::String (juce::jlimit (0.1, 0.9, proportion), 3));
+}
+
 bool getImportSplitAtMarkers() { return settings().getBoolValue ("ImportSplitAtMarkers", false); }
 
 void setImportSplitAtMarkers (bool split) { settings().setValue ("ImportSplitAtMarkers", split); }

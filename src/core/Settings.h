@@ -78,6 +78,13 @@ void setExportPanelSelectedTargetLocation (const juce::String& location);
 int getExportPanelSelectedDeviceType();
 void setExportPanelSelectedDeviceType (int model);
 
+/** The Home panel's explorer: which rows are closed (the tree's openness state), and where the
+    splitter between the explorer and the details stands (the explorer's share of the width). */
+std::unique_ptr<juce::XmlElement> getHomePanelExplorerOpenness();
+void setHomePanelExplorerOpenness (const juce::XmlElement* state);
+double getHomePanelSplitterPosition();
+void setHomePanelSplitterPosition (double proportion);
+
 bool getImportSplitAtMarkers();
 void setImportSplitAtMarkers (bool split);
 int getImportFileSplitSize();

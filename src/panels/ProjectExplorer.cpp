@@ -62,6 +62,8 @@ void ProjectExplorer::rebuildTree()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto state = root->getNumSubItems() > 0 ? getOpennessState (true) : nullptr;
+    const juce::ScopedValueSetter<bool> rebuilding (restoringOpenness, true);
+    rowsAboutToBeRebuilt();
     nameEditor = nullptr;
     root->clearSubItems();
 
@@ -108,6 +110,7 @@ void ProjectExplorer::rebuildTree()
 
     if (state != nullptr)
         restoreOpennessState (*state, true);
+    rowsRebuilt();
     repaint();
 }
 
@@ -440,6 +443,46 @@ void ProjectExplorer::selectionChanged()
     // dangling pointer.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([this] (Listener& l) { l.explorerSelectionChanged (*this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void ProjectExplorer::setKeptOpenness (std::unique_ptr<juce::XmlElement> state)
+{
+    keptOpenness = std::move (state);
+    if (keptOpenness == nullptr)
+        return;
+    const juce::ScopedValueSetter<bool> restoring (restoringOpenness, true);
+    root->restoreOpennessState (*keptOpenness);
+}
+
+void ProjectExplorer::rowOpennessChanged()
+{
+    // Only the user's own opening and closing is kept: while rows are made again, or an older
+    // state is restored, rows that are not there yet would otherwise drop out of it.
+    if (restoringOpenness || rebuildsUnderWay > 0)
+        return;
+    keptOpenness = getOpennessState (false);
+    // Openness only: the selection is not something to bring back at the next start.
+    if (keptOpenness != nullptr)
+        keptOpenness->deleteAllChildElementsWithTagName ("SELECTED");
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([this] (Listener& l) { l.explorerOpennessChanged (*this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void ProjectExplorer::rowsAboutToBeRebuilt() { ++rebuildsUnderWay; }
+
+void ProjectExplorer::rowsRebuilt()
+{
+    rebuildsUnderWay = juce::jmax (0, rebuildsUnderWay - 1);
+    if (keptOpenness != nullptr)
+    {
+        // The rows of a folder the user closed come back closed, in this run and the next.
+        const juce::ScopedValueSetter<bool> restoring (restoringOpenness, true);
+        root->restoreOpennessState (*keptOpenness);
+    }
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([this] (Listener& l) { l.explorerRowsRebuilt (*this); });
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 

@@ -21,6 +21,11 @@ public:
     {
         virtual ~Listener() = default;
         virtual void explorerSelectionChanged (ProjectExplorer&) {}
+        /** The rows were made again from the library (a rescan, a change of devices): the
+            selected rows stand for the library as it is now. */
+        virtual void explorerRowsRebuilt (ProjectExplorer&) {}
+        /** The user opened or closed a row. */
+        virtual void explorerOpennessChanged (ProjectExplorer&) {}
     };
 
     /** The drag description of the explorer's own rows. */
@@ -87,6 +92,17 @@ public:
     void removeListener (Listener* listener) { listeners.remove (listener); }
     void selectionChanged();
 
+    /** The openness to give the rows after every rebuild (rows it does not name stay open), until
+        the user opens or closes a row; applied at once. Null keeps every row open. */
+    void setKeptOpenness (std::unique_ptr<juce::XmlElement> state);
+    /** The openness of the rows as the user left them (null while the user changed nothing). */
+    const juce::XmlElement* getKeptOpenness() const noexcept { return keptOpenness.get(); }
+    /** Called by a row that was opened or closed. */
+    void rowOpennessChanged();
+    /** Called by a section before and after its rows are made again. */
+    void rowsAboutToBeRebuilt();
+    void rowsRebuilt();
+
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     /** Files from other programs are taken nowhere in the tree. */
@@ -117,6 +133,9 @@ private:
     int pendingAction = 0;
     int pendingTicks = 0;
     juce::File autoPlaylist;
+    std::unique_ptr<juce::XmlElement> keptOpenness;
+    bool restoringOpenness = false;
+    int rebuildsUnderWay = 0;
     bool copyGestureSeen = false;
     juce::ListenerList<Listener> listeners;
 

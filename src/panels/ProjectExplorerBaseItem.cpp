@@ -144,6 +144,8 @@ void ProjectExplorerBaseItem::itemClicked (const juce::MouseEvent& e)
 
 void ProjectExplorerBaseItem::itemSelectionChanged (bool) { explorer.selectionChanged(); }
 
+void ProjectExplorerBaseItem::itemOpennessChanged (bool) { explorer.rowOpennessChanged(); }
+
 juce::var ProjectExplorerBaseItem::getDragSourceDescription()
 {
     if ((explorer.getCapabilities() & ProjectExplorer::dragAndDropAllowed) == 0)

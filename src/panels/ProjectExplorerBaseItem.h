@@ -92,6 +92,7 @@ public:
     void paintItem (juce::Graphics& g, int width, int height) override;
     void itemClicked (const juce::MouseEvent& e) override;
     void itemSelectionChanged (bool isNowSelected) override;
+    void itemOpennessChanged (bool isNowOpen) override;
     juce::var getDragSourceDescription() override;
     bool isInterestedInDragSource (const juce::DragAndDropTarget::SourceDetails& details) override;
     void itemDropped (const juce::DragAndDropTarget::SourceDetails& details,

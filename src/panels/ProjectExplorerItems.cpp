@@ -164,13 +164,23 @@ int ProjectExplorerItem_Song::getAudioFileActions()
     return bits;
 }
 
+bool ProjectExplorerItem_Song::hasTrackWithOtherRate() const
+{
+    // The rates the library scan recorded: painting never reads a wav file (asking the song
+    // would open every track file that changed since the scan, on the message thread).
+    for (auto* track : node->project->tracks)
+        if (track->sampleRateCode != node->project->samplingRate)
+            return true;
+    return false;
+}
+
 juce::String ProjectExplorerItem_Song::getInfoText()
 {
     if (infoText.isEmpty())
     {
         auto& song = *node->project;
         infoText = sampleRateCodeToText (song.samplingRate);
-        if (song.hasTrackWithOtherSampleRate())
+        if (hasTrackWithOtherRate())
             infoText << " [R]";
         if (! isStereoSongFile (file))
         {
@@ -202,8 +212,7 @@ void ProjectExplorerItem_Song::paintItem (juce::Graphics& g, int width, int heig
     g.setFont (12.0f);
     g.drawText (
         length, 4 + nameWidth, 0, lengthWidth, height, juce::Justification::centredRight, true);
-    g.setColour (song.hasTrackWithOtherSampleRate() ? juce::Colours::darkorange
-                                                    : juce::Colours::darkgrey);
+    g.setColour (hasTrackWithOtherRate() ? juce::Colours::darkorange : juce::Colours::darkgrey);
     g.drawText (
         info, width - infoWidth - 4, 0, infoWidth, height, juce::Justification::centredRight, true);
 }
@@ -244,13 +253,18 @@ juce::String ProjectExplorerItem_SongSection::getLabel() const
                                                   : LibraryPaths::multitrackSongsFolderName;
 }
 
-void ProjectExplorerItem_SongSection::subSetAboutToChange() { savedState->save (*this); }
+void ProjectExplorerItem_SongSection::subSetAboutToChange()
+{
+    explorer.rowsAboutToBeRebuilt();
+    savedState->save (*this);
+}
 
 void ProjectExplorerItem_SongSection::subSetChanged()
 {
     if (auto node = getRoot())
         ProjectExplorerItem_SongSubfolder::addChildren (explorer, *this, *node);
     savedState->restore (*this);
+    explorer.rowsRebuilt();
 }
 
 //==============================================================================
@@ -334,11 +348,16 @@ juce::String ProjectExplorerItem_PlaylistSection::getLabel() const
     }
 }
 
-void ProjectExplorerItem_PlaylistSection::subSetAboutToChange() { savedState->save (*this); }
+void ProjectExplorerItem_PlaylistSection::subSetAboutToChange()
+{
+    explorer.rowsAboutToBeRebuilt();
+    savedState->save (*this);
+}
 
 void ProjectExplorerItem_PlaylistSection::subSetChanged()
 {
     if (auto node = getRoot())
         ProjectExplorerItem_PlaylistSubfolder::addChildren (explorer, *this, *node, projectType);
     savedState->restore (*this);
+    explorer.rowsRebuilt();
 }

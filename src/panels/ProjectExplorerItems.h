@@ -60,6 +60,8 @@ public:
 
     /** The right-hand information: rate, " [R]", track count, resolution and units. */
     juce::String getInfoText();
+    /** Some track's file has another rate than the song, as the library last saw it. */
+    bool hasTrackWithOtherRate() const;
 
 private:
     SongProjectLibraryNode::Ptr node;

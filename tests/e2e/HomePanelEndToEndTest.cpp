@@ -123,7 +123,7 @@ TEST_F (HomePanelEndToEnd, ListsTheDemoSongsAndPlaylistsOfTheEnabledDevices)
 
     if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
         dir.isNotEmpty())
-        harness->screenshot ("home-panel", harness->findMainWindow()->getWindow());
+        harness->screenshot ("home-panel-tree", harness->findMainWindow()->getWindow());
 }
 
 TEST_F (HomePanelEndToEnd, F2RenamesASongAndRewritesThePlaylistThatUsesIt)
@@ -169,4 +169,142 @@ TEST_F (HomePanelEndToEnd, F2RenamesASongAndRewritesThePlaylistThatUsesIt)
     const auto text = playlist.loadFileAsString();
     EXPECT_TRUE (text.contains ("Live/Encore.songprj")) << text;
     EXPECT_FALSE (text.contains ("Live/Opener.songprj")) << text;
+}
+
+TEST_F (HomePanelEndToEnd, ClosedFoldersStayClosedWhenTheWindowIsClosedAndOpenedAgain)
+{
+    ASSERT_TRUE (startWithOrvex()) << harness->describe();
+
+    // "Live" closed with the keyboard: its songs leave the tree.
+    auto live = rowItemComponent (harness->readTree(), "Live");
+    ASSERT_TRUE (live.has_value());
+    ASSERT_TRUE (harness->click (*live));
+    ASSERT_TRUE (harness->pressKey ("Left"));
+    ASSERT_TRUE (harness
+                     ->waitForTree ([] (const UiTree& tree) {
+                         return ! findNamed (tree, "Opener").has_value()
+                                && findNamed (tree, "Live").has_value();
+                     })
+                     .has_value())
+        << harness->describe();
+
+    auto window = harness->findMainWindow();
+    ASSERT_TRUE (window.has_value());
+    ASSERT_TRUE (harness->closeWindow (window->getWindow()));
+    ASSERT_EQ (harness->waitForExit (10000), std::optional<int> (0)) << harness->describe();
+    // The settings file holds the openness as an element of its own (an XML value).
+    const auto settings = harness->getSettingsFile().loadFileAsString();
+    EXPECT_TRUE (settings.contains ("HomePanelExplorerOpenness")) << settings;
+    EXPECT_TRUE (settings.contains ("CLOSED")) << settings;
+
+    // Started again: the library's rows come back with "Live" closed and the rest open.
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    auto shown = harness->waitForTree (
+        [] (const UiTree& tree) {
+            return findNamed (tree, "Big Room").has_value()
+                   && findNamed (tree, "Friday").has_value()
+                   && findNamed (tree, "Live").has_value();
+        },
+        15000);
+    ASSERT_TRUE (shown.has_value()) << harness->describe();
+    // The rows are all there once the section shows its first ones; give a late one a moment.
+    EXPECT_FALSE (
+        harness
+            ->waitForTree (
+                [] (const UiTree& tree) { return findNamed (tree, "Opener").has_value(); }, 1000)
+            .has_value())
+        << harness->describe();
+
+    // Opened again, it stays open at the next start. The pointer rests where it was and the
+    // tooltip of the row beneath it may cover "Live": the pointer goes away first, then to the
+    // row, looked up again for each try.
+    if (auto away = harness->waitForComponent ("homeSplitter"))
+        harness->hover (*away);
+    bool clicked = false;
+    for (int attempt = 0; attempt < 10 && ! clicked; ++attempt)
+        if (auto again = rowItemComponent (harness->readTree(), "Live"))
+            clicked = harness->click (*again);
+    ASSERT_TRUE (clicked) << harness->describe();
+    ASSERT_TRUE (harness->pressKey ("Right"));
+    ASSERT_TRUE (harness
+                     ->waitForTree (
+                         [] (const UiTree& tree) { return findNamed (tree, "Opener").has_value(); })
+                     .has_value())
+        << harness->describe();
+    window = harness->findMainWindow();
+    ASSERT_TRUE (window.has_value());
+    ASSERT_TRUE (harness->closeWindow (window->getWindow()));
+    ASSERT_EQ (harness->waitForExit (10000), std::optional<int> (0)) << harness->describe();
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    EXPECT_TRUE (
+        harness
+            ->waitForTree (
+                [] (const UiTree& tree) { return findNamed (tree, "Opener").has_value(); }, 15000)
+            .has_value())
+        << harness->describe();
+}
+
+TEST_F (HomePanelEndToEnd, TheDetailsShowASongsTracksAndAWavRemovedBehindTheProgramsBack)
+{
+    ASSERT_TRUE (startWithOrvex()) << harness->describe();
+    const auto audio = harness->getDemoFolder().getChildFile ("AudioLib");
+
+    auto opener = rowItemComponent (harness->readTree(), "Opener");
+    ASSERT_TRUE (opener.has_value());
+    ASSERT_TRUE (harness->click (*opener));
+    auto tracks = harness->waitForTree (
+        [] (const UiTree& tree) {
+            for (auto* name : { "Tracks:", "Kick", "Snare", "Bass", "Keys" })
+                if (! findNamed (tree, name).has_value())
+                    return false;
+            return true;
+        },
+        10000);
+    ASSERT_TRUE (tracks.has_value()) << harness->describe();
+    EXPECT_FALSE (findNamed (*tracks, "Missing Wav file").has_value());
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
+        dir.isNotEmpty())
+    {
+        // The wave images are computed in the background: give them a moment to be drawn.
+        harness->waitForTree ([] (const UiTree&) { return false; }, 2000);
+        harness->screenshot ("home-panel", harness->findMainWindow()->getWindow());
+    }
+
+    // A track file deleted in a file manager, then the refresh button.
+    auto keys = audio.getChildFile ("Orvex/Opener/Keys.wav");
+    ASSERT_TRUE (keys.existsAsFile()) << keys.getFullPathName();
+    ASSERT_TRUE (keys.deleteFile());
+    auto refresh = harness->waitForComponent ("refreshLibrary");
+    ASSERT_TRUE (refresh.has_value());
+    ASSERT_TRUE (harness->click (*refresh));
+    EXPECT_TRUE (harness
+                     ->waitForTree (
+                         [] (const UiTree& tree) {
+                             return findNamed (tree, "Missing Wav file").has_value();
+                         },
+                         10000)
+                     .has_value())
+        << harness->describe();
+
+    // A stereo song whose wav file went the same way.
+    ASSERT_TRUE (audio.getChildFile ("Stereo/Intro.wav").deleteFile());
+    auto intro = rowItemComponent (harness->readTree(), "Intro");
+    ASSERT_TRUE (intro.has_value());
+    // Past the double-click time (400 ms), so that this click is one of its own.
+    harness->waitForTree ([] (const UiTree&) { return false; }, 600);
+    ASSERT_TRUE (harness->click (*intro));
+    refresh = harness->waitForComponent ("refreshLibrary");
+    ASSERT_TRUE (refresh.has_value());
+    ASSERT_TRUE (harness->click (*refresh));
+    EXPECT_TRUE (
+        harness
+            ->waitForTree (
+                [] (const UiTree& tree) { return findNamed (tree, "Missing file").has_value(); },
+                10000)
+            .has_value())
+        << harness->describe();
+
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
+        dir.isNotEmpty())
+        harness->screenshot ("home-panel-missing", harness->findMainWindow()->getWindow());
 }
