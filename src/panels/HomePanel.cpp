@@ -29,4 +29,7 @@ void HomePanel::resized()
 
 void HomePanel::enabledDeviceListChanged() { explorer.rebuildTree(); }
 
+// An export can change what the library knows of its songs and playlists.
+void HomePanel::exportOperationDone() { AllProjectCollection::refreshAll(); }
+
 void HomePanel::buttonClicked (juce::Button*) { AllProjectCollection::refreshAll(); }

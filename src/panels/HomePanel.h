@@ -25,6 +25,7 @@ public:
 
 private:
     void enabledDeviceListChanged() override;
+    void exportOperationDone() override;
     void buttonClicked (juce::Button*) override;
 
     AreaGroupComponent explorerGroup { "Project Explorer" };

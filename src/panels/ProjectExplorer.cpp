@@ -255,6 +255,35 @@ PrintableFile ProjectExplorer::createDescriptionDocument (ProjectExplorerBaseIte
     return document;
 }
 
+void ProjectExplorer::setTicked (const juce::File& file, bool shouldBeTicked)
+{
+    if (shouldBeTicked == isTicked (file))
+        return;
+    if (shouldBeTicked)
+        tickedFiles.add (file);
+    else
+        tickedFiles.removeAllInstancesOf (file);
+    repaint();
+    ticksChanged();
+}
+
+void ProjectExplorer::clearTicks()
+{
+    if (tickedFiles.isEmpty())
+        return;
+    tickedFiles.clear();
+    repaint();
+    ticksChanged();
+}
+
+void ProjectExplorer::ticksChanged()
+{
+    // GCC 12 takes the list's record of this loop's iterator for a dangling pointer.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([this] (Listener& l) { l.explorerTicksChanged (*this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
 void ProjectExplorer::toggleAutoPlaylist (ProjectExplorerBaseItem& item)
 {
     auto node = item.getPlaylistNode();

@@ -1,0 +1,174 @@
+// The Export panel's re-planning, headless: a generated library (default 700 songs of 8 tracks
+// in 20 folders), the first 500 exported to a target folder, then 200 songs ticked in the
+// panel's explorer. Prints the time the message thread spends on one re-plan (building the
+// request, and taking the result: the target view's verdicts and the head's totals) and, for
+// comparison, the time of the planning itself, which runs on the planner's own thread.
+// Target: < 100 ms on the message thread.
+//
+// usage: bench_export_panel [work folder]
+
+#include "core/GlobalProgressThread.h"
+#include "core/Settings.h"
+#include "core/Vocabulary.h"
+#include "library/AllProjectCollection.h"
+#include "panels/PanelExportComponent.h"
+#include <iostream>
+
+namespace
+{
+constexpr int librarySongs = 700, targetSongs = 500, tickedSongs = 200, tracks = 8;
+
+void writeTinyWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
+    juce::AudioBuffer<float> buffer (1, 48);
+    buffer.clear();
+    writer->writeFromAudioSampleBuffer (buffer, 0, 48);
+}
+
+juce::File writeSong (const juce::File& section, const juce::File& audioLib, int s)
+{
+    auto name = "Song " + juce::String (s);
+    auto dir = audioLib.getChildFile (name);
+    dir.createDirectory();
+    juce::String xml;
+    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n\r\n<ns0:SongProject xmlns:ns0=\"x\">\r\n"
+        << "  <ns0:song_name>" << name
+        << "</ns0:song_name>\r\n  <ns0:song_type>multitrack</ns0:song_type>\r\n"
+        << "  <ns0:sampling_rate>48000</ns0:sampling_rate>\r\n  "
+           "<ns0:resolution>24</ns0:resolution>\r\n"
+        << "  <ns0:duration_seconds>0.001</ns0:duration_seconds>\r\n  <ns0:tracks>\r\n";
+    for (int t = 0; t < tracks; ++t)
+    {
+        writeTinyWav (dir.getChildFile ("Track" + juce::String (t) + ".wav"));
+        xml << "    <ns0:track id=\"" << t << "\"><ns0:channel>" << t
+            << "</ns0:channel><ns0:audiofile>{$AudioLib}/" << name << "/Track" << t
+            << ".wav</ns0:audiofile><ns0:validationtimestamp>0</"
+               "ns0:validationtimestamp><ns0:samplingrate>2</ns0:samplingrate>"
+            << "<ns0:trackname>T" << t << "</ns0:trackname></ns0:track>\r\n";
+    }
+    xml << "  </ns0:tracks>\r\n</ns0:SongProject>\r\n";
+    auto folder = section.getChildFile ("Folder " + juce::String (s % 20));
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".songprj");
+    file.replaceWithText (xml);
+    return file;
+}
+
+double msSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
+
+void pumpUntil (const std::function<bool()>& done)
+{
+    while (! done())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI init;
+    auto work = argc > 1 ? juce::File (argv[1])
+                         : juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("plexa2-bench-export-panel");
+    work.deleteRecursively();
+    auto projectLib = work.getChildFile ("ProjectLib");
+    auto audioLib = work.getChildFile ("AudioLib");
+    auto disk = work.getChildFile ("Disk");
+    disk.createDirectory();
+
+    juce::TemporaryFile settingsFile (".settings");
+    auto options = Settings::getStorageOptions();
+    options.folderName = settingsFile.getFile().getParentDirectory().getFullPathName();
+    options.applicationName = settingsFile.getFile().getFileNameWithoutExtension();
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (options);
+    Settings::attachPropertiesHolder (&properties);
+    Settings::setProjectLibraryPath (projectLib.getFullPathName());
+    Settings::setAudioLibraryPath (audioLib.getFullPathName());
+    Settings::setDeviceEnabled (true, DeviceModel::Orvex);
+    Settings::setExportPanelSelectedDeviceType (DeviceModel::Orvex);
+    Settings::setExportPanelSelectedTargetLocation (disk.getFullPathName());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    std::cout << "generating " << librarySongs << " songs in " << work.getFullPathName()
+              << std::endl;
+    auto section = projectLib.getChildFile ("Orvex/Multitrack Songs");
+    juce::Array<juce::File> files;
+    for (int s = 0; s < librarySongs; ++s)
+        files.add (writeSong (section, audioLib, s));
+
+    int result = 0;
+    {
+        GlobalProgressThread jobs;
+        AllProjectCollection collection;
+        collection.scanNow();
+        auto mounts = work.getChildFile ("mountinfo");
+        mounts.replaceWithText ({});
+        PnPDetector detector (mounts, work.getChildFile ("labels"));
+        PanelExportComponent panel (collection, detector);
+        panel.setBounds (0, 0, 1200, 800);
+        panel.panelShown();
+        auto settle = [&] {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+            pumpUntil ([&] { return jobs.isIdle() && ! panel.isPlanPending(); });
+        };
+        settle();
+
+        // The first 500 songs go onto the target through the panel's own plan and task.
+        for (int s = 0; s < targetSongs; ++s)
+            panel.getExplorer().setTicked (files[s], true);
+        settle();
+        std::cout << "exporting " << targetSongs << " songs to the target" << std::endl;
+        panel.startExport();
+        pumpUntil ([&] { return ! panel.isExporting(); });
+        settle();
+
+        panel.getExplorer().clearTicks();
+        for (int s = 0; s < tickedSongs; ++s)
+            panel.getExplorer().setTicked (files[s * 3], true); // on and off the target
+        settle();
+
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        panel.refreshPlan();
+        const auto requestMs = msSince (start);
+        pumpUntil ([&] { return ! panel.isPlanPending(); });
+
+        // What taking the result costs, measured on its own: the verdicts and the totals.
+        start = juce::Time::getMillisecondCounterHiRes();
+        panel.getTargetExplorer().showPlan (*panel.getPlan());
+        panel.getHead().setTotals (panel.getTargetFacts().selectedBytes,
+                                   panel.getPlan()->getBytesToCopy(),
+                                   panel.getTargetFacts().freeBytes);
+        const auto applyMs = msSince (start);
+
+        ExportPlanner::TargetFacts facts;
+        ExportPlanner::Request request;
+        request.root = disk;
+        request.model = DeviceModel::Orvex;
+        for (int s = 0; s < tickedSongs; ++s)
+            if (auto* row = panel.getExplorer().findItem (files[s * 3]))
+                request.items.add ({ row->getSongNode(), nullptr, false });
+        start = juce::Time::getMillisecondCounterHiRes();
+        auto plan = ExportPlanner::planNow (panel.getTargetCollection(), request, facts);
+        const auto planMs = msSince (start);
+        juce::ignoreUnused (plan);
+
+        const auto messageMs = requestMs + applyMs;
+        std::cout << "re-plan of " << tickedSongs << " ticked songs against " << targetSongs
+                  << " on the target, message thread: " << messageMs << " ms (request "
+                  << requestMs << " + result " << applyMs << "; target < 100)\n"
+                  << "verdicts: " << panel.getPlan()->getItems().size() << " items, to copy "
+                  << juce::File::descriptionOfSizeInBytes (panel.getPlan()->getBytesToCopy())
+                  << "\n(the planning itself, on the planner's thread: " << planMs << " ms)"
+                  << std::endl;
+        result = messageMs < 100.0 ? 0 : 1;
+        panel.getTargetCollection().shutdown();
+        collection.shutdown();
+        GlobalProgressThread::stopAllJobs();
+    }
+    Settings::attachPropertiesHolder (nullptr);
+    work.deleteRecursively();
+    return result;
+}
