@@ -4,6 +4,10 @@
 #include "export/ExportPlanning.h"
 #include "ui/MyLookAndFeel.h"
 
+// GCC 12 takes the listener list's record of its loop iterator (a local, unlinked again when the
+// loop ends) for a dangling pointer, wherever the call is inlined.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+
 namespace
 {
 constexpr juce::int64 plentyOfRoom = 209715200; // 200 MiB
@@ -48,15 +52,11 @@ ExportHeadComponent::ExportHeadComponent (juce::Component* selector) : targetSel
 
     targetLocation = Settings::getExportPanelSelectedTargetLocation();
     refreshModels();
-    modelCombo.addListener (this);
-    modeCombo.addListener (this);
+    modelCombo.onChange = [this] { modelChosen(); };
+    modeCombo.onChange = [this] { modeChosen(); };
 }
 
-ExportHeadComponent::~ExportHeadComponent()
-{
-    modelCombo.removeListener (this);
-    modeCombo.removeListener (this);
-}
+ExportHeadComponent::~ExportHeadComponent() = default;
 
 void ExportHeadComponent::setTargetLocation (const juce::String& location)
 {
@@ -90,26 +90,21 @@ void ExportHeadComponent::refreshModels()
         modelCombo.setSelectedId (wanted, juce::dontSendNotification);
 }
 
-void ExportHeadComponent::comboBoxChanged (juce::ComboBox* combo)
+void ExportHeadComponent::modelChosen()
 {
-    if (combo == &modelCombo)
-    {
-        Settings::setExportPanelSelectedDeviceType (getModel());
-        tell ([this] (Listener& l) { l.exportModelChanged (*this); });
-    }
-    else if (combo == &modeCombo)
-    {
-        updateModeTooltip();
-        tell ([this] (Listener& l) { l.exportModeChanged (*this); });
-    }
+    Settings::setExportPanelSelectedDeviceType (getModel());
+    tell ([this] (Listener& l) { l.exportModelChanged (*this); });
+}
+
+void ExportHeadComponent::modeChosen()
+{
+    updateModeTooltip();
+    tell ([this] (Listener& l) { l.exportModeChanged (*this); });
 }
 
 void ExportHeadComponent::tell (const std::function<void (Listener&)>& call)
 {
-    // GCC 12 takes the list's record of this loop's iterator for a dangling pointer.
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call (call);
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 void ExportHeadComponent::updateModeTooltip()
@@ -185,3 +180,5 @@ void ExportHeadComponent::resized()
         value->setSize (juce::jmin (value->getWidth(), modeCombo.getX() - value->getX() - 4),
                         value->getHeight());
 }
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

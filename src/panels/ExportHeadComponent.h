@@ -11,7 +11,7 @@
     listener. The totals are given by the panel; the head only shows them, coloured by how much
     room the target keeps.
     Threads: message thread only. */
-class ExportHeadComponent final : public juce::Component, private juce::ComboBox::Listener
+class ExportHeadComponent final : public juce::Component
 {
 public:
     struct Listener
@@ -72,7 +72,8 @@ public:
     void resized() override;
 
 private:
-    void comboBoxChanged (juce::ComboBox* combo) override;
+    void modelChosen();
+    void modeChosen();
     void updateModeTooltip();
     void tell (const std::function<void (Listener&)>& call);
 

@@ -255,6 +255,10 @@ PrintableFile ProjectExplorer::createDescriptionDocument (ProjectExplorerBaseIte
     return document;
 }
 
+// GCC 12 takes the listener list's record of its loop iterator for a dangling pointer, wherever
+// the call is inlined.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+
 void ProjectExplorer::setTicked (const juce::File& file, bool shouldBeTicked)
 {
     if (shouldBeTicked == isTicked (file))
@@ -278,11 +282,10 @@ void ProjectExplorer::clearTicks()
 
 void ProjectExplorer::ticksChanged()
 {
-    // GCC 12 takes the list's record of this loop's iterator for a dangling pointer.
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([this] (Listener& l) { l.explorerTicksChanged (*this); });
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 void ProjectExplorer::toggleAutoPlaylist (ProjectExplorerBaseItem& item)
 {

@@ -121,7 +121,7 @@ protected:
                             "end-to-end test is skipped";
         disk = juce::File ("/media/plexa2-e2e-" + juce::String (::getpid()));
         ASSERT_TRUE (disk.createDirectory());
-        ASSERT_TRUE (run ("mount -t tmpfs -o size=600m tmpfs '" + disk.getFullPathName() + "'"));
+        ASSERT_TRUE (run ("mount -t tmpfs -o size=2g tmpfs '" + disk.getFullPathName() + "'"));
         mounted = true;
         harness = std::make_unique<AppHarness>();
         ASSERT_TRUE (harness->isPrepared()) << harness->describe();
@@ -228,7 +228,7 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
         xml->getChildByName ("ns0:song_name")->deleteAllTextElements();
         xml->getChildByName ("ns0:song_name")->addTextElement ("Marathon");
         xml->getChildByName ("ns0:duration_seconds")->deleteAllTextElements();
-        xml->getChildByName ("ns0:duration_seconds")->addTextElement ("400.000");
+        xml->getChildByName ("ns0:duration_seconds")->addTextElement ("1200.000");
         ASSERT_TRUE (xml->writeTo (songs.getChildFile ("Live/Marathon.songprj")));
     }
     ASSERT_TRUE (startOnExportPanel()) << harness->describe();
@@ -262,8 +262,8 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
             songs.findChildFiles (juce::File::findFiles, true, juce::String (name) + ".songprj");
         ASSERT_EQ (project.size(), 1) << name;
         auto segments =
-            disk.findChildFiles (juce::File::findFiles, true, juce::String (name) + "(0001).wav");
-        ASSERT_EQ (segments.size(), 1) << name;
+            disk.findChildFiles (juce::File::findFiles, true, juce::String (name) + "(*).wav");
+        ASSERT_EQ (segments.size(), 1) << name << ": one segment";
         auto exported = readAll (segments[0]);
         ASSERT_FALSE (exported.empty()) << name;
         int channel = 0;
@@ -302,8 +302,16 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
                      .has_value())
         << harness->describe();
     juce::Thread::sleep (200);
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
+        dir.isNotEmpty())
+    {
+        juce::Thread::sleep (1000); // some history in the rate graphs
+        harness->screenshot ("export-progress", harness->findMainWindow()->getWindow());
+    }
+    // Pulled out: the volume goes, and so does its folder, so nothing lands in its place.
     ASSERT_TRUE (run ("umount -l '" + disk.getFullPathName() + "'"));
     mounted = false;
+    disk.deleteRecursively();
 
     auto failed = harness->waitForTree (
         [] (const UiTree& tree) {
