@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "panels/HomePanel.h"
 #include "panels/PanelExportComponent.h"
+#include "panels/PanelExternalEditComponent.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
@@ -46,11 +47,16 @@ MainContentComponent::MainContentComponent()
         button->addListener (this);
         addAndMakeVisible (button);
 
-        auto* panel =
-            panels.add (i == homePanel ? static_cast<HeadPanel*> (new HomePanel (projectCollection))
-                        : i == exportPanel ? new PanelExportComponent (projectCollection,
-                                                                       *PnPDetector::getInstance())
-                                           : new PlaceholderPanel (texts[i]));
+        HeadPanel* made = nullptr;
+        if (i == homePanel)
+            made = new HomePanel (projectCollection);
+        else if (i == exportPanel)
+            made = new PanelExportComponent (projectCollection, *PnPDetector::getInstance());
+        else if (i == editTargetPanel)
+            made = new PanelExternalEditComponent (*PnPDetector::getInstance());
+        else
+            made = new PlaceholderPanel (texts[i]);
+        auto* panel = panels.add (made);
         addChildComponent (panel);
 
         // Stable names for the end-to-end tests, which find components by name: the button is
