@@ -168,7 +168,11 @@ void ExportHeadComponent::resized()
     for (int i = 0; i < captions.size(); ++i)
     {
         auto row = rows.removeFromTop (rowHeight);
-        captions[i]->setBounds (row.removeFromLeft (captionWidth));
+        // The target selector brings its own caption: it takes the whole row.
+        const bool ownCaption = controls[i] == targetSelector && targetSelector != nullptr;
+        captions[i]->setVisible (! ownCaption);
+        if (! ownCaption)
+            captions[i]->setBounds (row.removeFromLeft (captionWidth));
         if (controls[i] != nullptr)
             controls[i]->setBounds (row.reduced (2, 1));
     }

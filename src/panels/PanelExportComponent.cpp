@@ -67,6 +67,9 @@ PanelExportComponent::PanelExportComponent (AllProjectCollection& collection, Pn
     batchButton.setComponentID ("exportBatchButton");
     reviewButton.setComponentID ("exportReviewButton");
     statusLabel.setComponentID ("exportStatus");
+    statusLabel.setJustificationType (juce::Justification::topLeft);
+    statusLabel.setFont (juce::Font (13.0f));
+    statusLabel.setMinimumHorizontalScale (1.0f);
     for (auto* button : { &exportButton, &batchButton, &reviewButton })
     {
         button->addListener (this);
@@ -558,7 +561,8 @@ void PanelExportComponent::resized()
     auto buttons = top.removeFromRight (juce::jmin (300, top.getWidth() / 3));
     head.setBounds (top);
 
-    buttons.reduce (10, AreaGroupComponent::titleHeight);
+    buttons.reduce (10, 0);
+    buttons.removeFromTop (AreaGroupComponent::titleHeight);
     exportButton.setBounds (buttons.removeFromTop (30).withSizeKeepingCentre (140, 30));
     buttons.removeFromTop (8);
     batchButton.setBounds (buttons.removeFromTop (30).withSizeKeepingCentre (140, 30));

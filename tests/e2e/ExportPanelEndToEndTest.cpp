@@ -185,18 +185,36 @@ protected:
         return harness->pressKey ("Down") && harness->pressKey ("Return");
     }
 
-    /** Ticks the row's box (at the row's left end). */
+    /** Ticks the row's box, at the left end of the row's own component: the pointer rests there
+        until the program has seen it over the row, then the button is clicked. */
     bool tick (const juce::String& name)
     {
-        auto row = harness->waitForTree (
-            [&] (const UiTree& tree) { return exportRow (tree, name).has_value(); }, 10000);
-        if (! row)
+        auto tree = harness->waitForTree (
+            [&] (const UiTree& t) { return exportRow (t, name).has_value(); }, 10000);
+        if (! tree)
             return false;
-        auto node = *exportRow (*row, name);
-        node.bounds.width = 20; // the box
-        auto ok = harness->click (node);
+        const auto item = *exportRow (*tree, name);
+        const UiNode* label = nullptr;
+        for (auto& node : *tree)
+            if (node.id == "explorerRow" && node.name == name && node.bounds.y == item.bounds.y)
+                label = &node;
+        if (label == nullptr)
+            return false;
+        const auto x = label->bounds.x + 10, y = item.bounds.centreY();
+        if (! run ("xdotool mousemove --sync " + juce::String (x) + " " + juce::String (y)))
+            return false;
+        auto hovered = harness->waitForTree (
+            [&] (const UiTree& t) {
+                for (auto& other : t)
+                    if (other.className == item.className && other.bounds == item.bounds)
+                        return other.hasState ("hover");
+                return false;
+            },
+            5000);
+        if (! hovered || ! run ("xdotool click 1"))
+            return false;
         juce::Thread::sleep (doubleClickWaitMs);
-        return ok;
+        return true;
     }
 
     bool exportEnabled()
@@ -242,7 +260,9 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
         dir.isNotEmpty())
         harness->screenshot ("export-panel", harness->findMainWindow()->getWindow());
 
-    auto button = findById (harness->readTree(), "exportButton");
+    auto tree = harness->readTree();
+    auto* button = findById (tree, "exportButton");
+    ASSERT_NE (button, nullptr);
     ASSERT_TRUE (harness->click (*button));
     auto finished = harness->waitForTree (
         [] (const UiTree& tree) {
@@ -290,7 +310,9 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
         harness->click (*closeButton);
     ASSERT_TRUE (tick ("Marathon")) << harness->describe();
     ASSERT_TRUE (exportEnabled()) << harness->describe();
-    button = findById (harness->readTree(), "exportButton");
+    tree = harness->readTree();
+    button = findById (tree, "exportButton");
+    ASSERT_NE (button, nullptr);
     ASSERT_TRUE (harness->click (*button));
     ASSERT_TRUE (harness
                      ->waitForTree (
@@ -331,7 +353,8 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
     EXPECT_TRUE (told.has_value()) << harness->describe();
 
     // The program still answers: the Home panel comes up.
-    auto home = findById (harness->readTree(), "headButton:Home");
+    tree = harness->readTree();
+    auto* home = findById (tree, "headButton:Home");
     ASSERT_NE (home, nullptr);
     ASSERT_TRUE (harness->click (*home));
     EXPECT_TRUE (

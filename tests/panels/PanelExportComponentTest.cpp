@@ -142,6 +142,7 @@ TEST_F (PanelExportComponentTest, AMixedSelectionShowsEachVerdictOnTheTarget)
     EXPECT_TRUE (panel->getReviewButton().isEnabled()) << "a warning to review";
 
     panel->getReviewButton().triggerClick();
+    MessagePump::pump (50);
     EXPECT_TRUE (panel->getStatusLabel().getText().startsWith ("Changed: "));
     auto selected = panel->getExplorer().getSelectedExplorerItems();
     ASSERT_EQ (selected.size(), 1);
@@ -292,6 +293,7 @@ TEST_F (PanelExportComponentTest, TheBatchOpensWithTheSelectionAndPlansItsSlotsI
     panel->getProgressPopup()->popupButtonClicked (TaskProgressPopup::cancelId);
     ASSERT_TRUE (panel->getBatchButton().isEnabled());
     panel->getBatchButton().triggerClick();
+    MessagePump::pump (50);
     auto* batch = panel->getBatch();
     ASSERT_NE (batch, nullptr);
     EXPECT_TRUE (batch->isVisible());

@@ -99,6 +99,7 @@ TEST_F (QueuedExportComponentTest, TwoSlotsExportToTheirDisksAndTheReportsAreJoi
 
     first.getControl().exportButton.triggerClick();
     second.getControl().exportButton.triggerClick();
+    MessagePump::pump (50);
     waitForIdle ([&] { return ! first.isBusy() && ! second.isBusy(); });
     EXPECT_EQ (first.getStatus(), "{#CG}Succeeded");
     EXPECT_EQ (second.getStatus(), "{#CG}Succeeded");
@@ -107,10 +108,13 @@ TEST_F (QueuedExportComponentTest, TwoSlotsExportToTheirDisksAndTheReportsAreJoi
     ASSERT_NE (reportPopup, nullptr);
     EXPECT_EQ (reportPopup->getTitleText(), QueuedExportComponent::reportTitle);
     const auto text = batch->getBatchReport();
-    EXPECT_EQ (juce::StringArray::fromTokens (text, QueuedExportComponent::separator, {}).size(),
-               1 + 1)
-        << text;
-    EXPECT_TRUE (text.contains ("\r\n------------------------------------------\r\n"));
+    // Two reports, one separator line between them.
+    const juce::String separator ("\r\n------------------------------------------\r\n");
+    const auto at = text.indexOf (separator);
+    ASSERT_GT (at, 0) << text;
+    EXPECT_EQ (text.indexOf (at + 1, separator), -1) << text;
+    EXPECT_TRUE (text.substring (0, at).contains ("{#CG}Ok")) << text;
+    EXPECT_TRUE (text.substring (at).contains ("{#CG}Ok")) << text;
     SongProject song (alpha, DeviceModel::Orvex);
     EXPECT_TRUE (ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, song).existsAsFile());
     EXPECT_TRUE (
@@ -129,8 +133,10 @@ TEST_F (QueuedExportComponentTest, ACancelledSlotEndsFailed)
     slot.setTargetLocation (root.getFullPathName());
     waitForIdle ([&] { return ! slot.isPlanPending(); });
     slot.getControl().exportButton.triggerClick();
+    MessagePump::pump (20);
     EXPECT_TRUE (slot.getControl().cancelButton.isEnabled());
     slot.getControl().cancelButton.triggerClick();
+    MessagePump::pump (20);
     waitForIdle ([&] { return ! slot.isBusy(); });
     EXPECT_EQ (slot.getStatus(), "{#CR}Failed");
     SongProject song (big, DeviceModel::Orvex);
