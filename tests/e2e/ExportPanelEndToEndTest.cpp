@@ -121,7 +121,11 @@ protected:
                             "end-to-end test is skipped";
         disk = juce::File ("/media/plexa2-e2e-" + juce::String (::getpid()));
         ASSERT_TRUE (disk.createDirectory());
-        ASSERT_TRUE (run ("mount -t tmpfs -o size=2g tmpfs '" + disk.getFullPathName() + "'"));
+        // A screenshot run writes a longer song, so the picture catches it under way.
+        screenshots =
+            juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {}).isNotEmpty();
+        ASSERT_TRUE (run ("mount -t tmpfs -o size=" + juce::String (screenshots ? "6g" : "2g")
+                          + " tmpfs '" + disk.getFullPathName() + "'"));
         mounted = true;
         harness = std::make_unique<AppHarness>();
         ASSERT_TRUE (harness->isPrepared()) << harness->describe();
@@ -217,6 +221,25 @@ protected:
         return true;
     }
 
+    /** Closes the progress popup with its button ("Close" by then), as often as it takes the
+        pointer to land on it. */
+    bool closeProgressPopup()
+    {
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            auto tree = harness->readTree();
+            if (findById (tree, "taskProgressPopup") == nullptr)
+                return true;
+            for (auto& node : tree)
+                if (node.className == "juce::TextButton" && node.name == "Cancel")
+                    harness->click (node);
+            harness->waitForTree (
+                [] (const UiTree& t) { return findById (t, "taskProgressPopup") == nullptr; },
+                1000);
+        }
+        return findById (harness->readTree(), "taskProgressPopup") == nullptr;
+    }
+
     bool exportEnabled()
     {
         return harness
@@ -230,7 +253,7 @@ protected:
     }
 
     juce::File disk;
-    bool mounted = false;
+    bool mounted = false, screenshots = false;
     std::unique_ptr<AppHarness> harness;
 };
 
@@ -246,7 +269,8 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
         xml->getChildByName ("ns0:song_name")->deleteAllTextElements();
         xml->getChildByName ("ns0:song_name")->addTextElement ("Marathon");
         xml->getChildByName ("ns0:duration_seconds")->deleteAllTextElements();
-        xml->getChildByName ("ns0:duration_seconds")->addTextElement ("1200.000");
+        xml->getChildByName ("ns0:duration_seconds")
+            ->addTextElement (screenshots ? "8000.000" : "2400.000");
         ASSERT_TRUE (xml->writeTo (songs.getChildFile ("Live/Marathon.songprj")));
     }
     ASSERT_TRUE (startOnExportPanel()) << harness->describe();
@@ -256,18 +280,15 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
     ASSERT_TRUE (tick ("Big Room")) << harness->describe();
     ASSERT_TRUE (tick ("Friday")) << harness->describe();
     ASSERT_TRUE (exportEnabled()) << harness->describe();
-    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
-        dir.isNotEmpty())
-        harness->screenshot ("export-panel", harness->findMainWindow()->getWindow());
 
     auto tree = harness->readTree();
     auto* button = findById (tree, "exportButton");
     ASSERT_NE (button, nullptr);
     ASSERT_TRUE (harness->click (*button));
     auto finished = harness->waitForTree (
-        [] (const UiTree& tree) {
-            return findNamed (tree, "Export operation successfully finished.").has_value()
-                   || findNamed (tree, "Export operation finished.").has_value();
+        [] (const UiTree& t) {
+            return findNamed (t, "Export operation successfully finished.").has_value()
+                   || findNamed (t, "Export operation finished.").has_value();
         },
         60000);
     ASSERT_TRUE (finished.has_value()) << harness->describe();
@@ -305,29 +326,27 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
     EXPECT_EQ (disk.findChildFiles (juce::File::findFiles, true, "*.play").size(), 1);
 
     // Close the report, export the long song, and pull the disk out while it is written.
-    auto closeButton = findNamed (harness->readTree(), "Cancel");
-    if (closeButton)
-        harness->click (*closeButton);
+    ASSERT_TRUE (closeProgressPopup()) << harness->describe();
     ASSERT_TRUE (tick ("Marathon")) << harness->describe();
     ASSERT_TRUE (exportEnabled()) << harness->describe();
+    if (screenshots) // the songs on the disk and the new one, each with its verdict
+        harness->screenshot ("export-panel", harness->findMainWindow()->getWindow());
     tree = harness->readTree();
     button = findById (tree, "exportButton");
     ASSERT_NE (button, nullptr);
     ASSERT_TRUE (harness->click (*button));
     ASSERT_TRUE (harness
                      ->waitForTree (
-                         [] (const UiTree& tree) {
-                             return findNamed (tree, "Export").has_value()
-                                    && findById (tree, "taskProgressPopup") != nullptr;
+                         [] (const UiTree& t) {
+                             auto* popup = findById (t, "taskProgressPopup");
+                             return popup != nullptr && popup->name == "Export";
                          },
                          20000)
                      .has_value())
         << harness->describe();
-    juce::Thread::sleep (200);
-    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
-        dir.isNotEmpty())
+    if (screenshots)
     {
-        juce::Thread::sleep (1000); // some history in the rate graphs
+        juce::Thread::sleep (2500); // the rate graphs have a history, the song is not done
         harness->screenshot ("export-progress", harness->findMainWindow()->getWindow());
     }
     // Pulled out: the volume goes, and so does its folder, so nothing lands in its place.
@@ -336,15 +355,15 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
     disk.deleteRecursively();
 
     auto failed = harness->waitForTree (
-        [] (const UiTree& tree) {
-            return findNamed (tree, "Export operation finished.").has_value()
-                   || findNamed (tree, "Export Failed").has_value();
+        [] (const UiTree& t) {
+            return findNamed (t, "Export operation finished.").has_value()
+                   || findNamed (t, "Export Failed").has_value();
         },
         60000);
     ASSERT_TRUE (failed.has_value()) << harness->describe();
     auto told = harness->waitForTree (
-        [] (const UiTree& tree) {
-            auto* status = findById (tree, "exportStatus");
+        [] (const UiTree& t) {
+            auto* status = findById (t, "exportStatus");
             return status != nullptr
                    && (status->name.contains ("was unplugged or unmounted")
                        || status->name.startsWith ("The target is not available"));
@@ -352,15 +371,16 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
         20000);
     EXPECT_TRUE (told.has_value()) << harness->describe();
 
-    // The program still answers: the Home panel comes up.
+    // The program still answers: the report closes and the Home panel comes up.
+    ASSERT_TRUE (closeProgressPopup()) << harness->describe();
     tree = harness->readTree();
     auto* home = findById (tree, "headButton:Home");
     ASSERT_NE (home, nullptr);
     ASSERT_TRUE (harness->click (*home));
     EXPECT_TRUE (
         harness
-            ->waitForTree (
-                [] (const UiTree& tree) { return findById (tree, "panel:Home") != nullptr; }, 10000)
+            ->waitForTree ([] (const UiTree& t) { return findById (t, "panel:Home") != nullptr; },
+                           10000)
             .has_value())
         << harness->describe();
     EXPECT_TRUE (harness->isRunning());
