@@ -157,8 +157,8 @@ int main (int argc, char* argv[])
 
         const auto messageMs = requestMs + applyMs;
         std::cout << "re-plan of " << tickedSongs << " ticked songs against " << targetSongs
-                  << " on the target, message thread: " << messageMs << " ms (request "
-                  << requestMs << " + result " << applyMs << "; target < 100)\n"
+                  << " on the target, message thread: " << messageMs << " ms (request " << requestMs
+                  << " + result " << applyMs << "; target < 100)\n"
                   << "verdicts: " << panel.getPlan()->getItems().size() << " items, to copy "
                   << juce::File::descriptionOfSizeInBytes (panel.getPlan()->getBytesToCopy())
                   << "\n(the planning itself, on the planner's thread: " << planMs << " ms)"
