@@ -3,6 +3,10 @@
 #include "core/GlobalProgressThread.h"
 #include "core/UserPrompts.h"
 #include "core/Vocabulary.h"
+#include "export/ExportFixture.h"
+#include "export/ExportPaths.h"
+#include "export/ExportPlanning.h"
+#include "export/Exportjob_Song.h"
 #include "panels/TargetInspector.h"
 #include "target/TargetFixture.h"
 #include <deque>
@@ -485,4 +489,81 @@ TEST_F (TargetExplorerTest, InspectorDescribesEachKind)
     select ({ gig, song1 });
     EXPECT_TRUE (inspector.getDetails().title.isEmpty()) << "several items have no details";
     explorer->removeListener (&inspector);
+}
+
+//==============================================================================
+/** The verdicts of a real export plan on the rows: one song already exported to the disk, one
+    new. */
+class TargetExplorerPlanTest : public ExportFixture
+{
+protected:
+    std::unique_ptr<SongProject> makeOrvexSong (const juce::String& name)
+    {
+        auto song = makeSong (DeviceModel::Orvex, name, 0.1);
+        addTrack (*song, 0, "A", writeWav (audio.getChildFile (name + ".wav"), 1, 4800));
+        return song;
+    }
+
+    void TearDown() override
+    {
+        collection.shutdown();
+        ExportFixture::TearDown();
+    }
+
+    AllTargetCollection collection;
+};
+
+TEST_F (TargetExplorerPlanTest, PlannedItemsShowTheirVerdictsOnTheirRows)
+{
+    Settings::setDeviceEnabled (true, DeviceModel::Orvex);
+    auto onDisk = makeOrvexSong ("Gig");
+    auto fresh = makeOrvexSong ("Fresh");
+    const auto gigFile = ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *onDisk);
+    const auto freshFile = ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *fresh);
+    {
+        ExportTask task (this);
+        task.addJob (new Exportjob_Song (DeviceModel::Orvex, *onDisk, gigFile, false, 0));
+        runTask (task);
+        ASSERT_TRUE (gigFile.existsAsFile()) << report.joinIntoString ("\n");
+    }
+    collection.setRoot (root.getFullPathName());
+    collection.scanNow();
+    TargetExplorer explorer (collection);
+    explorer.setBounds (0, 0, 600, 300);
+    explorer.rebuildTree();
+
+    struct ModeCase
+    {
+        int mode;
+        const char* gigLabel;
+        const char* gigTip;
+    };
+    const ModeCase modes[] = {
+        { ExportPlanning::quickExport,
+          "Quick Export",
+          "This item will be partially overwritten, no audio file export." },
+        { ExportPlanning::forceOverwrite, "Overwrite", "This item will be fully overwritten." },
+    };
+    for (auto& m : modes)
+    {
+        SCOPED_TRACE (m.gigLabel);
+        ExportPlanning plan (collection, root, DeviceModel::Orvex, m.mode, 0);
+        plan.addSong (*onDisk);
+        plan.addSong (*fresh);
+        plan.plan();
+        explorer.showPlan (plan);
+
+        auto* gig = explorer.findItem (gigFile);
+        auto* added = explorer.findItem (freshFile);
+        ASSERT_NE (gig, nullptr);
+        ASSERT_NE (added, nullptr) << "the plan's node for the new song has a row";
+        EXPECT_EQ (gig->getStatusText(), m.gigLabel);
+        EXPECT_FALSE (gig->isStatusInErrorPlace());
+        EXPECT_EQ (gig->getTooltip(), m.gigTip);
+        EXPECT_EQ (added->getStatusText(), "New Export");
+        EXPECT_EQ (added->getTooltip(),
+                   "This item will be fully copied.\nThis new Multitrack Song will be exported.");
+        EXPECT_TRUE (added->getNode()->missing) << "drawn faded: not on the disk yet";
+    }
+    explorer.createComponentSnapshot (explorer.getLocalBounds());
 }

@@ -288,3 +288,21 @@ TEST_F (EditTargetPanelTest, DirectoryTargetIsRestoredAndFollowsItsDrive)
     ASSERT_TRUE (waitForRows (true));
     EXPECT_EQ (explorer.getNotice(), "");
 }
+
+TEST_F (EditTargetPanelTest, DriveRemovedWhileItIsBeingScannedLeavesNoRows)
+{
+    makePanel();
+    auto& explorer = panel->getExplorer();
+    panel->getSelector().chooseDriveMode();
+    panel->getSelector().getDriveSelector().chooseDrive (1);
+    EXPECT_TRUE (explorer.isScanning());
+
+    // Gone before the scan has told anything: the scan's result, if any, is not shown.
+    mount ({ "disk-a" });
+    settle();
+    ASSERT_TRUE (waitForRows (false));
+    MessagePump::pump (400);
+    EXPECT_EQ (explorer.getNumRowsInTree(), 0);
+    EXPECT_EQ (explorer.getEmptyViewText(), "No target location selected.");
+    EXPECT_TRUE (explorer.getNotice().isNotEmpty());
+}

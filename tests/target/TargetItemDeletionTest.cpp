@@ -1,0 +1,147 @@
+#include "target/TargetItemDeletion.h"
+#include "MessagePump.h"
+#include "TargetFixture.h"
+#include "core/UserPrompts.h"
+#include "target/AllTargetCollection.h"
+
+namespace
+{
+/** Says yes to every question and records the titles of everything shown. */
+struct YesPrompts final : public UserPrompts
+{
+    void showWarning (const juce::String& title, const juce::String& text) override
+    {
+        shown.add (title + ": " + text);
+    }
+    bool confirm (const juce::String& title,
+                  const juce::String&,
+                  const juce::String&,
+                  const juce::String&) override
+    {
+        shown.add (title);
+        return true;
+    }
+    juce::StringArray shown;
+};
+
+/** One device layout: where its song, its set file and its playlist lie, and how the playlist
+    names the song. */
+struct LayoutCase
+{
+    const char* name;
+    const char* songFolder;
+    const char* setFileName;
+    const char* setXml;
+    const char* playFile;
+    const char* entryXml;
+};
+void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+const LayoutCase layoutCases[] = {
+    { "Orvex",
+      "MultiTrack/Live/Song1",
+      "Song1.set",
+      "<song_settings><target_device>Orvex</target_device><song_name>Song1</song_name>"
+      "<wave_file_switches/><channels><channel id=\"0\"><output_channel>0</output_channel>"
+      "<track_name>A</track_name></channel></channels></song_settings>",
+      "#PLAYLISTS/Gig.play",
+      "<target_device>Orvex</target_device><song><name>Song1</name>"
+      "<location>MultiTrack/Live/Song1</location></song>" },
+    { "QuenB",
+      "Recording/Live/Song1",
+      "song.set",
+      "<song_settings><song_name>Song1</song_name><output_level><chan id=\"1\">0.0</chan>"
+      "</output_level></song_settings>",
+      "Recording/#PLAYLISTS/Gig.play",
+      "<target_device>Quen-B</target_device><song><name>Song1</name>"
+      "<location>Live/</location></song>" },
+};
+} // namespace
+
+/** Deletion without a job pool (run on the calling thread), on a scanned target of each
+    layout: a song used by a playlist, which also lists a song that stays. */
+class TargetItemDeletionTest : public TargetFixture,
+                               public ::testing::WithParamInterface<LayoutCase>
+{
+protected:
+    void SetUp() override
+    {
+        TargetFixture::SetUp();
+        UserPrompts::install (&prompts);
+        const auto& c = GetParam();
+        songFolder = root.getChildFile (c.songFolder);
+        writeWav (songFolder.getChildFile ("Song1(0001).wav"), 2, 480);
+        writeWav (songFolder.getChildFile ("A_01.wav"), 1, 480);
+        setFile = writeText (songFolder.getChildFile (c.setFileName), c.setXml);
+        stays = writeWav (root.getChildFile ("Music/Stays.wav"), 2);
+        playFile =
+            writeText (root.getChildFile (c.playFile),
+                       juce::String ("<playlist><playlistname>Gig</playlistname>") + c.entryXml
+                           + "<song><name>Stays.wav</name><location>Music/Stays.wav"
+                             "</location></song></playlist>");
+        collection.setRoot (root.getFullPathName());
+        collection.scanNow();
+    }
+
+    void TearDown() override
+    {
+        UserPrompts::install (nullptr);
+        TargetFixture::TearDown();
+    }
+
+    TargetTreeNode::Ptr node (const juce::File& file) { return collection.findNodeForFile (file); }
+
+    YesPrompts prompts;
+    AllTargetCollection collection;
+    juce::File songFolder, setFile, stays, playFile;
+};
+
+TEST_P (TargetItemDeletionTest, SongGoesWithItsFolderAndLeavesThePlaylist)
+{
+    auto song = node (setFile);
+    ASSERT_NE (song, nullptr);
+    auto users = TargetItemDeletion::findPlaylistsUsing (*collection.getRootNode(), *song);
+    ASSERT_EQ (users.size(), 1);
+    EXPECT_EQ (users[0]->file, playFile);
+
+    int told = -1;
+    ASSERT_TRUE (TargetItemDeletion::deleteTargetItem (
+        *collection.getRootNode(), *song, true, [&] (int n) { told = n; }));
+    ASSERT_TRUE (MessagePump::pumpUntil ([&] { return told >= 0; }));
+    EXPECT_EQ (told, 1);
+    EXPECT_EQ (prompts.shown, juce::StringArray ({ "Song used by Playlist" }));
+    EXPECT_FALSE (songFolder.exists());
+    EXPECT_TRUE (songFolder.getParentDirectory().isDirectory()) << "only the song's folder goes";
+
+    auto xml = juce::XmlDocument::parse (playFile);
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray names;
+    for (auto* entry : xml->getChildWithTagNameIterator ("song"))
+        names.add (entry->getChildElementAllSubText ("name", {}));
+    EXPECT_EQ (names, juce::StringArray ({ "Stays.wav" }));
+    EXPECT_TRUE (stays.existsAsFile());
+}
+
+TEST_P (TargetItemDeletionTest, RootAndPlannedNodesAreNoContent)
+{
+    auto tree = collection.getRootNode();
+    EXPECT_FALSE (TargetItemDeletion::deleteTargetItem (*tree, *tree, false));
+    juce::ReferenceCountedArray<TargetTreeNode> justTheRoot;
+    justTheRoot.add (tree);
+    EXPECT_FALSE (TargetItemDeletion::deleteTargetItems (justTheRoot));
+
+    TargetTreeNode::Ptr planned = new TargetTreeNode (
+        TargetTreeNode::stereoNode, root, root.getChildFile ("Music/Stays.wav"));
+    planned->planned = true;
+    collection.addNode (planned);
+    EXPECT_FALSE (TargetItemDeletion::deleteTargetItem (*tree, *planned, false));
+    MessagePump::pump (20);
+    EXPECT_TRUE (stays.existsAsFile()) << "a plan's node names a file it has not written yet";
+    EXPECT_TRUE (root.isDirectory());
+    EXPECT_TRUE (prompts.shown.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts,
+                          TargetItemDeletionTest,
+                          ::testing::ValuesIn (layoutCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
