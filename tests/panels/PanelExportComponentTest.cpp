@@ -183,6 +183,14 @@ TEST_F (PanelExportComponentTest, ExportWritesTheSongsAndTheTargetShowsThemAfter
     EXPECT_FALSE (node->planned);
     EXPECT_EQ (verdictOf (targetOf (a)), "Quick Export");
 
+    // Selecting the song in the library selects it on the target.
+    auto* row = panel->getExplorer().findItem (a);
+    ASSERT_NE (row, nullptr);
+    row->setSelected (true, true);
+    auto selected = panel->getTargetExplorer().getSelectedNodes();
+    ASSERT_EQ (selected.size(), 1);
+    EXPECT_EQ (selected[0]->file, targetOf (a));
+
     popup->popupButtonClicked (TaskProgressPopup::cancelId);
     MessagePump::pump (50);
     EXPECT_EQ (panel->getProgressPopup(), nullptr) << "Close lets the popup go";
