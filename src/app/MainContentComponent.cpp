@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "juce-derived/MyAudioDeviceSelectorComponent.h"
 #include "panels/HomePanel.h"
+#include "panels/PanelExportComponent.h"
 #include "panels/PanelExternalEditComponent.h"
 #include "panels/PanelSettingsComponent.h"
 #include "panels/WelcomeWizard.h"
@@ -90,6 +91,8 @@ MainContentComponent::MainContentComponent()
         HeadPanel* made = nullptr;
         if (i == homePanel)
             made = new HomePanel (projectCollection);
+        else if (i == exportPanel)
+            made = new PanelExportComponent (projectCollection, *PnPDetector::getInstance());
         else if (i == editTargetPanel)
             made = new PanelExternalEditComponent (*PnPDetector::getInstance());
         else if (i == settingsPanel)

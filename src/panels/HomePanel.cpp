@@ -85,5 +85,7 @@ void HomePanel::explorerOpennessChanged (ProjectExplorer&)
 {
     Settings::setHomePanelExplorerOpenness (explorer.getKeptOpenness());
 }
+// An export can change what the library knows of its songs and playlists.
+void HomePanel::exportOperationDone() { AllProjectCollection::refreshAll(); }
 
 void HomePanel::buttonClicked (juce::Button*) { AllProjectCollection::refreshAll(); }

@@ -47,6 +47,7 @@ private:
 
     void enabledDeviceListChanged() override;
     void explorerOpennessChanged (ProjectExplorer&) override;
+    void exportOperationDone() override;
     void buttonClicked (juce::Button*) override;
 
     AreaGroupComponent explorerGroup { "Project Explorer" };

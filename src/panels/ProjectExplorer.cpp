@@ -258,6 +258,38 @@ PrintableFile ProjectExplorer::createDescriptionDocument (ProjectExplorerBaseIte
     return document;
 }
 
+// GCC 12 takes the listener list's record of its loop iterator for a dangling pointer, wherever
+// the call is inlined.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+
+void ProjectExplorer::setTicked (const juce::File& file, bool shouldBeTicked)
+{
+    if (shouldBeTicked == isTicked (file))
+        return;
+    if (shouldBeTicked)
+        tickedFiles.add (file);
+    else
+        tickedFiles.removeAllInstancesOf (file);
+    repaint();
+    ticksChanged();
+}
+
+void ProjectExplorer::clearTicks()
+{
+    if (tickedFiles.isEmpty())
+        return;
+    tickedFiles.clear();
+    repaint();
+    ticksChanged();
+}
+
+void ProjectExplorer::ticksChanged()
+{
+    listeners.call ([this] (Listener& l) { l.explorerTicksChanged (*this); });
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 void ProjectExplorer::toggleAutoPlaylist (ProjectExplorerBaseItem& item)
 {
     auto node = item.getPlaylistNode();

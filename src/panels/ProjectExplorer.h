@@ -26,6 +26,8 @@ public:
         virtual void explorerRowsRebuilt (ProjectExplorer&) {}
         /** The user opened or closed a row. */
         virtual void explorerOpennessChanged (ProjectExplorer&) {}
+        /** A box was ticked or cleared (explorers with tickBoxesShown). */
+        virtual void explorerTicksChanged (ProjectExplorer&) {}
     };
 
     /** The drag description of the explorer's own rows. */
@@ -37,7 +39,9 @@ public:
     {
         editingAllowed = 1,
         dragAndDropAllowed = 2,
-        refreshOffered = 4
+        refreshOffered = 4,
+        /** Song and playlist rows show a box to tick: the Export panel's choice of items. */
+        tickBoxesShown = 8
     };
 
     explicit ProjectExplorer (AllProjectCollection& collection,
@@ -85,6 +89,13 @@ public:
     /** The auto-playlist: chosen again in every run, never stored. */
     const juce::File& getAutoPlaylist() const noexcept { return autoPlaylist; }
 
+    /** The ticked songs and playlists, in the order they were ticked (tickBoxesShown). A tick
+        stays with its file while the tree is rebuilt. */
+    const juce::Array<juce::File>& getTickedFiles() const noexcept { return tickedFiles; }
+    bool isTicked (const juce::File& file) const { return tickedFiles.contains (file); }
+    void setTicked (const juce::File& file, bool shouldBeTicked);
+    void clearTicks();
+
     /** Whether the drag under way asks for a copy (Ctrl held). */
     bool isCopyGesture() const;
 
@@ -119,6 +130,7 @@ private:
     bool deleteOne (ProjectExplorerBaseItem& item, bool confirm);
     void commitRename (const juce::File& itemFile, const juce::String& newName);
     void toggleAutoPlaylist (ProjectExplorerBaseItem& item);
+    void ticksChanged();
 
     AllProjectCollection& collection;
     LibraryOperations operations { collection };
@@ -136,6 +148,7 @@ private:
     std::unique_ptr<juce::XmlElement> keptOpenness;
     bool restoringOpenness = false;
     int rebuildsUnderWay = 0;
+    juce::Array<juce::File> tickedFiles;
     bool copyGestureSeen = false;
     juce::ListenerList<Listener> listeners;
 

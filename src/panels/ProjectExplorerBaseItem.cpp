@@ -121,22 +121,56 @@ bool ProjectExplorerBaseItem::acceptsDraggedItem (const ProjectExplorerBaseItem&
     return mySection != nullptr && theirSection != nullptr && mySection->file == theirSection->file;
 }
 
+bool ProjectExplorerBaseItem::showsTickBox() const
+{
+    return (explorer.getCapabilities() & ProjectExplorer::tickBoxesShown) != 0
+           && (kind == songKind || kind == playlistKind);
+}
+
+int ProjectExplorerBaseItem::paintTickBox (juce::Graphics& g, int height)
+{
+    if (! showsTickBox())
+        return 0;
+    auto box = juce::Rectangle<float> (3.0f, 0.0f, 14.0f, 14.0f)
+                   .withCentre ({ 10.0f, (float) height * 0.5f });
+    g.setColour (juce::Colours::white);
+    g.fillRoundedRectangle (box, 2.0f);
+    g.setColour (juce::Colours::darkgrey);
+    g.drawRoundedRectangle (box, 2.0f, 1.0f);
+    if (explorer.isTicked (file))
+    {
+        juce::Path tick;
+        tick.startNewSubPath (box.getX() + 3.0f, box.getCentreY());
+        tick.lineTo (box.getX() + 6.0f, box.getBottom() - 3.0f);
+        tick.lineTo (box.getRight() - 3.0f, box.getY() + 3.0f);
+        g.setColour (MyLookAndFeel::colourAccent);
+        g.strokePath (tick, juce::PathStrokeType (2.0f));
+    }
+    return tickBoxWidth;
+}
+
 void ProjectExplorerBaseItem::paintItem (juce::Graphics& g, int width, int height)
 {
     if (isSelected())
         g.fillAll (MyLookAndFeel::colourAccent.withAlpha (0.25f));
     if (width <= 8)
         return;
+    const auto x = paintTickBox (g, height);
     auto bold = kind == groupKind || kind == songSectionKind || kind == playlistSectionKind;
     g.setColour (juce::Colours::black);
     g.setFont (juce::Font (14.0f, bold ? juce::Font::bold : juce::Font::plain));
-    g.drawText (getLabel(), 4, 0, width - 8, height, juce::Justification::centredLeft, true);
+    g.drawText (
+        getLabel(), x + 4, 0, width - x - 8, height, juce::Justification::centredLeft, true);
 }
 
 void ProjectExplorerBaseItem::itemClicked (const juce::MouseEvent& e)
 {
     if (! e.mods.isPopupMenu())
+    {
+        if (showsTickBox() && e.x < tickBoxWidth)
+            explorer.setTicked (file, ! explorer.isTicked (file));
         return;
+    }
     if (! isSelected())
         setSelected (true, true);
     explorer.showMenu (*this);

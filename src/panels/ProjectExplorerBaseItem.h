@@ -101,6 +101,12 @@ public:
     std::unique_ptr<juce::Component> createItemComponent() override;
     bool customComponentUsesTreeViewMouseHandler() const override { return true; }
 
+    /** Song and playlist rows of an explorer with tick boxes: the box's width at the left. */
+    bool showsTickBox() const;
+    static constexpr int tickBoxWidth = 20;
+    /** Draws the tick box when the row has one; returns the x where the row's text starts. */
+    int paintTickBox (juce::Graphics& g, int height);
+
     /** The component ID of every row's component: a row is found by its name, the label. */
     static constexpr const char* rowComponentId = "explorerRow";
 

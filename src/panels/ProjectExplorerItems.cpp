@@ -196,22 +196,23 @@ juce::String ProjectExplorerItem_Song::getInfoText()
 void ProjectExplorerItem_Song::paintItem (juce::Graphics& g, int width, int height)
 {
     ProjectExplorerBaseItem::paintItem (g, 0, height); // the selection background only
+    const auto x = paintTickBox (g, height);
     auto& song = *node->project;
     const auto info = getInfoText();
     const auto length = formatDuration ((juce::int64) song.durationSeconds);
     const auto infoWidth = juce::jmin (width / 2, 190);
     const auto lengthWidth = 64;
-    const auto nameWidth = juce::jmax (20, width - infoWidth - lengthWidth - 12);
+    const auto nameWidth = juce::jmax (20, width - x - infoWidth - lengthWidth - 12);
 
     // A song that did not load well is drawn red: acting on it will report the problem.
     const auto nameColour = song.loadStatus != 0 ? juce::Colours::darkred : juce::Colours::black;
     g.setFont (14.0f);
     g.setColour (nameColour);
-    g.drawText (getLabel(), 4, 0, nameWidth, height, juce::Justification::centredLeft, true);
+    g.drawText (getLabel(), x + 4, 0, nameWidth, height, juce::Justification::centredLeft, true);
     g.setColour (juce::Colours::darkgrey);
     g.setFont (12.0f);
     g.drawText (
-        length, 4 + nameWidth, 0, lengthWidth, height, juce::Justification::centredRight, true);
+        length, x + 4 + nameWidth, 0, lengthWidth, height, juce::Justification::centredRight, true);
     g.setColour (hasTrackWithOtherRate() ? juce::Colours::darkorange : juce::Colours::darkgrey);
     g.drawText (
         info, width - infoWidth - 4, 0, infoWidth, height, juce::Justification::centredRight, true);

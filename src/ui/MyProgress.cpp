@@ -150,8 +150,10 @@ void MyProgress::drawGraph (juce::Graphics& g,
     for (auto& bucket : history)
         peak = juce::jmax (peak, bucketRate (bucket));
 
-    // The newest buckets fill the graph from the right, one pixel column pair each.
-    const auto barWidth = 2.0f;
+    // One bar per bucket from the left, the newest at the right end; half a minute of buckets
+    // fills the graph; a longer run narrows the bars down to two pixels, then shows its latest.
+    const auto barWidth =
+        juce::jmax (2.0f, area.getWidth() / (float) juce::jmax (60, history.size()));
     const auto visible = juce::jmin (history.size(), (int) (area.getWidth() / barWidth));
     g.setColour (colour);
     for (int i = 0; i < visible; ++i)

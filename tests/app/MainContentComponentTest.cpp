@@ -45,22 +45,30 @@ TEST_F (MainContentComponentTest, StartsWithHomeAndSixButtons)
 
 TEST_F (MainContentComponentTest, HeadButtonsSwitchPanelsAndTellThem)
 {
-    // The Home panel is a real panel; the others still count their calls.
+    // Built panels do their own work when shown; a placeholder still counts its calls. Any
+    // placeholder but Settings' will do.
     auto& home = content->getPanel (0);
-    auto& exportPanel = dynamic_cast<PlaceholderPanel&> (content->getPanel (1));
+    int index = -1;
+    for (int i = 1; i < MainContentComponent::numPanels && index < 0; ++i)
+        if (i != MainContentComponent::settingsPanel
+            && dynamic_cast<PlaceholderPanel*> (&content->getPanel (i)) != nullptr)
+            index = i;
+    if (index < 0)
+        GTEST_SKIP() << "every panel is built";
+    auto& placeholder = dynamic_cast<PlaceholderPanel&> (content->getPanel (index));
     EXPECT_TRUE (home.isVisible());
 
-    content->getHeadButton (1).triggerClick();
+    content->getHeadButton (index).triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (content->getSelectedPanelIndex(), 1);
+    EXPECT_EQ (content->getSelectedPanelIndex(), index);
     EXPECT_FALSE (home.isVisible());
-    EXPECT_EQ (exportPanel.shownCount, 1);
-    EXPECT_TRUE (content->getHeadButton (1).getToggleState());
+    EXPECT_EQ (placeholder.shownCount, 1);
+    EXPECT_TRUE (content->getHeadButton (index).getToggleState());
     EXPECT_FALSE (content->getHeadButton (0).getToggleState());
 
     MainContentComponent::goToSettingsPanel();
     EXPECT_EQ (content->getSelectedPanelIndex(), 4);
-    EXPECT_EQ (exportPanel.hiddenCount, 1);
+    EXPECT_EQ (placeholder.hiddenCount, 1);
     int visible = 0;
     for (int i = 0; i < MainContentComponent::numPanels; ++i)
         visible += content->getPanel (i).isVisible() ? 1 : 0;

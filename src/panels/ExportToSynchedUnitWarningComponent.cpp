@@ -1,0 +1,52 @@
+#include "ExportToSynchedUnitWarningComponent.h"
+#include "core/Vocabulary.h"
+#include "ui/MyLookAndFeel.h"
+
+ExportToSynchedUnitWarningComponent::ExportToSynchedUnitWarningComponent()
+{
+    setComponentID ("synchedUnitWarning");
+    setTooltip (getMessageText (3));
+    setInterceptsMouseClicks (true, false);
+}
+
+ExportToSynchedUnitWarningComponent::~ExportToSynchedUnitWarningComponent() { stopTimer(); }
+
+void ExportToSynchedUnitWarningComponent::pulse()
+{
+    opacity += currentStep;
+    if (opacity < 0.0f || opacity > 1.0f)
+    {
+        currentStep = -currentStep;
+        opacity = juce::jlimit (0.0f, 1.0f, opacity);
+    }
+    repaint();
+}
+
+void ExportToSynchedUnitWarningComponent::visibilityChanged()
+{
+    // Pulses only while someone can see it.
+    if (isVisible())
+        startTimerHz (20);
+    else
+        stopTimer();
+}
+
+void ExportToSynchedUnitWarningComponent::paint (juce::Graphics& g)
+{
+    auto area = getLocalBounds().toFloat().reduced (1.0f);
+    const auto side = juce::jmin (area.getWidth(), area.getHeight());
+    area = area.withSizeKeepingCentre (side, side);
+    juce::Path triangle;
+    triangle.addTriangle (area.getCentreX(),
+                          area.getY(),
+                          area.getRight(),
+                          area.getBottom(),
+                          area.getX(),
+                          area.getBottom());
+    const auto colour = MyLookAndFeel::getNamedColour ("colMeterOrange");
+    g.setColour (colour.withMultipliedAlpha (0.3f + 0.7f * opacity));
+    g.fillPath (triangle);
+    g.setColour (juce::Colours::black.withAlpha (0.3f + 0.7f * opacity));
+    g.setFont (juce::Font (side * 0.6f, juce::Font::bold));
+    g.drawText ("!", area.withTrimmedTop (side * 0.25f), juce::Justification::centred, false);
+}

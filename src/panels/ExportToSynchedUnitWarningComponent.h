@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The warning sign next to the Export panel's unit combo: its opacity pulses while it is shown,
+    and its tool-tip reminds the user to label the disks of synchronised units.
+    Threads: message thread only. */
+class ExportToSynchedUnitWarningComponent final : public juce::Component,
+                                                  public juce::SettableTooltipClient,
+                                                  private juce::Timer
+{
+public:
+    ExportToSynchedUnitWarningComponent();
+    ~ExportToSynchedUnitWarningComponent() override;
+
+    float getOpacity() const { return opacity; }
+    /** One timer tick: the step is added, and reversed whenever the opacity leaves [0, 1]. */
+    void pulse();
+
+    void paint (juce::Graphics& g) override;
+    void visibilityChanged() override;
+
+    static constexpr float step = 0.05f;
+
+private:
+    void timerCallback() override { pulse(); }
+
+    float opacity = 1.0f;
+    float currentStep = -step;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportToSynchedUnitWarningComponent)
+};

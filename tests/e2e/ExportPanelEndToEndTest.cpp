@@ -1,0 +1,387 @@
+#include "AppHarness.h"
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <unistd.h>
+
+namespace
+{
+// Past the toolkit's double-click time (400 ms), so that the next click is one of its own.
+constexpr int doubleClickWaitMs = 500;
+
+bool addSettings (const juce::File& settingsFile, const juce::StringPairArray& values)
+{
+    auto xml = juce::XmlDocument::parse (settingsFile);
+    if (xml == nullptr)
+        return false;
+    for (auto& key : values.getAllKeys())
+    {
+        auto* value = xml->createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", values[key]);
+    }
+    return xml->writeTo (settingsFile);
+}
+
+std::optional<UiNode> findNamed (const UiTree& tree, const juce::String& name)
+{
+    for (auto& node : tree)
+        if (node.name == name)
+            return node;
+    return std::nullopt;
+}
+
+/** The first visible node whose class name contains the text, after the given index. */
+std::optional<size_t> findClass (const UiTree& tree, const juce::String& className, size_t from = 0)
+{
+    for (size_t i = from; i < tree.size(); ++i)
+        if (tree[i].className.contains (className))
+            return i;
+    return std::nullopt;
+}
+
+/** The row of the export panel's explorer with this label. */
+std::optional<UiNode> exportRow (const UiTree& tree, const juce::String& name)
+{
+    auto explorer = findById (tree, "exportExplorer");
+    if (explorer == nullptr)
+        return std::nullopt;
+    for (size_t i = 1; i < tree.size(); ++i)
+        if (tree[i].id == "explorerRow" && tree[i].name == name
+            && tree[i].bounds.x >= explorer->bounds.x
+            && tree[i].bounds.x < explorer->bounds.x + explorer->bounds.width)
+            return tree[i - 1];
+    return std::nullopt;
+}
+
+/** Mount points of this process's mount table (octal escapes decoded). */
+juce::StringArray mountPoints()
+{
+    juce::StringArray points;
+    for (auto& line :
+         juce::StringArray::fromLines (juce::File ("/proc/self/mountinfo").loadFileAsString()))
+    {
+        auto fields = juce::StringArray::fromTokens (line, " ", {});
+        if (fields.size() > 4)
+            points.add (fields[4].replace ("\\040", " ").replace ("\\011", "\t"));
+    }
+    return points;
+}
+
+bool run (const juce::String& command) { return std::system (command.toRawUTF8()) == 0; }
+
+/** Every sample of a wav file, channel by channel, as the integers the reader gives. */
+std::vector<std::vector<int>> readAll (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    std::vector<std::vector<int>> channels (reader->numChannels,
+                                            std::vector<int> ((size_t) reader->lengthInSamples));
+    std::vector<int*> table;
+    for (auto& c : channels)
+        table.push_back (c.data());
+    reader->read (table.data(), (int) table.size(), 0, (int) reader->lengthInSamples, false);
+    return channels;
+}
+
+/** The song's tracks from its project file: channel and wav file. */
+std::vector<std::pair<int, juce::File>> tracksOf (const juce::File& project,
+                                                  const juce::File& audioLib)
+{
+    std::vector<std::pair<int, juce::File>> tracks;
+    auto xml = juce::XmlDocument::parse (project);
+    if (xml == nullptr)
+        return tracks;
+    if (auto* list = xml->getChildByName ("ns0:tracks"))
+        for (auto* track : list->getChildWithTagNameIterator ("ns0:track"))
+        {
+            auto path = track->getChildElementAllSubText ("ns0:audiofile", {});
+            path = path.replace ("{$AudioLib}", audioLib.getFullPathName());
+            tracks.emplace_back (track->getChildElementAllSubText ("ns0:channel", {}).getIntValue(),
+                                 juce::File (path));
+        }
+    return tracks;
+}
+} // namespace
+
+/** The Export panel of the real program with the demo library and a tmpfs mounted under /media
+    as the device disk: ticks, export, the disk checked sample for sample, and the disk pulled
+    out in the middle of an export. */
+class ExportPanelEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! AppHarness::hasDisplay())
+            GTEST_SKIP() << "DISPLAY is not set: the end-to-end tests need an X display";
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a tmpfs under /media needs root: the export panel's "
+                            "end-to-end test is skipped";
+        disk = juce::File ("/media/plexa2-e2e-" + juce::String (::getpid()));
+        ASSERT_TRUE (disk.createDirectory());
+        // A screenshot run writes a longer song, so the picture catches it under way.
+        screenshots =
+            juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {}).isNotEmpty();
+        ASSERT_TRUE (run ("mount -t tmpfs -o size=" + juce::String (screenshots ? "6g" : "2g")
+                          + " tmpfs '" + disk.getFullPathName() + "'"));
+        mounted = true;
+        harness = std::make_unique<AppHarness>();
+        ASSERT_TRUE (harness->isPrepared()) << harness->describe();
+    }
+
+    void TearDown() override
+    {
+        if (harness != nullptr)
+        {
+            harness->stop();
+            auto output = harness->getAppOutput();
+            EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+            EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
+            harness = nullptr;
+        }
+        if (mounted)
+            run ("umount -l '" + disk.getFullPathName() + "' 2>/dev/null");
+        if (disk != juce::File())
+            disk.deleteRecursively();
+    }
+
+    /** Only the tmpfs is offered as a drive: every other mount is on the fixed-drive list. */
+    bool startOnExportPanel()
+    {
+        juce::StringPairArray values;
+        values.set ("TargetDeviceEnablement3", "1");
+        values.set ("ExportPanelSelectedDeviceType", "3");
+        values.set ("FixedDriveListDefined", "1");
+        for (auto& point : mountPoints())
+            if (point != disk.getFullPathName())
+                values.set ("FixedDrive#" + point, "1");
+        if (! addSettings (harness->getSettingsFile(), values) || ! harness->start())
+            return false;
+        auto button = harness->waitForComponent ("headButton:Export");
+        return button.has_value() && harness->click (*button)
+               && harness->waitForComponent ("exportExplorer", 10000).has_value();
+    }
+
+    /** Picks the tmpfs in the drive list of the panel's target selector. */
+    bool chooseDisk()
+    {
+        auto tree = harness->readTree();
+        auto panel = findById (tree, "panel:Export");
+        if (panel == nullptr)
+            return false;
+        auto selector = findClass (tree, "TargetSelector");
+        if (! selector)
+            return false;
+        // The selector's second toggle is "Export to an external drive".
+        auto first = findClass (tree, "ToggleButton", *selector);
+        auto second = first ? findClass (tree, "ToggleButton", *first + 1) : std::nullopt;
+        if (! second || ! harness->click (tree[*second]))
+            return false;
+        juce::Thread::sleep (doubleClickWaitMs);
+        tree = harness->readTree();
+        auto drives = findClass (tree, "ExtDriveSelectorComponent");
+        auto combo = drives ? findClass (tree, "ComboBox", *drives) : std::nullopt;
+        if (! combo || ! harness->click (tree[*combo]))
+            return false;
+        juce::Thread::sleep (300);
+        return harness->pressKey ("Down") && harness->pressKey ("Return");
+    }
+
+    /** Ticks the row's box, at the left end of the row's own component: the pointer rests there
+        until the program has seen it over the row, then the button is clicked. */
+    bool tick (const juce::String& name)
+    {
+        auto tree = harness->waitForTree (
+            [&] (const UiTree& t) { return exportRow (t, name).has_value(); }, 10000);
+        if (! tree)
+            return false;
+        const auto item = *exportRow (*tree, name);
+        const UiNode* label = nullptr;
+        for (auto& node : *tree)
+            if (node.id == "explorerRow" && node.name == name && node.bounds.y == item.bounds.y)
+                label = &node;
+        if (label == nullptr)
+            return false;
+        const auto x = label->bounds.x + 10, y = item.bounds.centreY();
+        if (! run ("xdotool mousemove --sync " + juce::String (x) + " " + juce::String (y)))
+            return false;
+        auto hovered = harness->waitForTree (
+            [&] (const UiTree& t) {
+                for (auto& other : t)
+                    if (other.className == item.className && other.bounds == item.bounds)
+                        return other.hasState ("hover");
+                return false;
+            },
+            5000);
+        if (! hovered || ! run ("xdotool click 1"))
+            return false;
+        juce::Thread::sleep (doubleClickWaitMs);
+        return true;
+    }
+
+    /** Closes the progress popup with its button ("Close" by then), as often as it takes the
+        pointer to land on it. */
+    bool closeProgressPopup()
+    {
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            auto tree = harness->readTree();
+            if (findById (tree, "taskProgressPopup") == nullptr)
+                return true;
+            for (auto& node : tree)
+                if (node.className == "juce::TextButton" && node.name == "Cancel")
+                    harness->click (node);
+            harness->waitForTree (
+                [] (const UiTree& t) { return findById (t, "taskProgressPopup") == nullptr; },
+                1000);
+        }
+        return findById (harness->readTree(), "taskProgressPopup") == nullptr;
+    }
+
+    bool exportEnabled()
+    {
+        return harness
+            ->waitForTree (
+                [] (const UiTree& tree) {
+                    auto* button = findById (tree, "exportButton");
+                    return button != nullptr && ! button->hasState ("disabled");
+                },
+                20000)
+            .has_value();
+    }
+
+    juce::File disk;
+    bool mounted = false, screenshots = false;
+    std::unique_ptr<AppHarness> harness;
+};
+
+TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurvivesAnUnplug)
+{
+    const auto demo = harness->getDemoFolder();
+    const auto songs = demo.getChildFile ("ProjectLib/Orvex/Multitrack Songs");
+    // A long song (the demo's tracks padded with silence) keeps the second export busy while
+    // the disk goes away.
+    {
+        auto xml = juce::XmlDocument::parse (songs.getChildFile ("Live/Opener.songprj"));
+        ASSERT_NE (xml, nullptr);
+        xml->getChildByName ("ns0:song_name")->deleteAllTextElements();
+        xml->getChildByName ("ns0:song_name")->addTextElement ("Marathon");
+        xml->getChildByName ("ns0:duration_seconds")->deleteAllTextElements();
+        xml->getChildByName ("ns0:duration_seconds")
+            ->addTextElement (screenshots ? "8000.000" : "2400.000");
+        ASSERT_TRUE (xml->writeTo (songs.getChildFile ("Live/Marathon.songprj")));
+    }
+    ASSERT_TRUE (startOnExportPanel()) << harness->describe();
+    ASSERT_TRUE (chooseDisk()) << harness->describe();
+
+    ASSERT_TRUE (tick ("Opener")) << harness->describe();
+    ASSERT_TRUE (tick ("Big Room")) << harness->describe();
+    ASSERT_TRUE (tick ("Friday")) << harness->describe();
+    ASSERT_TRUE (exportEnabled()) << harness->describe();
+
+    auto tree = harness->readTree();
+    auto* button = findById (tree, "exportButton");
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (harness->click (*button));
+    auto finished = harness->waitForTree (
+        [] (const UiTree& t) {
+            return findNamed (t, "Export operation successfully finished.").has_value()
+                   || findNamed (t, "Export operation finished.").has_value();
+        },
+        60000);
+    ASSERT_TRUE (finished.has_value()) << harness->describe();
+    ASSERT_TRUE (findNamed (*finished, "Export operation successfully finished.").has_value())
+        << harness->describe();
+
+    // Each exported channel holds exactly the samples of its source track file.
+    const auto audioLib = demo.getChildFile ("AudioLib");
+    for (auto* name : { "Opener", "Big Room" })
+    {
+        auto project =
+            songs.findChildFiles (juce::File::findFiles, true, juce::String (name) + ".songprj");
+        ASSERT_EQ (project.size(), 1) << name;
+        auto segments =
+            disk.findChildFiles (juce::File::findFiles, true, juce::String (name) + "(*).wav");
+        ASSERT_EQ (segments.size(), 1) << name << ": one segment";
+        auto exported = readAll (segments[0]);
+        ASSERT_FALSE (exported.empty()) << name;
+        int channel = 0;
+        for (auto& [trackChannel, file] : tracksOf (project[0], audioLib))
+        {
+            if (trackChannel >= 24)
+                continue; // the second unit's disk
+            auto source = readAll (file);
+            ASSERT_FALSE (source.empty()) << file.getFullPathName();
+            ASSERT_LT (channel, (int) exported.size()) << name;
+            const auto& out = exported[(size_t) channel];
+            const auto& in = source[0];
+            ASSERT_GE (out.size(), in.size()) << name << " channel " << channel;
+            EXPECT_TRUE (std::equal (in.begin(), in.end(), out.begin()))
+                << name << " channel " << channel << " differs from " << file.getFullPathName();
+            ++channel;
+        }
+    }
+    EXPECT_EQ (disk.findChildFiles (juce::File::findFiles, true, "*.play").size(), 1);
+
+    // Close the report, export the long song, and pull the disk out while it is written.
+    ASSERT_TRUE (closeProgressPopup()) << harness->describe();
+    ASSERT_TRUE (tick ("Marathon")) << harness->describe();
+    ASSERT_TRUE (exportEnabled()) << harness->describe();
+    if (screenshots) // the songs on the disk and the new one, each with its verdict
+        harness->screenshot ("export-panel", harness->findMainWindow()->getWindow());
+    tree = harness->readTree();
+    button = findById (tree, "exportButton");
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (harness->click (*button));
+    ASSERT_TRUE (harness
+                     ->waitForTree (
+                         [] (const UiTree& t) {
+                             auto* popup = findById (t, "taskProgressPopup");
+                             return popup != nullptr && popup->name == "Export";
+                         },
+                         20000)
+                     .has_value())
+        << harness->describe();
+    if (screenshots)
+    {
+        juce::Thread::sleep (2500); // the rate graphs have a history, the song is not done
+        harness->screenshot ("export-progress", harness->findMainWindow()->getWindow());
+    }
+    // Pulled out: the volume goes, and so does its folder, so nothing lands in its place.
+    ASSERT_TRUE (run ("umount -l '" + disk.getFullPathName() + "'"));
+    mounted = false;
+    disk.deleteRecursively();
+
+    auto failed = harness->waitForTree (
+        [] (const UiTree& t) {
+            return findNamed (t, "Export operation finished.").has_value()
+                   || findNamed (t, "Export Failed").has_value();
+        },
+        60000);
+    ASSERT_TRUE (failed.has_value()) << harness->describe();
+    auto told = harness->waitForTree (
+        [] (const UiTree& t) {
+            auto* status = findById (t, "exportStatus");
+            return status != nullptr
+                   && (status->name.contains ("was unplugged or unmounted")
+                       || status->name.startsWith ("The target is not available"));
+        },
+        20000);
+    EXPECT_TRUE (told.has_value()) << harness->describe();
+
+    // The program still answers: the report closes and the Home panel comes up.
+    ASSERT_TRUE (closeProgressPopup()) << harness->describe();
+    tree = harness->readTree();
+    auto* home = findById (tree, "headButton:Home");
+    ASSERT_NE (home, nullptr);
+    ASSERT_TRUE (harness->click (*home));
+    EXPECT_TRUE (
+        harness
+            ->waitForTree ([] (const UiTree& t) { return findById (t, "panel:Home") != nullptr; },
+                           10000)
+            .has_value())
+        << harness->describe();
+    EXPECT_TRUE (harness->isRunning());
+}
