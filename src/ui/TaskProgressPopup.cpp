@@ -40,20 +40,20 @@ void TaskProgressPopup::addWrite (juce::int64 bytes, float bytesPerSecond)
 
 void TaskProgressPopup::updateText()
 {
-    juce::String text;
+    juce::String shown;
     {
         const juce::ScopedLock sl (textLock);
         if (! totals.isEmpty())
-            text << totals.joinIntoString ("\n") << "\n\n";
+            shown << totals.joinIntoString ("\n") << "\n\n";
         if (finished)
-            text << report.joinIntoString ("\n");
+            shown << report.joinIntoString ("\n");
         else
-            text << headline << step;
+            shown << headline << step;
     }
-    setProgressText (text);
+    setProgressText (shown);
 }
 
-void TaskProgressPopup::showRunning (const juce::String& title)
+void TaskProgressPopup::showRunning (const juce::String& popupTitle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     finished = false;
@@ -65,15 +65,16 @@ void TaskProgressPopup::showRunning (const juce::String& title)
     enableCancel (true);
     updateText();
     if (auto* manager = PopupManager::getInstance())
-        manager->show (title, *this, sizeRatio);
+        manager->show (popupTitle, *this, sizeRatio);
     else
     {
-        setTitleText (title);
+        setTitleText (popupTitle);
         setVisible (true);
     }
 }
 
-void TaskProgressPopup::showReport (const juce::String& title, const juce::StringArray& reportLines)
+void TaskProgressPopup::showReport (const juce::String& popupTitle,
+                                    const juce::StringArray& reportLines)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     {
@@ -81,7 +82,7 @@ void TaskProgressPopup::showReport (const juce::String& title, const juce::Strin
         report = reportLines;
         finished = true;
     }
-    setTitleText (title);
+    setTitleText (popupTitle);
     getProgress().setProgress (1.0f);
     if (auto* button = getButtonBar().getButton (cancelId))
         button->setButtonText ("Close");
