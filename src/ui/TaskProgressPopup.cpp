@@ -53,7 +53,7 @@ void TaskProgressPopup::updateText()
     setProgressText (shown);
 }
 
-void TaskProgressPopup::showRunning (const juce::String& popupTitle)
+void TaskProgressPopup::showRunning (const juce::String& newTitle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     finished = false;
@@ -64,16 +64,17 @@ void TaskProgressPopup::showRunning (const juce::String& popupTitle)
     showStatistics (true);
     enableCancel (true);
     updateText();
+    setName (newTitle); // the window tests find the popup by its title
     if (auto* manager = PopupManager::getInstance())
-        manager->show (popupTitle, *this, sizeRatio);
+        manager->show (newTitle, *this, sizeRatio);
     else
     {
-        setTitleText (popupTitle);
+        setTitleText (newTitle);
         setVisible (true);
     }
 }
 
-void TaskProgressPopup::showReport (const juce::String& popupTitle,
+void TaskProgressPopup::showReport (const juce::String& newTitle,
                                     const juce::StringArray& reportLines)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -82,7 +83,8 @@ void TaskProgressPopup::showReport (const juce::String& popupTitle,
         report = reportLines;
         finished = true;
     }
-    setTitleText (popupTitle);
+    setTitleText (newTitle);
+    setName (newTitle);
     getProgress().setProgress (1.0f);
     if (auto* button = getButtonBar().getButton (cancelId))
         button->setButtonText ("Close");
