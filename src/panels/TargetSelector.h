@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ExtDriveSelectorComponent.h"
+
+/** Picks the target: a directory (chosen with the desktop's folder chooser, titled "Directory
+    Selection") or a removable drive (an ExtDriveSelectorComponent). One row: the caption, the
+    two choices its owner names, then the chosen directory with a button to browse, or the drive
+    combo box.
+
+    The listener hears the new target folder whenever it changes: a directory chosen, a drive
+    chosen, the other choice taken (its own last target), or the selected drive removed (an
+    empty path, after selectedDriveRemoved).
+
+    Threads: message thread only; the folder chooser runs asynchronously. */
+class TargetSelector final : public juce::Component,
+                             private ExtDriveSelectorComponent::Listener,
+                             private juce::Button::Listener
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        /** The target folder changed; empty when there is none. */
+        virtual void targetLocationChanged (TargetSelector&, const juce::String& /*path*/) {}
+        /** The selected drive was unplugged or unmounted (targetLocationChanged follows). */
+        virtual void selectedDriveRemoved (TargetSelector&, const juce::File& /*root*/) {}
+    };
+
+    static constexpr const char* chooserTitle = "Directory Selection";
+
+    /** `caption` is "Target location:" or "Target:"; the two choices are, for example,
+        "Directory location" and "External drive location". */
+    TargetSelector (const juce::String& caption,
+                    const juce::String& directoryChoice,
+                    const juce::String& driveChoice,
+                    PnPDetector& detector);
+    ~TargetSelector() override;
+
+    bool isDriveChoice() const noexcept { return driveChoice; }
+    /** Takes one of the two choices as the user would (the listener hears the new target). */
+    void chooseDirectoryMode();
+    void chooseDriveMode();
+
+    /** The current target folder: the directory, or the selected drive's root; empty for none. */
+    juce::String getTargetLocation() const;
+    /** Restores a stored target without telling the listener: a listed drive's root selects
+        the drive choice, any other path the directory choice. */
+    void restoreTargetLocation (const juce::String& path);
+
+    /** Takes the directory as the chooser would give it (the listener hears it). */
+    void setDirectory (const juce::File& directory);
+    /** Opens the folder chooser; its answer arrives later through setDirectory. */
+    void browseForDirectory();
+    bool isChooserOpen() const noexcept { return chooser != nullptr; }
+
+    ExtDriveSelectorComponent& getDriveSelector() noexcept { return driveSelector; }
+    juce::Button& getDirectoryButton() noexcept { return directoryButton; }
+    juce::Button& getDriveButton() noexcept { return driveButton; }
+    juce::Button& getBrowseButton() noexcept { return browseButton; }
+    const juce::Label& getDirectoryLabel() const noexcept { return directoryLabel; }
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    void resized() override;
+
+private:
+    void driveSelected (ExtDriveSelectorComponent&, const juce::File& root) override;
+    void selectedDriveRemoved (ExtDriveSelectorComponent&, const juce::File& root) override;
+    void buttonClicked (juce::Button* button) override;
+    void setChoice (bool drive, bool notify);
+    void tellLocation();
+
+    juce::Label captionLabel;
+    juce::ToggleButton directoryButton, driveButton;
+    juce::Label directoryLabel;
+    juce::TextButton browseButton { "..." };
+    ExtDriveSelectorComponent driveSelector;
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::File directory;
+    bool driveChoice = false;
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TargetSelector)
+};
