@@ -3,6 +3,7 @@
 #include "audio/SharedBackgroundThread.h"
 #include "core/Settings.h"
 #include "panels/HomePanel.h"
+#include "panels/PanelImportComponent.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
@@ -47,7 +48,8 @@ MainContentComponent::MainContentComponent()
 
         auto* panel =
             panels.add (i == homePanel ? static_cast<HeadPanel*> (new HomePanel (projectCollection))
-                                       : new PlaceholderPanel (texts[i]));
+                        : i == importPanel ? static_cast<HeadPanel*> (new PanelImportComponent())
+                                           : new PlaceholderPanel (texts[i]));
         addChildComponent (panel);
 
         // Stable names for the end-to-end tests, which find components by name: the button is

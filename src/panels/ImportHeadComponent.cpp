@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
+#include "platform/PnPDetector.h"
 #include "ui/MyLookAndFeel.h"
 
 namespace
@@ -12,7 +13,6 @@ constexpr int browseWidth = 28;
 
 enum Caption
 {
-    sourceCaption,
     sessionCaption,
     destinationCaption,
     maxSizeCaption,
@@ -39,6 +39,10 @@ void styleValueLabel (juce::Label& label, bool editable)
 } // namespace
 
 ImportHeadComponent::ImportHeadComponent()
+    : sourceSelector ("Source:",
+                      "Import from a directory",
+                      "Import from an external drive",
+                      *PnPDetector::getInstance())
 {
     setName ("ImportHead");
     addAndMakeVisible (group);
@@ -52,19 +56,9 @@ ImportHeadComponent::ImportHeadComponent()
     captions[destinationCaption]->setText (juce::String (captionTexts[destinationCaption]) + " *",
                                            juce::dontSendNotification);
 
-    sourceMode.setName ("sourceMode");
-    sourceMode.addItem ("Import from a directory", 1);
-    sourceMode.addItem ("Import from an external drive", 2);
-    sourceMode.setSelectedId (1, juce::dontSendNotification);
-    addAndMakeVisible (sourceMode);
-
-    sourceLabel.setName ("sourceFolder");
-    styleValueLabel (sourceLabel, true);
-    sourceLabel.onTextChange = [this] { setSourceFolder (sourceLabel.getText().trim()); };
-    addAndMakeVisible (sourceLabel);
-    sourceBrowse.setName ("sourceBrowse");
-    sourceBrowse.addListener (this);
-    addAndMakeVisible (sourceBrowse);
+    sourceSelector.setName ("sourceSelector");
+    sourceSelector.addListener (this);
+    addAndMakeVisible (sourceSelector);
 
     sessionSelector.addListener (this);
     addAndMakeVisible (sessionSelector);
@@ -126,29 +120,32 @@ ImportHeadComponent::~ImportHeadComponent()
         Settings::setImportFileSplitSize (maxFileSize.getSelectedId());
     }
     sessionSelector.removeListener (this);
-    for (auto* button : { &stackedButton, &redundantButton, &sourceBrowse, &destinationBrowse })
+    sourceSelector.removeListener (this);
+    for (auto* button : { &stackedButton, &redundantButton, &destinationBrowse })
         button->removeListener (this);
 }
 
 void ImportHeadComponent::refreshFromSettings()
 {
-    auto stored = Settings::getImportPanelSelectedSource();
-    sourceLabel.setText (stored, juce::dontSendNotification);
+    sourceSelector.restoreTargetLocation (Settings::getImportPanelSelectedSource());
     setAudioDestination (Settings::getEffectiveAudioLibraryPath());
     tellSourceChanged();
 }
 
 juce::File ImportHeadComponent::getSourceFolder() const
 {
-    // A typed or stored text: only an absolute path names a folder.
-    auto text = sourceLabel.getText().trim();
-    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+    auto location = sourceSelector.getTargetLocation();
+    return juce::File::isAbsolutePath (location) ? juce::File (location) : juce::File();
 }
 
 void ImportHeadComponent::setSourceFolder (const juce::String& path)
 {
-    if (sourceLabel.getText() != path)
-        sourceLabel.setText (path, juce::dontSendNotification);
+    if (juce::File::isAbsolutePath (path))
+        sourceSelector.setDirectory (juce::File (path)); // tells targetLocationChanged
+}
+
+void ImportHeadComponent::targetLocationChanged (TargetSelector&, const juce::String& path)
+{
     if (Settings::getPropertiesHolder() != nullptr)
         Settings::setImportPanelSelectedSource (path);
     tellSourceChanged();
@@ -211,34 +208,27 @@ juce::Colour ImportHeadComponent::getFreeSpaceColour (juce::int64 selected, juce
     return juce::Colour (0xffff0000);
 }
 
-void ImportHeadComponent::chooseFolder (bool forSource)
+void ImportHeadComponent::chooseDestination()
 {
-    auto start = forSource ? getSourceFolder()
-                           : LibraryPaths::fileFromStoredPath (getAudioDestination().trim());
+    auto start = LibraryPaths::fileFromStoredPath (getAudioDestination().trim());
     chooser = std::make_unique<juce::FileChooser> (
-        forSource ? "Directory Selection" : "Please select the import location for audio files.",
+        "Please select the import location for audio files.",
         start.isDirectory() ? start
                             : juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     chooser->launchAsync (juce::FileBrowserComponent::openMode
                               | juce::FileBrowserComponent::canSelectDirectories,
-                          [safeThis = juce::Component::SafePointer<ImportHeadComponent> (this),
-                           forSource] (const juce::FileChooser& fc) {
+                          [safeThis = juce::Component::SafePointer<ImportHeadComponent> (this)] (
+                              const juce::FileChooser& fc) {
                               auto result = fc.getResult();
-                              if (safeThis == nullptr || result == juce::File())
-                                  return;
-                              if (forSource)
-                                  safeThis->setSourceFolder (result.getFullPathName());
-                              else
+                              if (safeThis != nullptr && result != juce::File())
                                   safeThis->setAudioDestination (result.getFullPathName());
                           });
 }
 
 void ImportHeadComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &sourceBrowse)
-        chooseFolder (true);
-    else if (button == &destinationBrowse)
-        chooseFolder (false);
+    if (button == &destinationBrowse)
+        chooseDestination();
     else if (button == &stackedButton || button == &redundantButton)
         tellSettingsChanged();
 }
@@ -269,6 +259,8 @@ void ImportHeadComponent::resized()
 {
     group.setBounds (getLocalBounds());
     auto area = group.getContentArea();
+    sourceSelector.setBounds (area.removeFromTop (rowHeight + 4));
+    area.removeFromTop (2);
     auto left = area.removeFromLeft (area.getWidth() / 2).withTrimmedRight (12);
     auto right = area;
 
@@ -281,13 +273,7 @@ void ImportHeadComponent::resized()
         return r.reduced (0, 2);
     };
 
-    auto r = row (left, captions[sourceCaption]);
-    sourceMode.setBounds (r.removeFromLeft (juce::jmin (200, r.getWidth() / 2)));
-    r.removeFromLeft (4);
-    sourceBrowse.setBounds (r.removeFromRight (browseWidth));
-    sourceLabel.setBounds (r.withTrimmedRight (2));
-
-    r = row (left, captions[sessionCaption]);
+    auto r = row (left, captions[sessionCaption]);
     sessionSelector.setBounds (r.removeFromLeft (juce::jmin (220, r.getWidth())));
     r.removeFromLeft (10);
     splitAtMarkers.setBounds (r);

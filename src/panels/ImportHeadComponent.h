@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SessionSelectorComponent.h"
+#include "TargetSelector.h"
 #include "ui/AreaGroupComponent.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,7 +15,8 @@
     Threads: message thread only. */
 class ImportHeadComponent final : public juce::Component,
                                   private juce::Button::Listener,
-                                  private SessionSelectorComponent::Listener
+                                  private SessionSelectorComponent::Listener,
+                                  private TargetSelector::Listener
 {
 public:
     struct Listener
@@ -36,8 +38,9 @@ public:
     void refreshFromSettings();
 
     juce::File getSourceFolder() const;
-    /** Sets the source and stores it in the settings. */
+    /** Takes the directory as the source (as the folder chooser would) and stores it. */
     void setSourceFolder (const juce::String& path);
+    TargetSelector& getSourceSelector() { return sourceSelector; }
 
     juce::String getSessionName() const { return sessionSelector.getSessionName(); }
     bool isNewSession() const { return sessionSelector.isNewSession(); }
@@ -72,27 +75,25 @@ public:
     juce::ComboBox& getMaxFileSizeBox() { return maxFileSize; }
     juce::Button& getStackedButton() { return stackedButton; }
     juce::Button& getRedundantButton() { return redundantButton; }
-    juce::Label& getSourceLabel() { return sourceLabel; }
 
     void resized() override;
     void paint (juce::Graphics& g) override;
 
     static constexpr int rowHeight = 26;
-    static constexpr int preferredHeight = AreaGroupComponent::titleHeight + 4 * rowHeight + 18;
+    static constexpr int preferredHeight = AreaGroupComponent::titleHeight + 5 * rowHeight + 22;
 
 private:
     void buttonClicked (juce::Button* button) override;
     void sessionSelectionChanged (SessionSelectorComponent&) override;
-    void chooseFolder (bool forSource);
+    void targetLocationChanged (TargetSelector&, const juce::String& path) override;
+    void chooseDestination();
     void tellSourceChanged();
     void tellSettingsChanged();
 
     juce::Array<Listener*> listeners;
     AreaGroupComponent group { "Settings" };
     juce::OwnedArray<juce::Label> captions;
-    juce::ComboBox sourceMode;
-    juce::Label sourceLabel;
-    juce::TextButton sourceBrowse { "..." };
+    TargetSelector sourceSelector;
     SessionSelectorComponent sessionSelector;
     juce::ToggleButton splitAtMarkers { "Split at Markers" };
     juce::Label destinationLabel;

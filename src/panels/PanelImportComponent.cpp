@@ -224,7 +224,7 @@ void PanelImportComponent::reviewClicked()
             start = index + 1;
     for (int step = 0; step < n; ++step)
     {
-        auto* node = selected.getUnchecked ((start + step) % n);
+        auto node = selected.getUnchecked ((start + step) % n);
         if (getItemVerdict (*node, choices) != verdictReady)
         {
             lastReviewed = node;
@@ -309,7 +309,7 @@ void PanelImportComponent::startImport()
                                            head.getSelectedSize() / (1024 * 1024));
     totals.freeAtDestinationMiB = (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(),
                                                     head.getFreeSpace() / (1024 * 1024));
-    task = std::make_unique<ImportTask> (this, totals);
+    task = std::make_unique<ImportTask> (static_cast<ImportTask::Listener*> (this), totals);
     refusedLines.clear();
 
     for (auto& node : explorer.getSelectedNodes())
@@ -318,8 +318,8 @@ void PanelImportComponent::startImport()
             continue;
         if (auto refusal = getRefusal (*node); refusal.isNotEmpty())
         {
-            refusedLines.addArray (
-                JobErrors::formatReportLines (describe (*node), { refusal }, {}, {}));
+            refusedLines.addArray (JobErrors::formatReportLines (
+                describe (*node), { refusal }, {}, juce::RelativeTime()));
             continue;
         }
         // The session is read again for each job, as the field could change in between.

@@ -1,6 +1,6 @@
+#include "panels/PanelImportComponent.h"
 #include "MessagePump.h"
 #include "import/ImportFixture.h"
-#include "panels/PanelImportComponent.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog2Btn.h"
 #include "ui/PopupManager.h"
@@ -89,11 +89,17 @@ protected:
 
 TEST_F (PanelImportComponentTest, FoldersOfZeroSizeLeaveImportDisabled)
 {
-    root.getChildFile ("MultiTrack/Empty").createDirectory();
-    root.getChildFile ("MultiTrack/Other").createDirectory();
+    // Folders are listed for their content only; theirs is gone from the disk since the scan
+    // (a disk pulled, files deleted elsewhere), so they hold nothing to import.
+    auto one = writeWav (root.getChildFile ("Music/One/a.wav"), 2);
+    auto two = writeWav (root.getChildFile ("Music/Two/b.wav"), 2);
     showOnDisk();
-    tick ({ root.getChildFile ("MultiTrack/Empty"), root.getChildFile ("MultiTrack/Other") });
+    tick ({ one });
+    EXPECT_TRUE (panel->getImportButton().isEnabled());
 
+    one.deleteFile();
+    two.deleteFile();
+    tick ({ one.getParentDirectory(), two.getParentDirectory() });
     EXPECT_EQ (panel->getExplorer().getSelectedNodes().size(), 2);
     EXPECT_FALSE (panel->getImportButton().isEnabled());
     EXPECT_FALSE (panel->getReviewButton().isEnabled());
@@ -200,7 +206,8 @@ TEST_F (PanelImportComponentTest, FailedItemIsReportedTheRestImportsAndOnlyThatR
     report = panel->getProgressPopup()->getShownText();
     EXPECT_EQ (panel->getProgressPopup()->getTitleText(), "Import operation finished.");
     EXPECT_TRUE (holdsFrames (audioLib.getChildFile ("Night/Live/Good/Tr2.wav"), 1, 0, 4800));
-    EXPECT_TRUE (projectLib.getChildFile ("Orvex/Multitrack Songs/Live/Good.songprj").existsAsFile());
+    EXPECT_TRUE (
+        projectLib.getChildFile ("Orvex/Multitrack Songs/Live/Good.songprj").existsAsFile());
     EXPECT_FALSE (audioLib.getChildFile ("Night/Live/Bad").exists());
     EXPECT_TRUE (sessionsFile().loadFileAsString().contains ("name=\"Night\""));
 }
