@@ -22,9 +22,11 @@ enum Caption
     numCaptions
 };
 
-const char* const captionTexts[] = { "Source:",           "Session:",  "Audio Content Destination:",
-                                     "Max. File Size:",   "Selected:", "Free Space at Destination:",
-                                     "Synched Unit Mode:" };
+const char* const captionTexts[] = {
+    "Session:",  "Audio Content Destination:", "Max. File Size:",
+    "Selected:", "Free Space at Destination:", "Synched Unit Mode:"
+};
+static_assert (std::size (captionTexts) == numCaptions);
 
 void styleValueLabel (juce::Label& label, bool editable)
 {

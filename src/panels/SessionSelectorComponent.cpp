@@ -20,6 +20,14 @@ SessionSelectorComponent::SessionSelectorComponent()
     label.setColour (juce::Label::outlineColourId, juce::Colour (0xff5a5a5a));
     label.addListener (this);
     addAndMakeVisible (label);
+    arrowButton.setTooltip ("Earlier sessions");
+    arrowButton.onClick = [this] {
+        if (isPopupShown())
+            hidePopup();
+        else
+            showPopup();
+    };
+    addAndMakeVisible (arrowButton);
     loadSessions();
 }
 
@@ -90,27 +98,23 @@ void SessionSelectorComponent::labelTextChanged (juce::Label*)
 
 void SessionSelectorComponent::resized()
 {
-    label.setBounds (getLocalBounds().withTrimmedRight (arrowWidth));
+    auto area = getLocalBounds();
+    arrowButton.setBounds (area.removeFromRight (arrowWidth));
+    label.setBounds (area);
 }
 
-void SessionSelectorComponent::paint (juce::Graphics& g)
+void SessionSelectorComponent::ArrowButton::paintButton (juce::Graphics& g,
+                                                         bool isHighlighted,
+                                                         bool)
 {
-    auto arrowArea = getLocalBounds().removeFromRight (arrowWidth).toFloat();
-    g.setColour (juce::Colour (0xff3a3a3a));
-    g.fillRect (arrowArea);
+    auto area = getLocalBounds().toFloat();
+    g.setColour (juce::Colour (isHighlighted ? 0xff4a4a4a : 0xff3a3a3a));
+    g.fillRect (area);
     juce::Path arrow;
-    const auto c = arrowArea.getCentre();
+    const auto c = area.getCentre();
     arrow.addTriangle (c.x - 5.0f, c.y - 3.0f, c.x + 5.0f, c.y - 3.0f, c.x, c.y + 3.0f);
     g.setColour (MyLookAndFeel::colourText);
     g.fillPath (arrow);
-}
-
-void SessionSelectorComponent::mouseDown (const juce::MouseEvent&)
-{
-    if (isPopupShown())
-        hidePopup();
-    else
-        showPopup();
 }
 
 juce::Component* SessionSelectorComponent::getPopupHost()

@@ -46,7 +46,7 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Opens the tree of sessions below the field (a press on the field's arrow does it). */
+    /** Opens the tree of sessions below the field (a click on the field's arrow does it). */
     void showPopup();
     void hidePopup();
     bool isPopupShown() const;
@@ -60,9 +60,9 @@ public:
     /** The popup's content rectangle in its host's coordinates. */
     juce::Rectangle<int> getPopupContentBounds() const;
 
+    juce::Button& getArrowButton() { return arrowButton; }
+
     void resized() override;
-    void paint (juce::Graphics& g) override;
-    void mouseDown (const juce::MouseEvent& e) override;
     void
     componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
@@ -70,12 +70,21 @@ public:
     static constexpr int popupSize = 300;
 
 private:
+    /** The arrow at the field's right end that opens and closes the popup. */
+    class ArrowButton final : public juce::Button
+    {
+    public:
+        ArrowButton() : juce::Button ("sessionArrow") {}
+        void paintButton (juce::Graphics& g, bool isHighlighted, bool isDown) override;
+    };
+
     void labelTextChanged (juce::Label* labelThatHasChanged) override;
     juce::Component* getPopupHost();
     void layoutPopup();
 
     juce::ListenerList<Listener> listeners;
     juce::Label label;
+    ArrowButton arrowButton;
     std::unique_ptr<SessionSelectorPopup> popup;
     juce::Component::SafePointer<juce::Component> registeredHost;
     ImportSessionList sessions;

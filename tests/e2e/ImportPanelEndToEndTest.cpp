@@ -168,6 +168,9 @@ TEST_F (ImportPanelEndToEnd, ImportsTheOrvexSongSplitAtMarkersIntoANewSession)
     const auto source = harness->getHome().getChildFile ("Source");
     const auto songFolder = source.getChildFile ("MultiTrack/Gig/Opener");
     ASSERT_TRUE (demo.getChildFile ("Disk/MultiTrack/Live/Opener").copyDirectoryTo (songFolder));
+    ASSERT_TRUE (source.getChildFile ("Music").createDirectory().wasOk());
+    ASSERT_TRUE (demo.getChildFile ("Disk/Music/Outro.wav")
+                     .copyFileTo (source.getChildFile ("Music/Outro.wav")));
     auto segments = songFolder.findChildFiles (juce::File::findFiles, false, "Opener(*).wav");
     segments.sort();
     ASSERT_FALSE (segments.isEmpty());
@@ -181,6 +184,14 @@ TEST_F (ImportPanelEndToEnd, ImportsTheOrvexSongSplitAtMarkersIntoANewSession)
     const auto frames = (juce::int64) channels[0].size();
     const juce::int64 partEnds[] = { 48000, 240000, frames };
     ASSERT_GT (frames, 240000);
+
+    // An earlier session of this week, which the session tree lists and the run keeps.
+    const auto sessions = demo.getChildFile ("ProjectLib/sessions.xml");
+    ASSERT_TRUE (sessions.replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ns0:sessiontree xmlns:ns0=\"x\">"
+        "<ns0:version>1</ns0:version><ns0:items><ns0:item date=\""
+        + (juce::Time::getCurrentTime() - juce::RelativeTime::days (3)).toISO8601 (true)
+        + "\" name=\"Soundcheck\"/></ns0:items></ns0:sessiontree>"));
 
     juce::StringPairArray values;
     values.set ("TargetDeviceEnablement3", "1");
@@ -211,26 +222,28 @@ TEST_F (ImportPanelEndToEnd, ImportsTheOrvexSongSplitAtMarkersIntoANewSession)
                      .has_value())
         << harness->describe();
 
+    // The session field's arrow opens the tree of sessions, with the offered name under "Today";
+    // Escape closes it.
+    ASSERT_TRUE (clickWhenSettled ("sessionArrow"));
+    ASSERT_TRUE (harness
+                     ->waitForTree ([] (const UiTree& tree) {
+                         return findNamed (tree, "SessionSelectorPopup", {}).has_value();
+                     })
+                     .has_value())
+        << harness->describe();
     if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
         dir.isNotEmpty())
     {
-        if (auto selector = findNamed (harness->readTree(), "SessionSelector", {}))
-        {
-            UiNode arrow = *selector;
-            arrow.bounds.x += arrow.bounds.width - 16;
-            arrow.bounds.width = 12;
-            harness->click (arrow);
-            harness->waitForTree ([] (const UiTree& tree) {
-                return findNamed (tree, "SessionSelectorPopup", {}).has_value();
-            });
-            juce::Thread::sleep (300);
-            harness->screenshot ("import-panel", harness->findMainWindow()->getWindow());
-            harness->pressKey ("Escape");
-            harness->waitForTree ([] (const UiTree& tree) {
-                return ! findNamed (tree, "SessionSelectorPopup", {}).has_value();
-            });
-        }
+        juce::Thread::sleep (300);
+        harness->screenshot ("import-panel", harness->findMainWindow()->getWindow());
     }
+    ASSERT_TRUE (harness->pressKey ("Escape"));
+    ASSERT_TRUE (harness
+                     ->waitForTree ([] (const UiTree& tree) {
+                         return ! findNamed (tree, "SessionSelectorPopup", {}).has_value();
+                     })
+                     .has_value())
+        << harness->describe();
 
     ASSERT_TRUE (clickWhenSettled ("splitAtMarkers"));
     ASSERT_TRUE (harness
@@ -241,16 +254,24 @@ TEST_F (ImportPanelEndToEnd, ImportsTheOrvexSongSplitAtMarkersIntoANewSession)
                      .has_value());
     ASSERT_TRUE (clickWhenSettled ("Import", "importButton"));
 
-    // The run ends with its session recorded and the report's "Close".
-    const auto sessions = demo.getChildFile ("ProjectLib/sessions.xml");
+    // The run ends with its session recorded and the report in the popup (titled after it),
+    // whose button now closes it.
     auto ended = harness->waitForTree (
         [&] (const UiTree& tree) {
-            return findNamed (tree, "Close", {}).has_value()
+            auto popup = findById (tree, "taskProgressPopup");
+            return popup != nullptr && popup->name == "Import operation successfully finished."
                    && sessions.loadFileAsString().contains ("name=\"" + session + "\"");
         },
         60000);
     ASSERT_TRUE (ended.has_value()) << harness->describe();
-    ASSERT_TRUE (clickWhenSettled ("Close"));
+    EXPECT_TRUE (sessions.loadFileAsString().contains ("name=\"Soundcheck\""));
+    ASSERT_TRUE (clickWhenSettled ("Cancel"));
+    ASSERT_TRUE (harness
+                     ->waitForTree ([] (const UiTree& tree) {
+                         return findById (tree, "taskProgressPopup") == nullptr;
+                     })
+                     .has_value())
+        << harness->describe();
 
     const auto audio =
         demo.getChildFile ("AudioLib").getChildFile (session).getChildFile ("Gig/Opener");
