@@ -77,13 +77,9 @@ PanelImportComponent::~PanelImportComponent()
         task->cancel();
         GlobalProgressThread::removeJob (task.get());
     }
+    // The popup tells the popup manager itself when it goes.
     if (progressPopup != nullptr)
-    {
         progressPopup->removeTaskListener (this);
-        if (auto* manager = PopupManager::getInstance())
-            if (progressPopup->isVisible())
-                manager->closeAll();
-    }
     sourceCollection.shutdown();
     sourceCollection.removeChangeListener (this);
     explorer.removeListener (this);
@@ -104,7 +100,12 @@ void PanelImportComponent::panelShown()
     head.createDefaultSessionName();
 }
 
-void PanelImportComponent::panelHidden() { head.createDefaultSessionName(); }
+void PanelImportComponent::panelHidden()
+{
+    // The session tree lies over the whole window: it goes with the panel.
+    head.getSessionSelector().hidePopup();
+    head.createDefaultSessionName();
+}
 
 void PanelImportComponent::settingsPathChanged() { head.refreshFromSettings(); }
 
@@ -353,6 +354,24 @@ void PanelImportComponent::importStarted (ImportTask&, const ImportTask::Totals&
               + sizeText ((juce::int64) totals.freeAtDestinationMiB * 1024 * 1024) });
     progressPopup->setStep ({}, {});
     progressPopup->showRunning ("Import");
+    shownRead = shownWritten = 0;
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    startTimer (250);
+}
+
+void PanelImportComponent::timerCallback()
+{
+    if (task == nullptr || progressPopup == nullptr)
+        return;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto seconds = juce::jmax (0.001, (now - lastTickMs) / 1000.0);
+    lastTickMs = now;
+    const auto read = task->getBytesRead() - shownRead;
+    const auto written = task->getBytesWritten() - shownWritten;
+    shownRead += read;
+    shownWritten += written;
+    progressPopup->addRead (read, (float) ((double) read / seconds));
+    progressPopup->addWrite (written, (float) ((double) written / seconds));
 }
 
 void PanelImportComponent::importProgress (ImportTask& t,
@@ -372,6 +391,8 @@ void PanelImportComponent::importFinished (ImportTask& t,
                                            const juce::StringArray& lines)
 {
     running = false;
+    timerCallback(); // what the last tick did not see
+    stopTimer();
     bool anyImported = false;
     for (auto* job : t.getJobs())
         anyImported = anyImported || ! job->hasErrors();

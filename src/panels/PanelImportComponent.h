@@ -21,7 +21,8 @@
     fresh session name.
 
     Threads: message thread, except importProgress, which the task calls on its job thread and
-    which only hands text to the popup (it stores under its own lock). */
+    which only hands text to the popup (it stores under its own lock). The rate graphs are fed
+    by a timer reading the task's atomic byte counts. */
 class PanelImportComponent final : public HeadPanel,
                                    private GlobalNotifierListener,
                                    private juce::Button::Listener,
@@ -29,7 +30,8 @@ class PanelImportComponent final : public HeadPanel,
                                    private TargetExplorer::Listener,
                                    private ImportTask::Listener,
                                    private ImportHeadComponent::Listener,
-                                   private TaskProgressPopup::Listener
+                                   private TaskProgressPopup::Listener,
+                                   private juce::Timer
 {
 public:
     PanelImportComponent();
@@ -94,6 +96,9 @@ private:
     void importSettingsChanged (ImportHeadComponent&) override;
     void taskCancelRequested (TaskProgressPopup&) override;
     void taskPopupClosed (TaskProgressPopup&) override;
+    /** While a run goes on: hands the bytes read and written since the last tick to the
+        popup's rate graphs. */
+    void timerCallback() override;
 
     bool firstShow = true;
     ImportHeadComponent head;
@@ -112,6 +117,8 @@ private:
     std::unique_ptr<TaskProgressPopup> progressPopup;
     juce::StringArray refusedLines;
     bool running = false;
+    juce::int64 shownRead = 0, shownWritten = 0;
+    double lastTickMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelImportComponent)
 };

@@ -148,6 +148,10 @@ TEST_F (PanelImportComponentTest, SyncContentNeedsAUnitModeAndANewSessionAsksFir
     runImport();
     // Stacked units: each unit's tracks carry the unit's index (Master is 1).
     EXPECT_TRUE (audioLib.getChildFile ("Earlier/Live/Song/Tr1_1.wav").existsAsFile());
+    // Two channels of 4800 frames at 24 bits read, and written as two mono files.
+    auto& progress = panel->getProgressPopup()->getProgress();
+    EXPECT_EQ (progress.getTotalRead(), 2 * 4800 * 3);
+    EXPECT_EQ (progress.getTotalWritten(), 2 * 4800 * 3);
 }
 
 TEST_F (PanelImportComponentTest, CancelledRunLeavesSessionsUnchangedAndOffersAFreshName)
