@@ -255,6 +255,8 @@ TEST_F (PanelImportComponentTest, ReviewVisitsBlockedItemsInTurnAndWrapsAround)
     }
     EXPECT_EQ (visited, juce::StringArray ({ "A", "C", "A" }));
 
+    // Regression: the library comparison kept its first answer while the project file stayed the
+    // same, so a session changed afterwards still found the old session's audio.
     // Another session: nothing of it is in the library, so B's neighbours are ready again.
     panel->getHead().getSessionSelector().setSessionName ("Fresh");
     MessagePump::pump (20);

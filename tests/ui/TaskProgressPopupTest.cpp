@@ -63,7 +63,7 @@ TEST_F (TaskProgressPopupTest, StepsAndThroughputFromAWorkerShowUnderTheTotals)
     auto reads = popup->getProgress().getReadHistory();
     ASSERT_FALSE (reads.isEmpty());
     EXPECT_FLOAT_EQ (reads.getLast().maxValue, 2.0e6f) << "a negative rate is no peak";
-    EXPECT_TRUE (popup->getProgress().getStatisticsText().contains ("Data written: 3 MB"));
+    EXPECT_TRUE (popup->getProgress().getStatisticsText().contains ("Data written: 3.0 MB"));
 }
 
 TEST_F (TaskProgressPopupTest, CancelAsksOnceAndTheReportThenClosesWithClose)
