@@ -7,6 +7,7 @@
 #include "panels/HomePanel.h"
 #include "panels/PanelExportComponent.h"
 #include "panels/PanelExternalEditComponent.h"
+#include "panels/PanelImportComponent.h"
 #include "panels/PanelSettingsComponent.h"
 #include "panels/WelcomeWizard.h"
 #include "ui/MyLookAndFeel.h"
@@ -93,6 +94,8 @@ MainContentComponent::MainContentComponent()
             made = new HomePanel (projectCollection);
         else if (i == exportPanel)
             made = new PanelExportComponent (projectCollection, *PnPDetector::getInstance());
+        else if (i == importPanel)
+            made = new PanelImportComponent();
         else if (i == editTargetPanel)
             made = new PanelExternalEditComponent (*PnPDetector::getInstance());
         else if (i == settingsPanel)

@@ -181,5 +181,9 @@ bool ImportJob::copyFileWithProgress (ImportTask& task,
     copier.outputBufferSize = 1 << 20;
     copier.shouldStop = [&task] { return task.isCancelled(); };
     copier.destinationCreated = [this] (const juce::File& file) { addWrittenFile (file); };
+    copier.chunkCopied = [&task] (int bytes, double, double) {
+        task.addBytesRead (bytes);
+        task.addBytesWritten (bytes);
+    };
     return copier.copy (source, destination, errorCode, errorFile);
 }

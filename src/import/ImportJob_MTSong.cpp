@@ -500,6 +500,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
                         ErrorCode::FileReadingError, 1831, song->getSegmentFile (segment + 1));
                     return false;
                 }
+                task.addBytesRead ((juce::int64) n * numChannels * (song->resolution / 8));
                 for (int c = 0; c < numChannels; ++c)
                     if (auto w = writers[c]; w != nullptr)
                         task.queueWrite (

@@ -84,6 +84,13 @@ public:
         what it wrote itself). */
     bool wasWrittenInThisRun (const juce::File& file) const;
 
+    /** Bytes read from the source and written into the libraries so far, for the rate graphs
+        of a progress display. Any thread. */
+    void addBytesRead (juce::int64 bytes) { bytesRead += bytes; }
+    void addBytesWritten (juce::int64 bytes) { bytesWritten += bytes; }
+    juce::int64 getBytesRead() const { return bytesRead.load(); }
+    juce::int64 getBytesWritten() const { return bytesWritten.load(); }
+
     int getHighestQueueLength() const { return highestQueueLength.load(); }
     const juce::String& getTitle() const { return title; }
     const juce::StringArray& getReportLines() const { return reportLines; }
@@ -100,6 +107,7 @@ private:
     juce::ThreadPool writer { 1 };
     std::atomic<int> highestQueueLength { 0 };
     std::atomic<double> progressFraction { 0.0 };
+    std::atomic<juce::int64> bytesRead { 0 }, bytesWritten { 0 };
     juce::String headline;
     std::atomic<bool> cancelled { false };
     juce::String title;

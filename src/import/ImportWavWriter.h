@@ -21,6 +21,10 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
     juce::int64 getFramesWritten() const noexcept { return framesWritten; }
+    int getBytesPerSample() const noexcept
+    {
+        return writer != nullptr ? writer->getBitsPerSample() / 8 : 0;
+    }
 
 private:
     ImportWavWriter (const juce::File& file, std::unique_ptr<juce::AudioFormatWriter> writer);

@@ -28,5 +28,7 @@ juce::ThreadPoolJob::JobStatus ImportWriteThreadPoolJob::runJob()
         return jobHasFinished;
     if (! writer->write (block->getReadPointer (channel), numFrames))
         job.setError (ErrorCode::FileWritingError, 2080, writer->getFile());
+    else
+        task.addBytesWritten ((juce::int64) numFrames * writer->getBytesPerSample());
     return jobHasFinished;
 }

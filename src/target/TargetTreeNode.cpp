@@ -194,38 +194,49 @@ TargetTreeNode::findNodeByLibraryPath (const juce::String& path, const juce::Str
     return nullptr;
 }
 
+namespace
+{
+/** The time-stamp state (low four bits) of a node against its existing library file. */
+int compareProjectFile (const TargetTreeNode& node, const juce::File& libraryItem)
+{
+    using T = TargetTreeNode;
+    if (node.nodeType == T::multitrackNode && node.song != nullptr)
+    {
+        auto libraryMs = readProjectTimestamp (libraryItem).toMilliseconds();
+        auto deviceMs = node.song->timestamp.toMilliseconds();
+        return libraryMs == deviceMs  ? T::sameTimestamp
+               : libraryMs < deviceMs ? T::librarySourceOlder
+                                      : T::librarySourceNewer;
+    }
+    if (node.nodeType == T::playlistNode && node.playlist != nullptr)
+        return readProjectTimestamp (libraryItem) == node.playlist->timestamp
+                   ? T::sameTimestamp
+                   : T::librarySourceOlder;
+    if (node.nodeType == T::stereoNode)
+        return T::librarySourceOlder;
+    return T::notCompared;
+}
+} // namespace
+
 int TargetTreeNode::compareWithLibrary (const juce::File& libraryItem,
                                         const juce::File& audioLocation)
 {
+    // Only the project's reading is kept: the audio location changes with the session and
+    // fills without the project changing, so it is looked at every time.
     auto libraryTime = libraryItem.getLastModificationTime();
-    if (libraryItem == comparedFile && libraryTime == comparedFileTime)
-        return comparison;
-
-    int state = notCompared;
-    if (libraryItem.existsAsFile())
+    int state = comparison;
+    if (libraryItem != comparedFile || libraryTime != comparedFileTime)
     {
-        if (nodeType == multitrackNode && song != nullptr)
-        {
-            auto libraryMs = readProjectTimestamp (libraryItem).toMilliseconds();
-            auto deviceMs = song->timestamp.toMilliseconds();
-            state = libraryMs == deviceMs  ? sameTimestamp
-                    : libraryMs < deviceMs ? librarySourceOlder
-                                           : librarySourceNewer;
-        }
-        else if (nodeType == playlistNode && playlist != nullptr)
-            state = readProjectTimestamp (libraryItem) == playlist->timestamp ? sameTimestamp
-                                                                              : librarySourceOlder;
-        else if (nodeType == stereoNode)
-            state = librarySourceOlder;
+        state = libraryItem.existsAsFile() ? compareProjectFile (*this, libraryItem)
+                                           : (int) notCompared;
+        comparedFile = libraryItem;
+        comparedFileTime = libraryTime;
+        comparison = state;
     }
     if (nodeType == multitrackNode && audioLocation.isDirectory() && holdsWavFile (audioLocation))
         state |= audioInLibrary;
     else if (nodeType == stereoNode && audioLocation.existsAsFile())
         state |= audioInLibrary;
-
-    comparedFile = libraryItem;
-    comparedFileTime = libraryTime;
-    comparison = state;
     return state;
 }
 

@@ -65,8 +65,8 @@ public:
 
     /** Compares the node with the library item of the same name: `libraryItem` is its project
         file; `audioLocation` is the song's audio folder in the Audio File Library (multitrack
-        songs) or the stereo song's wav file there. The result is kept until the library file
-        changes. */
+        songs) or the stereo song's wav file there. The reading of the library file is kept until
+        that file changes; the audio location is looked at on every call. */
     int compareWithLibrary (const juce::File& libraryItem, const juce::File& audioLocation);
 
     /** Where the item belongs in the Project Library, as a path of folder names ending in the
