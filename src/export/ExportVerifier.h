@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ExportChecksum.h"
+
+/** Reads written files back from the disk and compares them with the digests made while they
+    were written. The page cache would hand back what the program wrote, whatever the disk holds:
+    each file is flushed first, its cached pages are dropped, and then it is read.
+    Threads: any (the export's job thread); no shared state. */
+class ExportVerifier final
+{
+public:
+    /** The digest of a file as it reads now (for a file written by other code, such as the set
+        file, right after it was saved). False when it cannot be read. */
+    static bool digestFile (const juce::File& file, FileDigest& digest);
+
+    /** Reads the file back from the disk; fails with the reason when it does not hold exactly
+        what the digest describes. `shouldStop` is asked between chunks (true: stops, failing). */
+    static juce::Result verify (const FileDigest& digest,
+                                const std::function<bool()>& shouldStop = {});
+
+private:
+    ExportVerifier() = delete;
+};
