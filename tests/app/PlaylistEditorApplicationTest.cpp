@@ -39,4 +39,4 @@ TEST_P (PlaylistEditorApplicationArguments, FindsTheProjectFileToSelect)
 INSTANTIATE_TEST_SUITE_P (Table,
                           PlaylistEditorApplicationArguments,
                           ::testing::ValuesIn (argumentCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });

@@ -204,7 +204,7 @@ TEST_P (CliExportVerify, TextReportSaysVerifiedForEachVerifiedSong)
 INSTANTIATE_TEST_SUITE_P (Table,
                           CliExportVerify,
                           ::testing::ValuesIn (verifyFlagCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST_F (CliExportTest, JsonSaysWhichJobsWereVerified)
 {

@@ -407,4 +407,4 @@ TEST_P (ExportMountVerifyTest, SongsAreReadBackAndAChangedByteFailsOnlyItsSong)
 INSTANTIATE_TEST_SUITE_P (Disk,
                           ExportMountVerifyTest,
                           ::testing::Values ("Fat32", "Tmpfs"),
-                          [] (const auto& info) { return std::string (info.param); });
+                          [] (const auto& p) { return std::string (p.param); });

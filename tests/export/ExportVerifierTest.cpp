@@ -134,7 +134,7 @@ TEST_P (ExportVerifierTest, StreamWithSmallBufferReadsBackOnlyWhenUntouched)
 INSTANTIATE_TEST_SUITE_P (Table,
                           ExportVerifierTest,
                           ::testing::ValuesIn (damageCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 class ExportVerifierOrderTest : public SettingsFixture
 {};

@@ -188,7 +188,7 @@ TEST_P (Exportjob_SongVerifyCases, WithoutVerificationNothingIsReadBack)
 INSTANTIATE_TEST_SUITE_P (Table,
                           Exportjob_SongVerifyCases,
                           ::testing::ValuesIn (songCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST_F (Exportjob_SongVerifyTest, QuickExportReadsBackWhatItRewrote)
 {

@@ -76,7 +76,7 @@ TEST_P (ResolutionReducerRounding, WithoutDitherRoundsToTheNearestStep)
 INSTANTIATE_TEST_SUITE_P (Table,
                           ResolutionReducerRounding,
                           ::testing::ValuesIn (roundCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (ResolutionReducerTest, DitherOfSilenceHasTheTriangularSpread)
 {

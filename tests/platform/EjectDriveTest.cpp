@@ -168,7 +168,7 @@ TEST_P (EjectDriveRefused, TargetNotOnAnEjectableDriveLeavesUDisksAlone)
 INSTANTIATE_TEST_SUITE_P (Table,
                           EjectDriveRefused,
                           ::testing::ValuesIn (refusedCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 struct FailureCase
 {
@@ -210,4 +210,4 @@ TEST_P (EjectGdbusFailure, SplitsTheErrorIntoNameAndText)
 INSTANTIATE_TEST_SUITE_P (Table,
                           EjectGdbusFailure,
                           ::testing::ValuesIn (failureCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& p) { return std::string (p.param.name); });
