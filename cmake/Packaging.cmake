@@ -50,8 +50,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vortane Audio <support@vortane-audio.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://vortane-audio.invalid/plexa2")
-# The libraries the binaries link come from dpkg-shlibdeps; UDisks2 is what "Eject" talks to, and
-# the system bus tool gdbus comes with GLib's binaries.
+# The libraries the binaries link come from dpkg-shlibdeps. The X11 libraries are opened by JUCE
+# at run time, so dpkg-shlibdeps cannot see them; JACK is optional (ALSA is linked). UDisks2 is
+# what "Eject" talks to, and the system bus tool gdbus comes with GLib's binaries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2, libglib2.0-bin")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2, libglib2.0-bin, libxss1")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libjack-jackd2-0")
 include(CPack)

@@ -6,12 +6,12 @@ namespace
 struct ArgumentCase
 {
     const char* name;
-    juce::StringArray args;
-    const char* expected; // relative to the working folder; empty: none
+    std::vector<const char*> args; // a table of plain strings: JUCE objects would outlive JUCE
+    const char* expected;          // relative to the working folder; empty: none
 };
 void PrintTo (const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
-const juce::File workingFolder ("/home/user/Music");
+juce::File workingFolder() { return juce::File ("/home/user/Music"); }
 
 const ArgumentCase argumentCases[] = {
     { "NoArguments", {}, "" },
@@ -30,9 +30,12 @@ class PlaylistEditorApplicationArguments : public ::testing::TestWithParam<Argum
 TEST_P (PlaylistEditorApplicationArguments, FindsTheProjectFileToSelect)
 {
     const auto& c = GetParam();
-    const auto found = PlaylistEditorApplication::findProjectFileArgument (c.args, workingFolder);
+    juce::StringArray args;
+    for (auto* arg : c.args)
+        args.add (arg);
+    const auto found = PlaylistEditorApplication::findProjectFileArgument (args, workingFolder());
     const juce::String expected (c.expected);
-    EXPECT_EQ (found, expected.isEmpty() ? juce::File() : workingFolder.getChildFile (expected))
+    EXPECT_EQ (found, expected.isEmpty() ? juce::File() : workingFolder().getChildFile (expected))
         << found.getFullPathName();
 }
 

@@ -209,7 +209,7 @@ TEST_F (Exportjob_SongVerifyTest, QuickExportReadsBackWhatItRewrote)
     });
     runTask (task);
     ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
-    readBack.sort (false);
+    readBack.sort (true);
     EXPECT_EQ (readBack, juce::StringArray ({ "click.mid", "Gig.set" }));
     EXPECT_TRUE (report[0].endsWith (", verified")) << report[0];
 }

@@ -42,7 +42,8 @@ done
 
 # The binaries' libraries are named as dependencies (from dpkg-shlibdeps), libc among them.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libstdc++6 libfreetype6 libasound2; do
+# The X11 libraries are opened at run time: named by hand, they must be there too.
+for lib in libc6 libstdc++6 libfreetype6 libasound2 libx11-6 libxext6 libxrandr2; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 grep -q udisks2 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks udisks2"
