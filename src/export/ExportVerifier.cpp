@@ -1,18 +1,21 @@
 #include "ExportVerifier.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
-constexpr size_t chunkBytes = 1 << 22;
+/** Reads go in steps this large, aligned as direct reads want them. */
+constexpr size_t chunkBytes = 1 << 23;
+constexpr size_t alignment = 4096;
 
 /** A file opened for reading, closed on every way out. */
 struct ReadHandle
 {
-    explicit ReadHandle (const juce::File& file)
-        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC))
+    ReadHandle (const juce::File& file, int flags)
+        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | flags))
     {}
     ~ReadHandle()
     {
@@ -22,8 +25,17 @@ struct ReadHandle
     int fd;
 };
 
-/** Reads up to `wanted` bytes (fewer only at the end of the file); -1 on a read error. */
-ssize_t readFully (int fd, char* buffer, size_t wanted)
+/** A buffer aligned for direct reads. */
+struct AlignedBuffer
+{
+    AlignedBuffer() : data (static_cast<char*> (std::aligned_alloc (alignment, chunkBytes))) {}
+    ~AlignedBuffer() { std::free (data); }
+    char* data;
+};
+
+/** Reads up to `wanted` bytes (fewer only at the end of the file); -1 on a read error, with
+    errno kept. */
+ssize_t readFully (int fd, char* buffer, size_t wanted, bool direct)
 {
     size_t got = 0;
     while (got < wanted)
@@ -36,54 +48,61 @@ ssize_t readFully (int fd, char* buffer, size_t wanted)
         if (n == 0)
             break;
         got += (size_t) n;
+        // A direct read ends short of its alignment only at the end of the file.
+        if (direct && got % alignment != 0)
+            break;
     }
     return (ssize_t) got;
 }
 
-/** Hashes the file from its current position into `checksum` (data) after the first
-    `headerBytes` bytes went into the header; false on a read error or a stop. */
-bool hashFile (int fd,
-               juce::int64 headerBytes,
-               ExportChecksum& checksum,
-               juce::int64& total,
-               const std::function<bool()>& shouldStop)
+/** Hashes the whole file: its first `headerBytes` bytes as the header, the rest as the data.
+    -1 on a read error (errno kept) or a stop, else the number of bytes read. */
+juce::int64 hashFile (int fd,
+                      bool direct,
+                      juce::int64 headerBytes,
+                      ExportChecksum& checksum,
+                      const std::function<bool()>& shouldStop)
 {
-    juce::HeapBlock<char> buffer (chunkBytes);
-    total = 0;
-    if (headerBytes > 0)
-    {
-        juce::HeapBlock<char> header ((size_t) headerBytes);
-        const auto n = readFully (fd, header.get(), (size_t) headerBytes);
-        if (n < 0)
-            return false;
-        checksum.setHeader (header.get(), (size_t) n);
-        total = n;
-        if (n < headerBytes)
-            return true;
-    }
+    AlignedBuffer buffer;
+    if (buffer.data == nullptr)
+        return -1;
+    juce::MemoryBlock header;
+    juce::int64 total = 0;
     for (;;)
     {
         if (shouldStop && shouldStop())
-            return false;
-        const auto n = readFully (fd, buffer.get(), chunkBytes);
+            return -1;
+        const auto n = readFully (fd, buffer.data, chunkBytes, direct);
         if (n < 0)
-            return false;
-        checksum.addData (total, buffer.get(), (size_t) n);
+            return -1;
+        auto* bytes = buffer.data;
+        auto left = (size_t) n;
+        if ((juce::int64) header.getSize() < headerBytes)
+        {
+            const auto take =
+                juce::jmin (left, (size_t) (headerBytes - (juce::int64) header.getSize()));
+            header.append (bytes, take);
+            bytes += take;
+            left -= take;
+        }
+        checksum.addData (total + (n - (ssize_t) left), bytes, left);
         total += n;
         if ((size_t) n < chunkBytes)
-            return true;
+            break;
     }
+    if (headerBytes > 0)
+        checksum.setHeader (header.getData(), header.getSize());
+    return total;
 }
 } // namespace
 
 bool ExportVerifier::digestFile (const juce::File& file, FileDigest& digest)
 {
-    ReadHandle handle (file);
+    ReadHandle handle (file, 0);
     if (handle.fd < 0)
         return false;
     ExportChecksum checksum;
-    juce::int64 total = 0;
-    if (! hashFile (handle.fd, 0, checksum, total, {}))
+    if (hashFile (handle.fd, false, 0, checksum, {}) < 0)
         return false;
     digest = checksum.getDigest (file);
     return true;
@@ -95,26 +114,40 @@ juce::Result ExportVerifier::verify (const FileDigest& digest,
     const auto path = digest.file.getFullPathName();
     if (! digest.intact)
         return juce::Result::fail ("The writing of " + path + " could not be checked");
-    ReadHandle handle (digest.file);
-    if (handle.fd < 0)
-        return juce::Result::fail ("Cannot open " + path + " to read it back");
-#if JUCE_LINUX
-    // What is still dirty goes to the disk first (the cache cannot drop it otherwise); then the
-    // cached pages go, so the reads below come from the disk. Some file systems (FUSE, tmpfs)
-    // keep the data elsewhere or nowhere else: there the read is the best there is.
-    if (::fdatasync (handle.fd) != 0 && errno != EINVAL)
-        return juce::Result::fail ("Cannot flush " + path + " to the disk");
-    ::posix_fadvise (handle.fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::posix_fadvise (handle.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+    {
+        // What is still dirty goes to the disk first (the cache cannot drop it otherwise), then
+        // the cached pages go. Some file systems (FUSE, tmpfs) keep the data elsewhere or nowhere
+        // else: there the read below is the best there is.
+        ReadHandle handle (digest.file, 0);
+        if (handle.fd < 0)
+            return juce::Result::fail ("Cannot open " + path + " to read it back");
+        if (::fdatasync (handle.fd) != 0 && errno != EINVAL)
+            return juce::Result::fail ("Cannot flush " + path + " to the disk");
+        ::posix_fadvise (handle.fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
+
+    // A direct read comes from the disk whatever the cache holds, and at the disk's own speed
+    // (a read through the emptied cache is a third as fast on a virtual disk). File systems
+    // without direct reads (tmpfs, some FUSE drivers) refuse them: the cache read it is then.
+    juce::int64 total = -1;
     ExportChecksum checksum (digest.headerBytes);
-    juce::int64 total = 0;
-    const bool read = hashFile (handle.fd, digest.headerBytes, checksum, total, shouldStop);
-#if JUCE_LINUX
-    // What was read back is not needed again: it leaves the cache to the program's own work.
-    ::posix_fadvise (handle.fd, 0, 0, POSIX_FADV_DONTNEED);
-#endif
-    if (! read)
+    for (int flags : { O_DIRECT, 0 })
+    {
+        ReadHandle handle (digest.file, flags);
+        if (handle.fd < 0)
+        {
+            if (flags != 0 && errno == EINVAL)
+                continue;
+            return juce::Result::fail ("Cannot open " + path + " to read it back");
+        }
+        if (flags == 0)
+            ::posix_fadvise (handle.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        checksum.reset (digest.headerBytes);
+        total = hashFile (handle.fd, flags != 0, digest.headerBytes, checksum, shouldStop);
+        if (total >= 0 || flags == 0 || errno != EINVAL || (shouldStop && shouldStop()))
+            break;
+    }
+    if (total < 0)
         return juce::Result::fail ("Cannot read " + path + " back");
     const auto back = checksum.getDigest (digest.file);
     if (total != digest.headerBytes + digest.dataBytes)
