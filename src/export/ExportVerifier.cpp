@@ -1,8 +1,11 @@
 #include "ExportVerifier.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -55,6 +58,83 @@ ssize_t readFully (int fd, char* buffer, size_t wanted, bool direct)
     return (ssize_t) got;
 }
 
+/** Reads a file chunk by chunk on a thread of its own, one chunk ahead of the caller, so that
+    the disk works while the caller hashes. Threads: the caller takes chunks in order; the reader
+    thread fills the other buffer meanwhile. */
+class ChunkReader final
+{
+public:
+    ChunkReader (int fileDescriptor, bool directReads)
+        : fd (fileDescriptor), direct (directReads), thread ([this] { readAll(); })
+    {}
+
+    ~ChunkReader()
+    {
+        {
+            const std::lock_guard<std::mutex> l (mutex);
+            stopped = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    /** The next chunk's bytes and size (short at the end of the file; -1 on a read error,
+        with errno set as the read left it). */
+    std::pair<const char*, ssize_t> next()
+    {
+        std::unique_lock<std::mutex> l (mutex);
+        if (taken > 0)
+            ++released; // the caller is done with the chunk it took before
+        changed.notify_all();
+        changed.wait (l, [this] { return filled > taken; });
+        auto& chunk = chunks[taken++ % 2];
+        errno = chunk.error;
+        return { chunk.buffer.data, chunk.size };
+    }
+
+private:
+    struct Chunk
+    {
+        AlignedBuffer buffer;
+        ssize_t size = 0;
+        int error = 0;
+    };
+
+    void readAll()
+    {
+        for (int i = 0;; ++i)
+        {
+            auto& chunk = chunks[i % 2];
+            {
+                std::unique_lock<std::mutex> l (mutex);
+                changed.wait (l, [this, i] { return stopped || i - released < 2; });
+                if (stopped)
+                    return;
+            }
+            chunk.size = chunk.buffer.data != nullptr
+                             ? readFully (fd, chunk.buffer.data, chunkBytes, direct)
+                             : -1;
+            chunk.error = chunk.buffer.data != nullptr ? errno : ENOMEM;
+            {
+                const std::lock_guard<std::mutex> l (mutex);
+                filled = i + 1;
+            }
+            changed.notify_all();
+            if (chunk.size < (ssize_t) chunkBytes)
+                return; // the end of the file, or an error
+        }
+    }
+
+    const int fd;
+    const bool direct;
+    Chunk chunks[2];
+    std::mutex mutex;
+    std::condition_variable changed;
+    int filled = 0, taken = 0, released = 0;
+    bool stopped = false;
+    std::thread thread; // last: it starts once everything above is there
+};
+
 /** Hashes the whole file: its first `headerBytes` bytes as the header, the rest as the data.
     -1 on a read error (errno kept) or a stop, else the number of bytes read. */
 juce::int64 hashFile (int fd,
@@ -63,19 +143,17 @@ juce::int64 hashFile (int fd,
                       ExportChecksum& checksum,
                       const std::function<bool()>& shouldStop)
 {
-    AlignedBuffer buffer;
-    if (buffer.data == nullptr)
-        return -1;
+    ChunkReader reader (fd, direct);
     juce::MemoryBlock header;
     juce::int64 total = 0;
     for (;;)
     {
         if (shouldStop && shouldStop())
             return -1;
-        const auto n = readFully (fd, buffer.data, chunkBytes, direct);
+        const auto [data, n] = reader.next();
         if (n < 0)
             return -1;
-        auto* bytes = buffer.data;
+        auto* bytes = data;
         auto left = (size_t) n;
         if ((juce::int64) header.getSize() < headerBytes)
         {
