@@ -4,8 +4,10 @@
 
 /** Reads written files back from the disk and compares them with the digests made while they
     were written. The page cache would hand back what the program wrote, whatever the disk holds:
-    each file is flushed first, its cached pages are dropped, and then it is read.
-    Threads: any (the export's job thread); no shared state. */
+    each file is flushed first and its cached pages are dropped; it is then read with direct
+    reads where the file system has them (else through the emptied cache), one chunk ahead of the
+    hash on a thread of its own.
+    Threads: any (the export's job thread); each call starts and ends its own reader thread. */
 class ExportVerifier final
 {
 public:
