@@ -5,11 +5,12 @@
 //     limit: reading and writing every byte once);
 //   - the Quen-B export (one file per track) against `cp` of the tracks;
 //   - the export with resampling to 44.1 kHz against `sox -M ... rate -v 44100` and ffmpeg's
-//     soxr resampler with the same filter, one track at a time.
+//     soxr resampler with the same filter, one track at a time;
+//   - the Orvex export without and with verification after copying (the read back).
 // It prints the times, the ratios and the peak resident memory of this process.
 //
 // Usage: bench_export [seconds per track, default 600] [tracks, default 24] [work folder]
-//                     [races, default "direct,split,quen,resampling"]
+//                     [races, default "direct,verify,split,quen,resampling"]
 
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
@@ -71,14 +72,17 @@ double timeShell (const juce::String& command)
 
 juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
 
-double timeExport (int model, SongProject& song, const juce::File& root, juce::String& title)
+double timeExport (
+    int model, SongProject& song, const juce::File& root, juce::String& title, bool verify = false)
 {
     root.deleteRecursively();
     root.createDirectory();
     settle();
     ExportTask task (nullptr);
-    task.addJob (new Exportjob_Song (
-        model, song, ExportPaths::getSongTargetFile (root, model, song), false, 0));
+    auto* job = new Exportjob_Song (
+        model, song, ExportPaths::getSongTargetFile (root, model, song), false, 0);
+    job->setVerifyAfterWriting (verify);
+    task.addJob (job);
     auto start = juce::Time::getMillisecondCounterHiRes();
     task.started();
     task.run();
@@ -108,7 +112,8 @@ int main (int argc, char* argv[])
     auto work = argc > 3 ? juce::File (argv[3])
                          : juce::File::getSpecialLocation (juce::File::tempDirectory)
                                .getChildFile ("plexa2_export_bench");
-    const juce::String races = argc > 4 ? juce::String (argv[4]) : "direct,split,quen,resampling";
+    const juce::String races =
+        argc > 4 ? juce::String (argv[4]) : "direct,verify,split,quen,resampling";
     auto wanted = [&races] (const char* race) {
         return juce::StringArray::fromTokens (races, ",", {}).contains (race);
     };
@@ -180,6 +185,22 @@ int main (int argc, char* argv[])
         out.withFileExtension ("raw").deleteFile();
         printRace ("export", direct, "sox -M", sox);
         printRace ("export", direct, "cat (practical limit)", cat);
+    }
+
+    // Verification after copying reads every segment back from the disk (its cached pages
+    // dropped first): the same export without and with it.
+    if (wanted ("verify"))
+    {
+        std::cout << "Orvex export without and with verification, " << tracks
+                  << " tracks:" << std::endl;
+        auto plain = timeExport (DeviceModel::Orvex, orvex, work.getChildFile ("disk"), title);
+        std::cout << "  without: " << juce::String (plain, 2) << " s  " << title << std::endl;
+        auto verified =
+            timeExport (DeviceModel::Orvex, orvex, work.getChildFile ("disk"), title, true);
+        std::cout << "  with:    " << juce::String (verified, 2) << " s  " << title << std::endl;
+        std::cout << "  ratio (verified/unverified) " << juce::String (verified / plain, 2)
+                  << "  (target <= 1.5)" << std::endl;
+        work.getChildFile ("disk").deleteRecursively();
     }
 
     // At 32 bits the same song passes 2^31 bytes: a real run of the segment split.

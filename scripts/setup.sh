@@ -14,6 +14,7 @@ PLEXA2_PACKAGES=(
     clang sox
     dosfstools fusefat mtools
     clang-format xdotool
+    libxxhash-dev desktop-file-utils appstream
 )
 
 plexa2_install_packages()

@@ -1,6 +1,8 @@
 #include "PlaylistEditorApplication.h"
 #include "MainContentComponent.h"
 #include "core/Settings.h"
+#include "library/LibraryPaths.h"
+#include "panels/HomePanel.h"
 #include "ui/PopupDialog2Btn.h"
 
 void PlaylistEditorApplication::initialise (const juce::String&)
@@ -24,11 +26,38 @@ void PlaylistEditorApplication::initialise (const juce::String&)
     juce::Typeface::clearTypefaceCache();
     mainWindow = std::make_unique<MainWindow>();
 
+    // A project given on the command line is selected in the Home panel's tree once the library
+    // scan has put it there (a file outside the library is never found, so never shown).
+    auto project = findProjectFileArgument (getCommandLineParameterArray(),
+                                            juce::File::getCurrentWorkingDirectory());
+    if (auto* content = MainContentComponent::getInstance(); content != nullptr && project.exists())
+        if (auto* home =
+                dynamic_cast<HomePanel*> (&content->getPanel (MainContentComponent::homePanel)))
+            home->getExplorer().setPendingSelection (project, 0);
+
     auto treeFile =
         juce::SystemStats::getEnvironmentVariable (ComponentTreeWriter::environmentVariable, {});
     if (treeFile.isNotEmpty())
         componentTreeWriter = std::make_unique<ComponentTreeWriter> (
             juce::File::getCurrentWorkingDirectory().getChildFile (treeFile));
+}
+
+juce::File PlaylistEditorApplication::findProjectFileArgument (const juce::StringArray& args,
+                                                               const juce::File& workingFolder)
+{
+    for (auto& arg : args)
+    {
+        if (arg.isEmpty() || arg.startsWithChar ('-'))
+            continue;
+        // Desktop launchers may hand over a file:// address instead of a path.
+        auto path =
+            arg.startsWith ("file://") ? juce::URL::removeEscapeChars (arg.substring (7)) : arg;
+        auto file = workingFolder.getChildFile (path);
+        if (file.hasFileExtension (LibraryPaths::songProjectExtension)
+            || file.hasFileExtension (LibraryPaths::playlistProjectExtension))
+            return file;
+    }
+    return {};
 }
 
 void PlaylistEditorApplication::shutdown()

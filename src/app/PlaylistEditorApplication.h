@@ -38,6 +38,12 @@ public:
                      bool interactive,
                      const std::function<int (const juce::String&, const juce::String&)>& ask);
 
+    /** The project file named on the command line (a double click on a .songprj or a
+        .playlistprj in the file manager starts the program with it), made absolute against the
+        working folder; an empty File when there is none. */
+    static juce::File findProjectFileArgument (const juce::StringArray& args,
+                                               const juce::File& workingFolder);
+
 private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::ApplicationProperties> properties;

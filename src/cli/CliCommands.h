@@ -11,4 +11,5 @@ int runScanTarget (CliContext&);
 int runImport (CliContext&);
 int runPlan (CliContext&);
 int runExport (CliContext&);
+int runEject (CliContext&);
 int runDemo (CliContext&);

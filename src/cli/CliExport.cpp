@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 #include "CliText.h"
+#include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "export/ExportPlanning.h"
 #include "library/LibraryPaths.h"
@@ -272,6 +273,20 @@ int runPlan (CliContext& cli)
 
 int runExport (CliContext& cli)
 {
+    // The two settings of the export itself, for this run only (the settings live in memory).
+    const bool verify = cli.takeFlag ("--verify");
+    const bool noVerify = cli.takeFlag ("--no-verify");
+    const bool dither = cli.takeFlag ("--dither");
+    if (verify && noVerify)
+    {
+        CliContext::err ("plexa2-cli: --verify and --no-verify exclude each other");
+        return CliContext::exitBadInput;
+    }
+    if (verify || noVerify)
+        Settings::setVerifyAfterCopying (verify);
+    if (dither)
+        Settings::setDitherWhenReducingResolution (true);
+
     ExportRequest request;
     if (! parseRequest (cli, request))
         return CliContext::exitBadInput;
@@ -328,6 +343,7 @@ int runExport (CliContext& cli)
                         : ! errors.isEmpty()                ? juce::String ("Error")
                         : job->getResultText().isNotEmpty() ? stripMarkup (job->getResultText())
                                                             : juce::String ("Ok"));
+        o->setProperty ("verified", ! cancelled && job->wasVerified());
         juce::Array<juce::var> errorList;
         for (auto& e : errors)
             errorList.add (e);

@@ -38,6 +38,8 @@ bool ChunkedFileCopy::copy (const juce::File& source,
         auto t1 = juce::Time::getMillisecondCounterHiRes();
         if (! out.write (buffer, (size_t) wanted) || out.getStatus().failed())
             return fail (ErrorCode::FileWritingError, destination);
+        if (chunkWritten)
+            chunkWritten (buffer, wanted);
         if (chunkCopied)
             chunkCopied (wanted, t1 - t0, juce::Time::getMillisecondCounterHiRes() - t1);
         remaining -= wanted;

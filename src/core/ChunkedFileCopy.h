@@ -13,6 +13,8 @@ struct ChunkedFileCopy
     std::function<void (const juce::File&)> destinationCreated;
     /** Told after each chunk: its size and the milliseconds its read and its write took. */
     std::function<void (int bytes, double readMs, double writeMs)> chunkCopied;
+    /** Told of each chunk's bytes as they are written (to hash them, for example). */
+    std::function<void (const void* data, int bytes)> chunkWritten;
     /** Buffer size of the output stream. */
     size_t outputBufferSize = 0;
 

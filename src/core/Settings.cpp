@@ -372,6 +372,20 @@ void setImportFileSplitSize (int sizeCode)
     settings().setValue ("ImportFileSplitSize", sizeCode);
 }
 
+bool getVerifyAfterCopying() { return settings().getBoolValue ("VerifyAfterCopying", true); }
+
+void setVerifyAfterCopying (bool verify) { settings().setValue ("VerifyAfterCopying", verify); }
+
+bool getDitherWhenReducingResolution()
+{
+    return settings().getBoolValue ("DitherWhenReducingResolution", false);
+}
+
+void setDitherWhenReducingResolution (bool dither)
+{
+    settings().setValue ("DitherWhenReducingResolution", dither);
+}
+
 juce::String getPerfReportFile()
 {
     if (propertiesHolder == nullptr)

@@ -90,6 +90,14 @@ void setImportSplitAtMarkers (bool split);
 int getImportFileSplitSize();
 void setImportFileSplitSize (int sizeCode);
 
+/** "Verify after copying": exported songs are read back from the disk and compared (on unless
+    turned off). */
+bool getVerifyAfterCopying();
+void setVerifyAfterCopying (bool verify);
+/** "Dither when reducing resolution": TPDF dither where a track loses bits (off unless set). */
+bool getDitherWhenReducingResolution();
+void setDitherWhenReducingResolution (bool dither);
+
 /** Location of the timing report, empty when the report is off. */
 juce::String getPerfReportFile();
 

@@ -40,6 +40,8 @@ bool ExportFileStream::deferHeader()
         return false;
     header.append (buffer.get(), used);
     used = 0;
+    if (checksum != nullptr)
+        checksum->reset ((juce::int64) header.getSize());
     // The data goes in behind the header's place; the system fills the gap until finish().
     return output->setPosition ((juce::int64) header.getSize());
 }
@@ -56,14 +58,37 @@ bool ExportFileStream::finish()
     if (! header.isEmpty() && ! output->failedToOpen()
         && (! output->setPosition (0) || ! output->write (header.getData(), header.getSize())))
         failed = true;
+    if (checksum != nullptr && ! header.isEmpty())
+        checksum->setHeader (header.getData(), header.getSize());
     return getStatus().wasOk();
+}
+
+void ExportFileStream::enableChecksum()
+{
+    checksum = std::make_unique<ExportChecksum> (header.isEmpty() ? output->getPosition()
+                                                                  : (juce::int64) header.getSize());
+}
+
+bool ExportFileStream::getDigest (FileDigest& digest) const
+{
+    if (checksum == nullptr || ! finished)
+        return false;
+    digest = checksum->getDigest (output->getFile());
+    return true;
+}
+
+bool ExportFileStream::writeToFile (const void* data, size_t numBytes)
+{
+    if (checksum != nullptr)
+        checksum->addData (output->getPosition(), data, numBytes);
+    return output->write (data, numBytes);
 }
 
 bool ExportFileStream::writeBuffer()
 {
     if (used == 0)
         return ! failed;
-    if (! output->write (buffer.get(), used))
+    if (! writeToFile (buffer.get(), used))
         failed = true;
     used = 0;
     return ! failed;
@@ -122,7 +147,7 @@ bool ExportFileStream::write (const void* data, size_t numBytes)
             return false;
         if (numBytes >= capacity)
         {
-            if (! output->write (data, numBytes))
+            if (! writeToFile (data, numBytes))
                 failed = true;
             return ! failed;
         }

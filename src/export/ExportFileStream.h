@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportChecksum.h"
 #include <juce_core/juce_core.h>
 
 /** A buffered file output stream whose flush() hands the buffered bytes to the system without
@@ -40,6 +41,12 @@ public:
         are ignored. False when anything written was lost. */
     bool finish();
 
+    /** Hashes what reaches the file from now on (nothing may have been written yet), so that the
+        file can be read back and compared after finish(). */
+    void enableChecksum();
+    /** After finish(): what the file holds, when enableChecksum() was called. */
+    bool getDigest (FileDigest& digest) const;
+
     void flush() override;
     bool setPosition (juce::int64 newPosition) override;
     juce::int64 getPosition() override;
@@ -47,6 +54,8 @@ public:
 
 private:
     bool writeBuffer();
+    /** Every write to the file goes through here. */
+    bool writeToFile (const void* data, size_t numBytes);
     bool insideHeader() const noexcept { return headerPosition >= 0; }
 
     std::unique_ptr<juce::FileOutputStream> output; // unbuffered: every write goes to the system
@@ -57,6 +66,7 @@ private:
     bool finished = false;
     juce::MemoryBlock header;        // the deferred header, when there is one
     juce::int64 headerPosition = -1; // where the next write lands in it; -1 = in the file
+    std::unique_ptr<ExportChecksum> checksum;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportFileStream)
 };

@@ -1,5 +1,6 @@
 #include "ExportJob.h"
 #include "ExportTask.h"
+#include "ExportVerifier.h"
 #include "core/ChunkedFileCopy.h"
 #include "core/Vocabulary.h"
 #include "platform/SafePath.h"
@@ -18,8 +19,61 @@ juce::StringArray ExportJob::getErrors() const { return errors.get(); }
 
 juce::StringArray ExportJob::getReportLines() const
 {
-    return JobErrors::formatReportLines (
+    auto lines = JobErrors::formatReportLines (
         getDescription(), getErrors(), resultText, endTime - startTime);
+    if (verified && ! hasErrors() && resultText.isEmpty())
+        lines.set (0, lines[0] + ", verified");
+    return lines;
+}
+
+void ExportJob::addWrittenFile (const FileDigest& digest)
+{
+    const juce::ScopedLock sl (lock);
+    writtenFiles.add (digest);
+}
+
+void ExportJob::clearWrittenFiles()
+{
+    const juce::ScopedLock sl (lock);
+    writtenFiles.clearQuick();
+    verified = false;
+}
+
+bool ExportJob::verifyWrittenFiles (int contextId)
+{
+    juce::Array<FileDigest> files;
+    {
+        const juce::ScopedLock sl (lock);
+        files = writtenFiles;
+    }
+    if (beforeVerify)
+    {
+        juce::Array<juce::File> paths;
+        for (auto& d : files)
+            paths.add (d.file);
+        beforeVerify (paths);
+    }
+    for (auto& digest : files)
+    {
+        if (isCancelled())
+            return false;
+        progress ("Verifying " + digest.file.getFileName() + "...");
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        if (auto result = ExportVerifier::verify (digest, [this] { return isCancelled(); });
+            result.failed())
+        {
+            if (isCancelled())
+                return false;
+            juce::Logger::writeToLog ("Verify after copying: " + result.getErrorMessage());
+            setError (ErrorCode::FileWritingError, contextId, digest.file);
+            return false;
+        }
+        if (task != nullptr)
+            task->reportRead (digest.headerBytes + digest.dataBytes,
+                              juce::Time::getMillisecondCounterHiRes() - start);
+    }
+    verified = true;
+    return true;
 }
 
 bool ExportJob::isCancelled() const { return task != nullptr && task->isCancelled(); }
@@ -48,6 +102,13 @@ bool ExportJob::copyFileWithProgress (const juce::File& source,
     }
     ChunkedFileCopy copier;
     copier.shouldStop = [this] { return isCancelled(); };
+    ExportChecksum checksum;
+    juce::int64 copied = 0;
+    if (verifyAfterWriting)
+        copier.chunkWritten = [&checksum, &copied] (const void* data, int bytes) {
+            checksum.addData (copied, data, (size_t) bytes);
+            copied += bytes;
+        };
     copier.chunkCopied = [this] (int bytes, double readMs, double writeMs) {
         if (task != nullptr)
         {
@@ -55,7 +116,11 @@ bool ExportJob::copyFileWithProgress (const juce::File& source,
             task->reportWrite (bytes, writeMs);
         }
     };
-    return copier.copy (source, destination, errorCode, errorFile);
+    if (! copier.copy (source, destination, errorCode, errorFile))
+        return false;
+    if (verifyAfterWriting)
+        addWrittenFile (checksum.getDigest (destination));
+    return true;
 }
 
 bool ExportJob::writeCompletionMarker (const juce::File& folder)

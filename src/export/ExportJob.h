@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ExportChecksum.h"
 #include "ExportDurability.h"
 #include "core/CompletionMarker.h"
 #include "core/JobErrors.h"
+#include <atomic>
 #include <juce_core/juce_core.h>
 
 class ExportTask;
@@ -60,6 +62,19 @@ public:
         was cancelled first. */
     bool waitForPendingWrites();
 
+    /** Reads every file the job wrote back from the disk once it is all there, and fails the
+        job when one differs from what was written. Off unless set. */
+    void setVerifyAfterWriting (bool shouldVerify) { verifyAfterWriting = shouldVerify; }
+    bool isVerifyingAfterWriting() const { return verifyAfterWriting; }
+    /** True once every written file read back as written; the report says "verified". */
+    bool wasVerified() const { return verified; }
+    /** Called with the files about to be read back, between their writing and the reading:
+        tests change a file there as a failing disk would. */
+    void setBeforeVerifyHook (std::function<void (const juce::Array<juce::File>&)> hook)
+    {
+        beforeVerify = std::move (hook);
+    }
+
     void setTask (ExportTask* owner) { task = owner; }
 
     /** The target's root folder. Nothing below it is created or deleted through a symbolic
@@ -89,6 +104,13 @@ protected:
     /** Removes a file or a folder with everything in it below the root, never following a
         link (one in the way refuses); records (10, contextId) naming what stopped it. */
     bool removeFromTarget (const juce::File& path, int contextId);
+    /** A written file's digest, to be compared at verifyWrittenFiles(). Any thread. */
+    void addWrittenFile (const FileDigest& digest);
+    /** Forgets the digests (a new run starts). */
+    void clearWrittenFiles();
+    /** Reads back every file added since the last clear; a file that differs fails the job with
+        (5, contextId, the file). True when all of them read back as written. */
+    bool verifyWrittenFiles (int contextId);
     void progress (const juce::String& line) const;
     void trace (const juce::String& line) const;
 
@@ -115,6 +137,10 @@ private:
     juce::File fileSystemAnchor;
     juce::int64 fileSystemId = -1;
     juce::StringArray targetErrors;
+    bool verifyAfterWriting = false;
+    std::atomic<bool> verified { false };
+    juce::Array<FileDigest> writtenFiles; // under lock
+    std::function<void (const juce::Array<juce::File>&)> beforeVerify;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportJob)
 };

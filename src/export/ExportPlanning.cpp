@@ -3,6 +3,7 @@
 #include "Exportjob_Playlist.h"
 #include "Exportjob_Song.h"
 #include "MyAudioFormatWriter.h"
+#include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include <cmath>
@@ -485,6 +486,8 @@ std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listen
             auto* job = new Exportjob_Song (
                 model, *item->song, item->targetFile, item->status == quick, unit);
             job->setTargetRoot (root);
+            job->setVerifyAfterWriting (Settings::getVerifyAfterCopying());
+            job->setDitherWhenReducing (Settings::getDitherWhenReducingResolution());
             task->addJob (job);
             continue;
         }

@@ -3,7 +3,9 @@
 #include "ExportPaths.h"
 #include "ExportPlanning.h"
 #include "ExportTask.h"
+#include "ExportVerifier.h"
 #include "ExportWriteThreadPoolJob.h"
+#include "ResolutionReducer.h"
 #include "audio/ParallelSourceRenderer.h"
 #include "audio/SoxrResamplingAudioSource.h"
 #include "audio/StrictSourceReader.h"
@@ -22,6 +24,8 @@ namespace
 constexpr int blockFrames = ExportTask::blockFrames;
 /** The error context of a song with more tracks or channels than its device (or no device). */
 constexpr int refusedSongContext = 527;
+/** The error context of a written file that reads back other than it was written. */
+constexpr int verifyContext = 534;
 
 /** A wav header can claim more data than the file holds (a copy cut short, a disk pulled
     while it was written). Our checked reader is limited to the data that is there, which
@@ -33,6 +37,12 @@ bool isShorterThanHeader (const juce::File& file, const juce::AudioFormatReader&
     std::unique_ptr<juce::AudioFormatReader> raw (
         wav.createReaderFor (file.createInputStream().release(), true));
     return raw != nullptr && raw->lengthInSamples > reader.lengthInSamples;
+}
+
+/** A source's resolution in bits; floating point counts as 32. */
+int bitsOf (const juce::AudioFormatReader& reader)
+{
+    return reader.usesFloatingPointData ? 32 : (int) reader.bitsPerSample;
 }
 
 double millisecondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
@@ -166,6 +176,7 @@ void Exportjob_Song::runExport()
     song->setMidiFile ({}, 0.0);
     framesQueued = 0;
     copiedAsIs.clear();
+    clearWrittenFiles();
 
     if (reuseExistingAudio && ! stereo)
     {
@@ -346,6 +357,10 @@ void Exportjob_Song::exportWithoutResampling()
         }
         widest = juce::jmax (widest, (int) reader->numChannels);
     }
+    std::vector<int> sourceBits;
+    for (auto* reader : readers)
+        sourceBits.push_back (reader != nullptr ? bitsOf (*reader) : 0);
+    prepareReducers (sourceBits);
 
     if (! createTargetFolder (songFolder, oneOutput ? 1042 : 1024))
         return;
@@ -372,6 +387,7 @@ void Exportjob_Song::exportWithoutResampling()
             return;
         copiedAsIs[(size_t) ch] = 1;
         readers.set (ch, nullptr, true);
+        reducers[(size_t) ch].reset();
         --channelsToConvert;
     }
     if (channelsToConvert == 0)
@@ -399,11 +415,33 @@ void Exportjob_Song::exportWithoutResampling()
             }
         }
         task->reportRead (bytes, millisecondsSince (start));
+        reduceResolution (*block->buffer, n);
         p += n;
         if (! queueBlock (block, n))
             break;
     }
     song->totalSampleCount = framesQueued;
+}
+
+void Exportjob_Song::prepareReducers (const std::vector<int>& sourceBits)
+{
+    reducers.clear();
+    reducers.resize (sourceBits.size());
+    for (size_t ch = 0; ch < sourceBits.size(); ++ch)
+    {
+        if (ResolutionReducer::reduces (sourceBits[ch], song->resolution))
+            reducers[ch] = std::make_unique<ResolutionReducer> (
+                song->resolution,
+                ditherWhenReducing,
+                0x9e3779b97f4a7c15ull * (juce::uint64) (ch + 1) + (juce::uint64) unit);
+    }
+}
+
+void Exportjob_Song::reduceResolution (PolySampleBuffer& buffer, int numFrames)
+{
+    for (size_t ch = 0; ch < reducers.size() && (int) ch < buffer.getNumChannels(); ++ch)
+        if (reducers[ch] != nullptr)
+            reducers[ch]->process (buffer.getWritePointer ((int) ch), numFrames);
 }
 
 juce::int64 Exportjob_Song::findCopyableData (const ChannelSource& source,
@@ -461,6 +499,10 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
         setError (ErrorCode::FileCreationError, 1025, file);
         return false;
     }
+    // Verified files pass through this process so that what is written is also hashed.
+    const bool hashed = isVerifyingAfterWriting();
+    if (hashed)
+        out.enableChecksum();
     auto in = sourceFile.createInputStream();
     if (in == nullptr || ! in->setPosition (dataStart))
     {
@@ -475,6 +517,7 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
 
     juce::int64 done = 0;
 #if JUCE_LINUX
+    if (! hashed)
     {
         // Where both files allow it the kernel copies the data without passing it through this
         // process, as `cp` does. Anything it cannot do (another file system, a short source, a
@@ -555,12 +598,13 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
     // The wav writer ends data of an odd length with a pad byte; so does the copy.
     if ((dataBytes & 1) != 0)
         out.writeByte (0);
-    out.flush();
-    if (out.getStatus().failed())
+    if (! out.finish())
     {
         setError (ErrorCode::FileWritingError, 1026, file);
         return false;
     }
+    if (FileDigest digest; out.getDigest (digest))
+        addWrittenFile (digest);
     return true;
 }
 
@@ -608,8 +652,10 @@ void Exportjob_Song::exportWithResampling()
     // The readers behind the resamplers: their reader sources drop read()'s result, so a file
     // cut short while it is read is seen here.
     std::vector<const StrictSourceReader*> resampledReaders;
+    std::vector<int> sourceBits;
     for (auto& source : sources)
     {
+        sourceBits.push_back (0);
         channelSources.emplace_back();
         buffers.emplace_back();
         directReaders.add (nullptr);
@@ -625,6 +671,7 @@ void Exportjob_Song::exportWithResampling()
         }
         const auto fileRate = reader->sampleRate;
         const auto fileChannels = (int) reader->numChannels;
+        sourceBits.back() = bitsOf (*reader);
         if ((int) fileRate == song->samplingRate)
         {
             directReaders.set (directReaders.size() - 1, reader.release());
@@ -659,6 +706,7 @@ void Exportjob_Song::exportWithResampling()
         return;
     }
     progress ("Processing audio content with resampling...");
+    prepareReducers (sourceBits);
 
     ParallelSourceRenderer renderer (juce::jmax (1, juce::SystemStats::getNumCpus()));
     std::vector<ParallelSourceRenderer::Block> blocks;
@@ -702,6 +750,7 @@ void Exportjob_Song::exportWithResampling()
                 return;
             }
         task->reportRead (bytes, millisecondsSince (start));
+        reduceResolution (*block->buffer, n);
         p += n;
         if (! queueBlock (block, n))
             break;
@@ -740,7 +789,11 @@ void Exportjob_Song::finishSong()
         return;
     }
     if (stereo)
+    {
+        if (isVerifyingAfterWriting())
+            verifyWrittenFiles (verifyContext);
         return;
+    }
     trace ("ExportJob_Song Save set");
     if (! checkTargetPath (setFile, ErrorCode::FailedToSaveFile, 530))
         return;
@@ -755,6 +808,23 @@ void Exportjob_Song::finishSong()
         setError (ErrorCode::FileWritingError, 532, setFile);
         return;
     }
+    // The song is read back before its marker goes: a song that is not what was written is
+    // never reported, nor left, as finished.
+    if (isVerifyingAfterWriting())
+    {
+        FileDigest digest;
+        if (setFile.existsAsFile())
+        {
+            if (! ExportVerifier::digestFile (setFile, digest))
+            {
+                setError (ErrorCode::FileReadingError, verifyContext, setFile);
+                return;
+            }
+            addWrittenFile (digest);
+        }
+        if (! verifyWrittenFiles (verifyContext))
+            return;
+    }
     // Only a complete song loses its marker, and the song counts as finished once that removal
     // is on the disk too.
     if (! removeCompletionMarker() || ! durability->syncFolder (songFolder))
@@ -765,12 +835,26 @@ bool Exportjob_Song::closeWriters()
 {
     bool ok = true;
     for (auto* w : writers)
+    {
         if (w->isOpen() && ! w->close())
         {
             setError (ErrorCode::FileWritingError, oneOutput ? 1044 : 1026, w->getFile());
             ok = false;
         }
+        keepDigest (*w);
+    }
     return ok;
+}
+
+void Exportjob_Song::addWriter()
+{
+    writers.add (new MyAudioFormatWriter())->setChecksumEnabled (isVerifyingAfterWriting());
+}
+
+void Exportjob_Song::keepDigest (MyAudioFormatWriter& writer)
+{
+    if (FileDigest digest; writer.takeDigest (digest))
+        addWrittenFile (digest);
 }
 
 void Exportjob_Song::writeBlock (ExportWriteThreadPoolJob& block)
@@ -790,7 +874,7 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
     const int numChannels = buffer.getNumChannels();
     const int n = buffer.getNumFrames();
     if (writers.isEmpty())
-        writers.add (new MyAudioFormatWriter());
+        addWriter();
     auto& writer = *writers.getFirst();
 
     if (writer.isOpen() && ! block.stereo
@@ -801,6 +885,7 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
             setError (ErrorCode::FileWritingError, 1044, writer.getFile());
             return;
         }
+        keepDigest (writer);
     }
     if (! writer.isOpen())
     {
@@ -843,7 +928,7 @@ void Exportjob_Song::writePerTrack (ExportWriteThreadPoolJob& block)
         if (i < (int) copiedAsIs.size() && copiedAsIs[(size_t) i] != 0)
             continue;
         while (writers.size() <= i)
-            writers.add (new MyAudioFormatWriter());
+            addWriter();
         auto& writer = *writers.getUnchecked (i);
         const auto& file = trackFiles.getReference (i);
         if (! writer.isOpen())

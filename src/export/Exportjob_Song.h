@@ -2,6 +2,7 @@
 
 #include "ExportJob.h"
 #include "MyAudioFormatWriter.h"
+#include "ResolutionReducer.h"
 #include "audio/PolySampleBuffer.h"
 #include "library/SongProject.h"
 #include "target/TargetMTSong.h"
@@ -40,6 +41,10 @@ public:
         are copied with their sample data as is; tests turn it off to compare both ways. */
     void setCopyTrackDataAsIs (bool shouldCopy) { copyTrackDataAsIs = shouldCopy; }
 
+    /** Tracks of a higher resolution than the song's get TPDF dither (each its own noise)
+        before their low bits go; without it they are rounded. Off unless set. */
+    void setDitherWhenReducing (bool shouldDither) { ditherWhenReducing = shouldDither; }
+
     /** The song as written (after runExport). */
     TargetMTSong::Ptr getTargetSong() const { return song; }
     /** The per-track files of a Quen song, in channel entry order (after runExport). */
@@ -75,7 +80,13 @@ private:
     /** Job thread: writes a per-track file from a copy of its source's sample data. */
     bool copyTrackData (int channel, juce::int64 dataStart, juce::int64 frames);
     bool queueBlock (ExportWriteThreadPoolJob* block, juce::int64 frames);
+    /** One reducer per channel entry whose source has more bits than the song. */
+    void prepareReducers (const std::vector<int>& sourceBits);
+    void reduceResolution (PolySampleBuffer& buffer, int numFrames);
     bool closeWriters();
+    void addWriter();
+    /** Keeps the digest of a file a writer has just closed, for the read back. */
+    void keepDigest (MyAudioFormatWriter& writer);
     void finishSong();
     void writeOneOutput (ExportWriteThreadPoolJob& block);
     void writePerTrack (ExportWriteThreadPoolJob& block);
@@ -96,6 +107,8 @@ private:
     juce::int64 framesQueued = 0;
     juce::int64 segmentByteLimit = defaultSegmentByteLimit;
     bool copyTrackDataAsIs = true;
+    bool ditherWhenReducing = false;
+    std::vector<std::unique_ptr<ResolutionReducer>> reducers;
     /** Per channel entry: its track file was copied as is, and the writer thread leaves it. */
     std::vector<char> copiedAsIs;
 

@@ -55,6 +55,9 @@ bool MyAudioFormatWriter::open (std::unique_ptr<juce::FileOutputStream> fileStre
     auto output = std::make_unique<ExportFileStream> (std::move (fileStream), streamBufferSize);
     if (output->failedToOpen() || ! output->truncateToStart())
         return false;
+    hasDigest = false;
+    if (checksumEnabled)
+        output->enableChecksum();
 
     // The writer writes its header at once; it lands in the stream's buffer and is kept there
     // as the header until close().
@@ -94,8 +97,18 @@ bool MyAudioFormatWriter::close()
     writer.reset();
     if (! stream->finish())
         failed = true;
+    hasDigest = stream->getDigest (lastDigest);
     stream.reset();
     return ! failed;
+}
+
+bool MyAudioFormatWriter::takeDigest (FileDigest& digest)
+{
+    if (! hasDigest)
+        return false;
+    digest = lastDigest;
+    hasDigest = false;
+    return true;
 }
 
 juce::int64 MyAudioFormatWriter::getFilePosition() const

@@ -41,6 +41,12 @@ public:
     static juce::MemoryBlock
     createHeader (int numChannels, int sampleRate, int bitsPerSample, juce::int64 numFrames);
 
+    /** Files opened from now on are hashed while they are written (see ExportChecksum). */
+    void setChecksumEnabled (bool shouldHash) { checksumEnabled = shouldHash; }
+    /** After close(): the digest of the file just closed, handed over once. False when there is
+        none (no checksum, or already taken). */
+    bool takeDigest (FileDigest& digest);
+
     bool isOpen() const noexcept { return writer != nullptr; }
     /** Bytes written to the file so far, header included. */
     juce::int64 getFilePosition() const;
@@ -51,6 +57,9 @@ private:
     std::unique_ptr<ExportFileStream> stream;
     std::unique_ptr<juce::AudioFormatWriter> writer; // writes into stream, owns only a link to it
     bool failed = false;
+    bool checksumEnabled = false;
+    bool hasDigest = false;
+    FileDigest lastDigest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyAudioFormatWriter)
 };

@@ -169,3 +169,58 @@ TEST_F (CliExportTest, BadArgumentsGiveExitStatusTwo)
                    .exitCode,
                2);
 }
+
+struct VerifyFlagCase
+{
+    const char* name;
+    const char* flag; // empty: the settings' default
+    bool verified;
+};
+void PrintTo (const VerifyFlagCase& c, std::ostream* os) { *os << c.name; }
+
+const VerifyFlagCase verifyFlagCases[] = {
+    { "DefaultVerifies", "", true },
+    { "Verify", "--verify", true },
+    { "NoVerify", "--no-verify", false },
+};
+
+class CliExportVerify : public CliExportTest, public ::testing::WithParamInterface<VerifyFlagCase>
+{};
+
+TEST_P (CliExportVerify, TextReportSaysVerifiedForEachVerifiedSong)
+{
+    juce::StringArray args { "export", "--target", disk().getFullPathName(), "--model", "QUEN-B" };
+    if (juce::String (GetParam().flag).isNotEmpty())
+        args.add (GetParam().flag);
+    args.add ("QuenB/Multitrack Songs/Rehearsal.songprj");
+    auto outcome = runCli (args);
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+    auto lines = juce::StringArray::fromLines (outcome.output.trim());
+    ASSERT_EQ (lines.size(), 2) << outcome.output;
+    EXPECT_TRUE (lines[1].startsWith ("- Multitrack Song Rehearsal: Ok, ")) << lines[1];
+    EXPECT_EQ (lines[1].endsWith (", verified"), GetParam().verified) << lines[1];
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          CliExportVerify,
+                          ::testing::ValuesIn (verifyFlagCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+TEST_F (CliExportTest, JsonSaysWhichJobsWereVerified)
+{
+    auto outcome = runCli (orvexArgs (
+        "export",
+        { "Orvex/Multitrack Songs/Live/Ballad.songprj", "Orvex/Playlists/Friday.playlistprj" }));
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+    auto json = juce::JSON::parse (outcome.output);
+    EXPECT_TRUE ((bool) json["jobs"][0]["verified"]) << outcome.output;
+    EXPECT_FALSE ((bool) json["jobs"][1]["verified"]) << "playlists are not read back";
+}
+
+TEST_F (CliExportTest, VerifyAndNoVerifyTogetherAreRefused)
+{
+    auto outcome = runCli (orvexArgs (
+        "export", { "--verify", "--no-verify", "Orvex/Multitrack Songs/Live/Ballad.songprj" }));
+    EXPECT_EQ (outcome.exitCode, 2) << outcome.output;
+    EXPECT_FALSE (disk().getChildFile ("MultiTrack/Live/Ballad").exists());
+}

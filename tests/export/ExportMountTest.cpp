@@ -342,3 +342,69 @@ TEST_F (ExportMountTest, Fat32ThroughFuseTakesTheSyncsOfAFinishedSongAndItsFiles
     juce::StringArray messages;
     EXPECT_NE (TargetMTSong::load (gig.getChildFile ("Gig.set"), messages), nullptr);
 }
+
+/** Verification after copying on a real disk: the song is read back through the mounted file
+    system (FAT32 through FUSE, or tmpfs) after its pages were dropped; a byte changed on the disk
+    before the read back fails the song, which is removed, and the next song is still written. */
+class ExportMountVerifyTest : public ExportMountTest,
+                              public ::testing::WithParamInterface<const char*>
+{
+protected:
+    bool mountKind()
+    {
+        return juce::String (GetParam()) == "Fat32" ? mountFat (64) : mountTmpfs ("64m");
+    }
+};
+
+TEST_P (ExportMountVerifyTest, SongsAreReadBackAndAChangedByteFailsOnlyItsSong)
+{
+    if (! mountKind())
+        GTEST_SKIP() << "the " << GetParam() << " disk cannot be mounted here";
+    auto wav = writeWav (audio.getChildFile ("a.wav"), 2, 30001);
+    auto gig = makeSong (DeviceModel::Orvex, "Gig", 30001.0 / 48000.0);
+    addTrack (*gig, 0, "L", wav, 0);
+    addTrack (*gig, 1, "R", wav, 1);
+    auto broken = makeSong (DeviceModel::Orvex, "Broken", 30001.0 / 48000.0);
+    addTrack (*broken, 0, "L", wav, 0);
+    auto quen = makeSong (DeviceModel::QuenB, "Live", 30001.0 / 48000.0);
+    addTrack (*quen, 0, "Vox", wav, 0);
+
+    ExportTask task (this);
+    queueSong (task, DeviceModel::Orvex, *gig, 100000)->setVerifyAfterWriting (true);
+    auto* damaged = queueSong (task, DeviceModel::Orvex, *broken, 100000);
+    damaged->setVerifyAfterWriting (true);
+    juce::File changed;
+    damaged->setBeforeVerifyHook ([&changed] (const juce::Array<juce::File>& files) {
+        changed = files.getFirst();
+        const auto middle = changed.getSize() / 2;
+        char byte = 0;
+        {
+            juce::FileInputStream in (changed);
+            in.setPosition (middle);
+            byte = (char) in.readByte();
+        }
+        juce::FileOutputStream out (changed);
+        out.setPosition (middle);
+        out.writeByte ((char) (byte ^ 0x40));
+    });
+    queueSong (task, DeviceModel::QuenB, *quen)->setVerifyAfterWriting (true);
+    runTask (task);
+
+    EXPECT_EQ (title, "Export operation finished.");
+    const auto text = report.joinIntoString ("\n");
+    EXPECT_TRUE (text.contains ("Gig{#FD}: {#CG}Ok")) << text;
+    EXPECT_TRUE (text.contains ("Live{#FD}: {#CG}Ok")) << text;
+    int verified = 0;
+    for (auto& line : report)
+        verified += line.endsWith (", verified") ? 1 : 0;
+    EXPECT_EQ (verified, 2) << text;
+    EXPECT_TRUE (text.contains (changed.getFullPathName())) << text;
+    EXPECT_FALSE (mountPoint.getChildFile ("MultiTrack/Broken").exists());
+    EXPECT_TRUE (mountPoint.getChildFile ("MultiTrack/Gig/Gig.set").existsAsFile());
+    EXPECT_TRUE (mountPoint.getChildFile ("Recording/Live/song.set").existsAsFile());
+}
+
+INSTANTIATE_TEST_SUITE_P (Disk,
+                          ExportMountVerifyTest,
+                          ::testing::Values ("Fat32", "Tmpfs"),
+                          [] (const auto& p) { return std::string (p.param); });
