@@ -510,6 +510,33 @@ private:
     size_t nameLength = 0;
 };
 
+/** Where a thread reads project files: kept from file to file, so a scan does not allocate it
+    thousands of times, unless a large file made it large (see release()). */
+struct ReadBuffer
+{
+    juce::HeapBlock<char> data;
+    size_t capacity = 0;
+
+    static ReadBuffer& get()
+    {
+        thread_local ReadBuffer buffer;
+        return buffer;
+    }
+
+    /** A project file of a real song takes a few kilobytes; the memory of a huge one is not
+        kept for the rest of the run. */
+    void release()
+    {
+        if (capacity > keptBytes)
+        {
+            data.free();
+            capacity = 0;
+        }
+    }
+
+    static constexpr size_t keptBytes = 1 << 20;
+};
+
 /** The whole project file, read through one descriptor: open, fstat, read, close. A project
     file is outside input: only a regular file of at most maxFileSize bytes is read, and the open
     is non-blocking, so a named pipe cannot hold the scan (a device, a pipe or a folder is
@@ -528,8 +555,8 @@ bool loadProjectFile (const juce::File& file, const char*& text, size_t& size)
         return false;
     }
 
-    thread_local juce::HeapBlock<char> buffer;
-    thread_local size_t capacity = 0;
+    auto& buffer = ReadBuffer::get().data;
+    auto& capacity = ReadBuffer::get().capacity;
     // One byte more than the file's size: a file that grew since the fstat is read on, up to
     // the limit.
     size_t filled = 0, wanted = (size_t) info.st_size + 1;
@@ -594,9 +621,10 @@ bool SongProjectReader::read (const juce::File& file)
 
     const char* text = nullptr;
     size_t size = 0;
-    if (! loadProjectFile (file, text, size))
-        return false;
-    return parse (text, size);
+    const bool loaded = loadProjectFile (file, text, size);
+    const bool ok = loaded && parse (text, size);
+    ReadBuffer::get().release();
+    return ok;
 }
 
 bool SongProjectReader::parse (const void* data, size_t size, bool plainReaderAllowed)
