@@ -1,5 +1,6 @@
 #include "AudioFile.h"
 #include "AudioFileCache.h"
+#include "RegularFileInputStream.h"
 #include "WavHeaderScan.h"
 #include "audio/SharedBackgroundThread.h"
 #include "core/Vocabulary.h"
@@ -35,9 +36,12 @@ openCheckedStream (const juce::File& file, WavHeaderScan::Result& scan, bool buf
 {
     if (! AudioFile::CanLoad (file))
         return {};
-    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
-    if (stream == nullptr)
+    // A pipe or a device named like a wav file is never opened for the reader: it could block
+    // the open or the reads for ever.
+    auto opened = std::make_unique<RegularFileInputStream> (file);
+    if (! opened->openedOk())
         return {};
+    std::unique_ptr<juce::InputStream> stream = std::move (opened);
     if (buffered)
         stream =
             std::make_unique<juce::BufferedInputStream> (stream.release(), headerBufferSize, true);
@@ -136,9 +140,14 @@ juce::MemoryMappedAudioFormatReader* AudioFile::CreateMemoryMappedReader (const 
     if (stream == nullptr)
         return nullptr;
     const auto totalLength = stream->getTotalLength();
+    // The mapped reader opens the file by its name; it is given only a file that has just been
+    // found to be a regular file with a safe header.
+    auto fileStream = std::make_unique<juce::FileInputStream> (f);
+    if (! fileStream->openedOk())
+        return nullptr;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader (
-        wav.createMemoryMappedReader (static_cast<juce::FileInputStream*> (stream.release())));
+        wav.createMemoryMappedReader (fileStream.release()));
     if (reader == nullptr || ! isUsableReader (*reader))
         return nullptr;
     limitToFile (*reader, scan, totalLength);
@@ -155,13 +164,15 @@ bool AudioFile::readFromFile()
     if (reader == nullptr)
         return false;
 
-    std::unique_ptr<juce::FileInputStream> stream;
+    std::unique_ptr<RegularFileInputStream> stream;
     juce::int64 totalLength = 0;
     {
         ScopedPerf perf ("AudioFile::Load - 2", this);
-        stream = file.createInputStream();
-        if (stream != nullptr)
+        stream = std::make_unique<RegularFileInputStream> (file);
+        if (stream->openedOk())
             totalLength = stream->getTotalLength();
+        else
+            stream.reset();
     }
     // The file went away or became unreadable after the reader opened it: treat it as unreadable
     // rather than keep a length that could not be checked against the file for the rest of the run.

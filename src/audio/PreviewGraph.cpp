@@ -1,5 +1,6 @@
 #include "PreviewGraph.h"
 #include "audio/AudioDeviceHolder.h"
+#include "audio/AudioFile.h"
 
 PreviewGraph::PreviewGraph() { formats.registerBasicFormats(); }
 
@@ -59,7 +60,9 @@ PreviewGraph::makeTrack (const TrackSource& source,
 {
     if (! source.file.existsAsFile())
         return {};
-    auto* reader = formats.createReaderFor (source.file);
+    // The checked reader: a track file is outside input (a pipe must not block the open, a
+    // damaged header must not reach the framework's reader).
+    auto* reader = AudioFile::CreateReader (source.file);
     if (reader == nullptr)
         return {};
 

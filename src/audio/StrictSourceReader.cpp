@@ -1,5 +1,6 @@
 #include "StrictSourceReader.h"
 #include "AudioFile.h"
+#include "RegularFileInputStream.h"
 
 /** Passes everything through to the stream below and remembers a read that got fewer bytes than
     it asked for. The wav reader asks only for bytes inside its length, so any such read means the
@@ -35,9 +36,11 @@ std::unique_ptr<StrictSourceReader> StrictSourceReader::open (const juce::File& 
     std::unique_ptr<juce::AudioFormatReader> checked (AudioFile::CreateReader (file));
     if (checked == nullptr)
         return nullptr;
-    std::unique_ptr<juce::InputStream> in (file.createInputStream());
-    if (in == nullptr)
+    // Opened anew: only a regular file, and never so that a pipe put in its place blocks.
+    auto opened = std::make_unique<RegularFileInputStream> (file);
+    if (! opened->openedOk())
         return nullptr;
+    std::unique_ptr<juce::InputStream> in = std::move (opened);
     if (bufferBytes > 0)
         in = std::make_unique<juce::BufferedInputStream> (in.release(), bufferBytes, true);
     auto* counting = new CountingStream (std::move (in));

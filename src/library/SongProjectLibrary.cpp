@@ -4,8 +4,14 @@
 #include "core/CompletionMarker.h"
 #include "core/Settings.h"
 #include "diagnostics/PerfScope.h"
+#include <atomic>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 SongProjectLibrary::SongProjectLibrary (juce::CriticalSection& libraryLock)
@@ -64,34 +70,117 @@ void SongProjectLibrary::finished()
     sendChangeMessage();
 }
 
-void SongProjectLibrary::_RemoveUnfinishedAudioFolders (const juce::File& folder)
+namespace
 {
-    // Only folders matter here, and an Audio File Library holds tens of thousands of wav
-    // files: the entries' types come from the directory listing itself, without a stat each.
-    juce::Array<juce::File> folders;
-    if (auto* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+/** The sub-folders of one folder of the Audio File Library, and whether it holds a completion
+    marker, read from the folder's listing alone: an Audio File Library holds thousands of song
+    folders with tens of thousands of wav files, and each folder costs an open, the reads of its
+    listing and a close, with no stat() per entry and no walk of the whole path. */
+struct AudioFolderListing
+{
+    int fd = -1; // the folder, kept open while its sub-folders are opened through it
+    bool hasMarker = false;
+    std::vector<std::string> subFolders;
+
+    AudioFolderListing() = default;
+    ~AudioFolderListing()
     {
-        while (auto* entry = ::readdir (dir))
-        {
-            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
-                continue;
-            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
-            if (name == "." || name == "..")
-                continue;
-            auto child = childFileNamed (folder, name);
-            // Links to folders are left out, as in every library scan.
-            if (entry->d_type == DT_DIR || (child.isDirectory() && ! child.isSymbolicLink()))
-                folders.add (child);
-        }
-        ::closedir (dir);
+        if (fd >= 0)
+            ::close (fd);
     }
-    for (auto& sub : folders)
+
+    /** Opens `name` inside the folder `parentFd` (or the path itself when parentFd is
+        AT_FDCWD) and lists it. A link is followed only when asked (the library folder itself
+        may be one; a link inside it is never entered). False when it cannot be listed. */
+    bool read (int parentFd, const char* name, bool followLink = false)
+    {
+        fd = ::openat (
+            parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+        if (fd < 0)
+            return false;
+        std::vector<char> buffer (32768);
+        for (;;)
+        {
+            const auto got = ::getdents64 (fd, buffer.data(), buffer.size());
+            if (got < 0)
+                return false;
+            if (got == 0)
+                return true;
+            for (ssize_t offset = 0; offset < got;)
+            {
+                const auto* entry = reinterpret_cast<const dirent64*> (buffer.data() + offset);
+                offset += entry->d_reclen;
+                add (entry->d_name, entry->d_type);
+            }
+        }
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (AudioFolderListing)
+
+private:
+    void add (const char* entry, unsigned char type)
+    {
+        if (std::strcmp (entry, ".") == 0 || std::strcmp (entry, "..") == 0)
+            return;
+        if (type == DT_UNKNOWN)
+        {
+            // Links to folders are left out, as in every library scan.
+            struct stat info;
+            if (::fstatat (fd, entry, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return;
+            type = S_ISDIR (info.st_mode) ? DT_DIR : DT_REG;
+        }
+        // Whatever the marker's name is given to, the marker's own checks judge it.
+        if (std::strcmp (entry, CompletionMarker::fileName) == 0)
+            hasMarker = true;
+        if (type == DT_DIR)
+            subFolders.emplace_back (entry);
+    }
+};
+} // namespace
+
+void SongProjectLibrary::_RemoveUnfinishedAudioFolders (const juce::File& audioLibrary)
+{
+    AudioFolderListing top;
+    if (! top.read (AT_FDCWD, audioLibrary.getFullPathName().toRawUTF8(), true))
+        return;
+    // The song folders are many and independent: they are shared out over a few threads.
+    std::atomic<size_t> next { 0 };
+    auto work = [&] {
+        for (size_t i; (i = next++) < top.subFolders.size() && ! cancelRequested;)
+            _RemoveUnfinishedAudioFolder (
+                top.fd,
+                childFileNamed (audioLibrary, juce::String::fromUTF8 (top.subFolders[i].c_str())),
+                top.subFolders[i].c_str());
+    };
+    std::vector<std::thread> helpers;
+    const auto extraThreads = juce::jmin (
+        (int) std::thread::hardware_concurrency() - 1, (int) top.subFolders.size() / 64, 3);
+    for (int i = 0; i < extraThreads; ++i)
+        helpers.emplace_back (work);
+    work();
+    for (auto& t : helpers)
+        t.join();
+}
+
+void SongProjectLibrary::_RemoveUnfinishedAudioFolder (int parentFd,
+                                                       const juce::File& folder,
+                                                       const char* name)
+{
+    AudioFolderListing listing;
+    if (! listing.read (parentFd, name))
+        return;
+    // A folder a live import is filling is left alone, and so is everything below it; a dead
+    // run's folder goes with everything in it.
+    if (listing.hasMarker
+        && CompletionMarker::removeAbandonedFolder (folder) != CompletionMarker::Cleanup::noMarker)
+        return;
+    for (auto& sub : listing.subFolders)
     {
         if (cancelRequested)
             return;
-        // A folder a live import is filling is left alone, and so is everything below it.
-        if (CompletionMarker::removeAbandonedFolder (sub) == CompletionMarker::Cleanup::noMarker)
-            _RemoveUnfinishedAudioFolders (sub);
+        _RemoveUnfinishedAudioFolder (
+            listing.fd, childFileNamed (folder, juce::String::fromUTF8 (sub.c_str())), sub.c_str());
     }
 }
 

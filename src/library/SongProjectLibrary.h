@@ -32,9 +32,11 @@ public:
 
 private:
     void _ScanLocation (SongProjectLibraryNode& node);
-    /** Deletes the folders below this one that hold a completion marker no live process holds:
-        the audio of imports that died before their project was saved. */
-    void _RemoveUnfinishedAudioFolders (const juce::File& folder);
+    /** Deletes the folders below the Audio File Library that hold a completion marker no live
+        process holds: the audio of imports that died before their project was saved. */
+    void _RemoveUnfinishedAudioFolders (const juce::File& audioLibrary);
+    /** The same for the folder `name` in the open folder parentFd, and below it. */
+    void _RemoveUnfinishedAudioFolder (int parentFd, const juce::File& folder, const char* name);
 
     juce::CriticalSection& lock;
     SongProjectLibraryNode::Ptr root;

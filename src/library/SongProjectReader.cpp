@@ -1,6 +1,6 @@
 #include "SongProjectReader.h"
-#include "core/BoundedFileRead.h"
 #include "core/SafeXml.h"
+#include <cerrno>
 #include <expat.h>
 #include <fcntl.h>
 #include <random>
@@ -314,21 +314,42 @@ private:
         return true;
     }
 
-    /** Character data up to the next '<', handed over when it is being collected. */
+    /** Characters that stand for themselves in text: no markup, no line end to normalise, no
+        control character, nothing that needs the UTF-8 check. */
+    static bool isPlainText (unsigned char c)
+    {
+        return (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != ']') || c == '\t'
+               || c == '\n';
+    }
+
+    /** Character data up to the next '<', handed over when it is being collected. Most text of a
+        project file is the indentation between elements, which is only checked, not kept. */
     bool readText()
     {
+        const bool keep = state.collecting;
+        // What is kept goes straight to the element's text, as the characters handler would
+        // append it.
+        auto& out = keep ? state.text : text;
         text.clear();
         while (p < end && *p != '<')
         {
+            const auto* run = p;
+            while (p < end && isPlainText ((unsigned char) *p))
+                ++p;
+            if (keep && p > run)
+                out.append (run, (size_t) (p - run));
+            if (p >= end || *p == '<')
+                break;
             const auto c = (unsigned char) *p;
             if (c == '&')
             {
-                if (! readReference (text))
+                if (! readReference (out))
                     return false;
             }
             else if (c == '\r')
             {
-                text += '\n'; // CR LF and a lone CR are one line end
+                if (keep)
+                    out += '\n'; // CR LF and a lone CR are one line end
                 if (++p < end && *p == '\n')
                     ++p;
             }
@@ -337,20 +358,21 @@ private:
                 const auto n = utf8Length();
                 if (n == 0)
                     return false;
-                text.append (p, n);
+                if (keep)
+                    out.append (p, n);
                 p += n;
             }
-            else if ((c < 0x20 && c != '\t' && c != '\n')
-                     || (c == ']' && end - p >= 3 && p[1] == ']' && p[2] == '>'))
-                return false;
-            else
+            else if (c == ']')
             {
-                text += (char) c;
+                if (end - p >= 3 && p[1] == ']' && p[2] == '>')
+                    return false;
+                if (keep)
+                    out += ']';
                 ++p;
             }
+            else
+                return false; // a control character
         }
-        if (state.collecting && ! text.empty())
-            characters (&state, text.data(), (int) text.size());
         return true;
     }
 
@@ -488,16 +510,95 @@ private:
     size_t nameLength = 0;
 };
 
-/** The whole project file, read through one descriptor: open, fstat, read. Only a regular
-    file is read, and a pipe cannot block the open. */
-bool loadProjectFile (const juce::File& file, juce::MemoryBlock& data)
+/** Where a thread reads project files: kept from file to file, so a scan does not allocate it
+    thousands of times, unless a large file made it large (see release()). */
+struct ReadBuffer
 {
-    // A project file is outside input: a pipe, a device or an oversized file is not read.
-    auto loaded = BoundedFileRead::read (file, maxFileSize);
-    if (! loaded.ok())
+    juce::HeapBlock<char> data;
+    size_t capacity = 0;
+
+    static ReadBuffer& get()
+    {
+        thread_local ReadBuffer buffer;
+        return buffer;
+    }
+
+    /** A project file of a real song takes a few kilobytes; the memory of a huge one is not
+        kept for the rest of the run. */
+    void release()
+    {
+        if (capacity > keptBytes)
+        {
+            data.free();
+            capacity = 0;
+        }
+    }
+
+    static constexpr size_t keptBytes = 1 << 20;
+};
+
+/** The whole project file, read through one descriptor: open, fstat, read, close. A project
+    file is outside input: only a regular file of at most maxFileSize bytes is read, and the open
+    is non-blocking, so a named pipe cannot hold the scan (a device, a pipe or a folder is
+    refused at the fstat). A scan reads thousands of these, so the buffer is kept per thread
+    and nothing is asked of the system twice. */
+bool loadProjectFile (const juce::File& file, const char*& text, size_t& size)
+{
+    const int fd =
+        ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    data = std::move (loaded.data);
-    return true;
+    struct stat info;
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxFileSize)
+    {
+        ::close (fd);
+        return false;
+    }
+
+    auto& buffer = ReadBuffer::get().data;
+    auto& capacity = ReadBuffer::get().capacity;
+    // One byte more than the file's size: a file that grew since the fstat is read on, up to
+    // the limit.
+    size_t filled = 0, wanted = (size_t) info.st_size + 1;
+    bool ok = true;
+    for (;;)
+    {
+        if (capacity < wanted)
+        {
+            capacity = juce::jmax (wanted, capacity * 2);
+            buffer.realloc (capacity);
+        }
+        const auto got = ::read (fd, buffer + filled, wanted - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+        {
+            // A regular file ignores the flag on local disks; wait for one that does not.
+            ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+            continue;
+        }
+        if (got <= 0)
+        {
+            ok = got == 0;
+            break;
+        }
+        filled += (size_t) got;
+        if (filled > (size_t) maxFileSize)
+        {
+            ok = false;
+            break;
+        }
+        // A read of a regular file that stops short of what was asked ends at the end of the
+        // file; only a file system that reads in pieces is asked again before its size.
+        if (filled < wanted && filled >= (size_t) info.st_size)
+            break;
+        if (filled == wanted)
+            wanted = juce::jmin (wanted * 2, (size_t) maxFileSize + 1);
+    }
+    ::close (fd);
+    text = buffer.get();
+    size = filled;
+    return ok;
 }
 
 /** One salt for the parsers' hash tables, drawn once per process: a project file can neither
@@ -518,10 +619,12 @@ bool SongProjectReader::read (const juce::File& file)
     tracks.clear();
     usedPlainReader = false;
 
-    juce::MemoryBlock data;
-    if (! loadProjectFile (file, data))
-        return false;
-    return parse (data.getData(), data.getSize());
+    const char* text = nullptr;
+    size_t size = 0;
+    const bool loaded = loadProjectFile (file, text, size);
+    const bool ok = loaded && parse (text, size);
+    ReadBuffer::get().release();
+    return ok;
 }
 
 bool SongProjectReader::parse (const void* data, size_t size, bool plainReaderAllowed)

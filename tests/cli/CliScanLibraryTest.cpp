@@ -1,0 +1,127 @@
+#include "CliRunner.h"
+#include "library/LibraryFixture.h"
+#include <sys/stat.h>
+
+namespace
+{
+/** A project file as the program writes it, with validation time stamps 0: the first scan has to
+    open every wav file once and keep its facts. */
+juce::String projectText (const juce::String& name, const juce::StringArray& wavPaths)
+{
+    juce::String xml;
+    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n\r\n<ns0:SongProject "
+           "xmlns:ns0=\"http://www.vortaneaudio.com/SongProject/1.0\">\r\n"
+        << "  <ns0:song_name>" << name << "</ns0:song_name>\r\n"
+        << "  <ns0:song_type>multitrack</ns0:song_type>\r\n"
+        << "  <ns0:sampling_rate>48000</ns0:sampling_rate>\r\n"
+        << "  <ns0:resolution>24</ns0:resolution>\r\n"
+        << "  <ns0:duration_seconds>0.100</ns0:duration_seconds>\r\n  <ns0:tracks>\r\n";
+    for (int t = 0; t < wavPaths.size(); ++t)
+        xml << "    <ns0:track id=\"" << t << "\"><ns0:channel>" << t
+            << "</ns0:channel><ns0:audiofile>" << wavPaths[t]
+            << "</ns0:audiofile><ns0:validationtimestamp>0</ns0:validationtimestamp>"
+            << "<ns0:trackname>T" << t << "</ns0:trackname></ns0:track>\r\n";
+    xml << "  </ns0:tracks>\r\n</ns0:SongProject>\r\n";
+    return xml;
+}
+
+/** Same size and modification time, no longer a wav file: a scan that opened it would find it
+    broken. */
+bool garble (const juce::File& file)
+{
+    struct stat before;
+    const auto path = file.getFullPathName();
+    if (::stat (path.toRawUTF8(), &before) != 0)
+        return false;
+    juce::MemoryBlock junk ((size_t) before.st_size);
+    junk.fillWith (0x5a);
+    {
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! out.setPosition (0)
+            || ! out.write (junk.getData(), junk.getSize()))
+            return false;
+    }
+    const timespec times[] = { before.st_atim, before.st_mtim };
+    return ::utimensat (AT_FDCWD, path.toRawUTF8(), times, 0) == 0;
+}
+
+class CliScanLibraryTest : public LibraryFixture
+{
+protected:
+    CliOutcome scan() { return runPlexaCli (folder, { "--json", "scan-library" }); }
+};
+} // namespace
+
+// The songs are checked on several threads; the listing must still hold each song once, in the
+// library's order, with its own verdict, and the facts found must be kept for the next scan.
+TEST_F (CliScanLibraryTest, ManySongsAreListedInOrderAndTheSecondScanOpensNoWavFile)
+{
+    constexpr int songs = 60, tracks = 3, missingSong = 37;
+    auto section = LibraryPaths::getSectionFolder (3, 2);
+    juce::Array<juce::File> wavs;
+    for (int s = 0; s < songs; ++s)
+    {
+        const auto name = "Song " + juce::String (s).paddedLeft ('0', 2);
+        juce::StringArray paths;
+        for (int t = 0; t < tracks; ++t)
+        {
+            auto wav = audioLib.getChildFile (name).getChildFile ("T" + juce::String (t) + ".wav");
+            if (s != missingSong || t != 1)
+                wavs.add (writeWav (wav, 48000.0, 24, 1, 480));
+            paths.add (t == 0 ? "{$AudioLib}/" + name + "/T0.wav" : wav.getFullPathName());
+        }
+        // Sub-folders and file names that do not follow the song names: the listing sorts
+        // by song name within each folder.
+        auto folderOfSong = s % 2 == 0 ? section : section.getChildFile ("Odd");
+        folderOfSong.createDirectory();
+        ASSERT_TRUE (folderOfSong.getChildFile ("p" + juce::String (songs - s) + ".songprj")
+                         .replaceWithText (projectText (name, paths)));
+    }
+
+    auto first = scan();
+    ASSERT_EQ (first.exitCode, 1) << first.output; // the song with a missing file
+    auto listed = juce::JSON::parse (first.output)["songs"];
+    ASSERT_EQ (listed.size(), songs) << first.output;
+    // The folder "Odd" comes before the songs beside it.
+    for (int i = 0; i < songs; ++i)
+    {
+        const int s = i < songs / 2 ? 2 * i + 1 : 2 * (i - songs / 2);
+        const auto& song = listed[i];
+        EXPECT_EQ (song["name"].toString(), "Song " + juce::String (s).paddedLeft ('0', 2));
+        EXPECT_EQ ((int) song["tracks"], tracks);
+        EXPECT_EQ ((bool) song["valid"], s != missingSong) << s;
+        EXPECT_EQ (song["message"].toString(), s == missingSong ? "Missing Wav file." : "");
+    }
+
+    for (auto& wav : wavs)
+        ASSERT_TRUE (garble (wav));
+    auto second = scan();
+    EXPECT_EQ (second.exitCode, first.exitCode);
+    EXPECT_EQ (second.output, first.output);
+}
+
+// The listing is written from each song's own text; the whole is exactly what the framework's
+// JSON writer makes of the same tree.
+TEST_F (CliScanLibraryTest, JsonIsWrittenAsTheFrameworkWritesIt)
+{
+    ASSERT_EQ (
+        runPlexaCli (folder, { "--quiet", "demo", folder.getChildFile ("Demo").getFullPathName() })
+            .exitCode,
+        0);
+    Settings::setProjectLibraryPath (folder.getChildFile ("Demo/ProjectLib").getFullPathName());
+    Settings::setAudioLibraryPath (folder.getChildFile ("Demo/AudioLib").getFullPathName());
+    // A name the JSON writer has to escape.
+    auto odd = folder.getChildFile ("Demo/ProjectLib/Stereo Songs/Intro.songprj");
+    ASSERT_TRUE (odd.replaceWithText (odd.loadFileAsString().replace (
+        "<ns0:song_name>Intro", "<ns0:song_name>\"Intro\" &#233;")));
+
+    auto outcome = scan();
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.output;
+    const auto tree = juce::JSON::parse (outcome.output);
+    EXPECT_EQ (outcome.output, juce::JSON::toString (tree) + "\n");
+    ASSERT_EQ (tree["songs"].size(), 8);
+    EXPECT_EQ (tree["songs"][0]["name"].toString(), "Ballad");
+    EXPECT_EQ (tree["songs"][5]["name"].toString(), juce::String::fromUTF8 ("\"Intro\" \xc3\xa9"));
+    EXPECT_EQ (tree["playlists"].size(), 1);
+    EXPECT_EQ (tree["unreadableNames"].size(), 0);
+}
