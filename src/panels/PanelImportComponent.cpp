@@ -190,7 +190,12 @@ void PanelImportComponent::refreshVerdicts()
     head.setSelection (total, syncSelected);
     details.setExplanation (firstExplanation);
     details.setChoices (getChoices());
-    details.setItem (selected.isEmpty() ? nullptr : selected.getFirst());
+    // The item shown stays while it is still selected (the review button may have picked it);
+    // otherwise the first selected one is shown.
+    auto shown = details.getItem();
+    if (shown == nullptr || ! selected.contains (shown.get()))
+        shown = selected.isEmpty() ? nullptr : selected.getFirst();
+    details.setItem (shown);
 
     const auto session = head.getSessionName();
     if (syncSelected && head.getSyncUnitMode() == 0)

@@ -38,7 +38,7 @@ protected:
         Settings::setImportPanelSelectedSource (root.getFullPathName());
         panel->panelShown();
         panel->getSourceCollection().scanNow();
-        MessagePump::pump (30);
+        MessagePump::settle();
     }
 
     /** Ticks the explorer's rows of these files, as a Ctrl-click on each would. */
@@ -54,7 +54,7 @@ protected:
                 parent->setOpen (true);
             item->setSelected (true, false);
         }
-        MessagePump::pump (20);
+        MessagePump::settle();
     }
 
     /** Runs the task "Import" made, as the job pool would; cancelled through the popup's
@@ -71,10 +71,10 @@ protected:
             popup->popupButtonClicked (PopupDialogProgress::cancelId);
         task->run();
         task->finished();
-        MessagePump::pump (30);
+        MessagePump::settle();
         // The end of a run scans the source again; the pool that would run the scan is us.
         panel->getSourceCollection().scanNow();
-        MessagePump::pump (30);
+        MessagePump::settle();
     }
 
     juce::File sessionsFile() const { return projectLib.getChildFile ("sessions.xml"); }
@@ -120,28 +120,28 @@ TEST_F (PanelImportComponentTest, SyncContentNeedsAUnitModeAndANewSessionAsksFir
     EXPECT_EQ (panel->getStatusLabel().getText(), "Please select a Synched Unit Mode");
     EXPECT_FALSE (panel->getImportButton().isEnabled());
     panel->getHead().getStackedButton().triggerClick();
-    MessagePump::pump (20);
+    MessagePump::settle();
     EXPECT_EQ (panel->getStatusLabel().getText(), "");
     ASSERT_TRUE (panel->getImportButton().isEnabled());
 
     // The offered default session is a new one: the panel asks, and "Back" abandons the start.
     ASSERT_TRUE (panel->getHead().isNewSession());
     panel->getImportButton().triggerClick();
-    MessagePump::pump (20);
+    MessagePump::settle();
     auto* question = dynamic_cast<PopupDialog2Btn*> (manager->getTopmost());
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (question->getTitleText(), "Warning");
     EXPECT_EQ (question->getMessage().getText(), getMessageText (2));
     question->popupButtonClicked (1); // "Back"
-    MessagePump::pump (30);
+    MessagePump::settle();
     EXPECT_EQ (panel->getTask(), nullptr);
     EXPECT_EQ (manager->getNumOpen(), 0);
 
     // An earlier session picked from the list: no question, the run is set up at once.
     panel->getHead().getSessionSelector().setSessionName ("Earlier");
-    MessagePump::pump (20);
+    MessagePump::settle();
     panel->getImportButton().triggerClick();
-    MessagePump::pump (20);
+    MessagePump::settle();
     EXPECT_EQ (dynamic_cast<PopupDialog2Btn*> (manager->getTopmost()), nullptr);
     ASSERT_NE (panel->getTask(), nullptr);
     ASSERT_EQ (panel->getTask()->getJobs().size(), 1);
@@ -165,7 +165,7 @@ TEST_F (PanelImportComponentTest, CancelledRunLeavesSessionsUnchangedAndOffersAF
     showOnDisk();
     tick ({ song });
     panel->getHead().getSessionSelector().setSessionName ("Typed");
-    MessagePump::pump (20);
+    MessagePump::settle();
     ASSERT_TRUE (panel->getImportButton().isEnabled());
 
     panel->startImportClicked();
@@ -191,7 +191,7 @@ TEST_F (PanelImportComponentTest, FailedItemIsReportedTheRestImportsAndOnlyThatR
 
     tick ({ bad });
     panel->getHead().getSessionSelector().setSessionName ("Night");
-    MessagePump::pump (20);
+    MessagePump::settle();
     panel->startImportClicked();
     runImport();
     auto report = panel->getProgressPopup()->getShownText();
@@ -204,7 +204,7 @@ TEST_F (PanelImportComponentTest, FailedItemIsReportedTheRestImportsAndOnlyThatR
     manager->closeAll();
     tick ({ bad, good });
     panel->getHead().getSessionSelector().setSessionName ("Night");
-    MessagePump::pump (20);
+    MessagePump::settle();
     panel->startImportClicked();
     runImport();
     report = panel->getProgressPopup()->getShownText();
@@ -223,7 +223,7 @@ TEST_F (PanelImportComponentTest, ASessionNameThatIsNoPlainFolderNameIsRefused)
     tick ({ song });
     ASSERT_TRUE (panel->getImportButton().isEnabled());
     panel->getHead().getSessionSelector().setSessionName ("../Elsewhere");
-    MessagePump::pump (20);
+    MessagePump::settle();
     EXPECT_FALSE (panel->getImportButton().isEnabled());
     EXPECT_TRUE (panel->getStatusLabel().getText().contains ("plain folder name"));
     panel->startImportClicked();
@@ -248,7 +248,7 @@ TEST_F (PanelImportComponentTest, ReviewVisitsBlockedItemsInTurnAndWrapsAround)
     for (int i = 0; i < 3; ++i)
     {
         panel->getReviewButton().triggerClick();
-        MessagePump::pump (20);
+        MessagePump::settle();
         ASSERT_NE (panel->getLastReviewed(), nullptr);
         visited.add (panel->getLastReviewed()->displayName);
         EXPECT_EQ (panel->getDetails().getItem().get(), panel->getLastReviewed());
@@ -259,7 +259,7 @@ TEST_F (PanelImportComponentTest, ReviewVisitsBlockedItemsInTurnAndWrapsAround)
     // same, so a session changed afterwards still found the old session's audio.
     // Another session: nothing of it is in the library, so B's neighbours are ready again.
     panel->getHead().getSessionSelector().setSessionName ("Fresh");
-    MessagePump::pump (20);
+    MessagePump::settle();
     EXPECT_TRUE (panel->getImportButton().isEnabled());
     EXPECT_FALSE (panel->getReviewButton().isEnabled());
 }
