@@ -254,11 +254,13 @@ TEST_P (TaskProgressPopupEjectAnswerTest, EjectGoesThroughUDisksAndTheAnswerEnds
     EXPECT_EQ (popup->isEjectOffered(), c.offeredAfterwards);
     EXPECT_EQ (ejectButton().isVisible(), c.offeredAfterwards);
     if (c.offeredAfterwards)
+    {
         EXPECT_TRUE (ejectButton().isEnabled()) << "enabled again for another try";
+    }
     EXPECT_TRUE (button().isEnabled()) << "Close still closes";
 }
 
 INSTANTIATE_TEST_SUITE_P (Answers,
                           TaskProgressPopupEjectAnswerTest,
                           ::testing::ValuesIn (ejectCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
