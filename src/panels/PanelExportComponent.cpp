@@ -258,7 +258,7 @@ void PanelExportComponent::updateButtons()
     const auto problem = describeTargetProblem (
         head.getTargetLocation(), facts, ready ? plan->getBytesToCopy() : 0, {});
     exportButton.setEnabled (ready && ! lacks && ticked && unitValid && problem.isEmpty()
-                             && task == nullptr);
+                             && task == nullptr && ! ejecting);
     batchButton.setEnabled (ready && ! lacks && plan->getBytesToCopy() > 0);
     reviewButton.setEnabled (ready && (plan->lacksInformation() || plan->hasWarning()));
     ejectButton.setEnabled (targetSelector.isDriveChoice() && head.getTargetLocation().isNotEmpty()
@@ -452,7 +452,7 @@ void PanelExportComponent::checkAutoPlaylistWarning (std::function<void()> proce
 void PanelExportComponent::startExport()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (task != nullptr || plan == nullptr || planPending)
+    if (task != nullptr || plan == nullptr || planPending || ejecting)
         return;
     exportButton.setEnabled (false);
     task = plan->createExportTask (this);
