@@ -50,6 +50,22 @@ ExportHeadComponent::ExportHeadComponent (juce::Component* selector) : targetSel
         addAndMakeVisible (values[i]);
     }
 
+    verifyTick.setComponentID ("exportVerify");
+    verifyTick.setTooltip ("Reads every exported song back from the disk and compares it with "
+                           "what was written.");
+    verifyTick.setToggleState (Settings::getVerifyAfterCopying(), juce::dontSendNotification);
+    verifyTick.onClick = [this] { Settings::setVerifyAfterCopying (verifyTick.getToggleState()); };
+    ditherTick.setComponentID ("exportDither");
+    ditherTick.setTooltip ("Adds a faint noise (TPDF dither) where a track is exported with fewer "
+                           "bits than its source, instead of cutting the low bits off.");
+    ditherTick.setToggleState (Settings::getDitherWhenReducingResolution(),
+                               juce::dontSendNotification);
+    ditherTick.onClick = [this] {
+        Settings::setDitherWhenReducingResolution (ditherTick.getToggleState());
+    };
+    addAndMakeVisible (verifyTick);
+    addAndMakeVisible (ditherTick);
+
     targetLocation = Settings::getExportPanelSelectedTargetLocation();
     refreshModels();
     modelCombo.onChange = [this] { modelChosen(); };
@@ -176,13 +192,19 @@ void ExportHeadComponent::resized()
         if (controls[i] != nullptr)
             controls[i]->setBounds (row.reduced (2, 1));
     }
-    // The mode sits at the right of the value rows.
+    // The mode and the tick boxes sit at the right of the value rows.
     auto modeRow = area.withTrimmedTop (2 * rowHeight).withHeight (rowHeight);
     modeCombo.setBounds (
         modeRow.removeFromRight (juce::jmin (180, modeRow.getWidth() / 3)).reduced (2, 1));
+    const auto tickWidth = juce::jmin (270, area.getWidth() / 3);
+    auto tickArea = area.withTrimmedTop (3 * rowHeight).removeFromRight (tickWidth);
+    verifyTick.setBounds (tickArea.removeFromTop (rowHeight).reduced (2, 1));
+    ditherTick.setBounds (tickArea.removeFromTop (rowHeight).reduced (2, 1));
     for (auto* value : { &selectedValue, &toCopyValue, &freeValue, &freeAfterValue })
-        value->setSize (juce::jmin (value->getWidth(), modeCombo.getX() - value->getX() - 4),
-                        value->getHeight());
+        value->setSize (
+            juce::jmin (value->getWidth(),
+                        juce::jmin (modeCombo.getX(), verifyTick.getX()) - value->getX() - 4),
+            value->getHeight());
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

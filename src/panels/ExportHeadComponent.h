@@ -4,11 +4,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The Export panel's head: the group "Settings" with the device model to export for, the
-    target, the byte totals of the plan and the export mode.
+    target, the byte totals of the plan, the export mode and the tick boxes "Verify after
+    copying" and "Dither when reducing resolution".
 
     The head restores its target from "ExportPanelSelectedTargetLocation" and its model from
     "ExportPanelSelectedDeviceType" when built, and stores a new choice there before it tells its
-    listener. The totals are given by the panel; the head only shows them, coloured by how much
+    listener. The tick boxes show their settings when the head is built and store a change at
+    once; the export reads them when it starts, so the head tells nobody. The totals are given by
+    the panel; the head only shows them, coloured by how much
     room the target keeps.
     Threads: message thread only. */
 class ExportHeadComponent final : public juce::Component
@@ -61,6 +64,8 @@ public:
 
     juce::ComboBox& getModelCombo() { return modelCombo; }
     juce::ComboBox& getModeCombo() { return modeCombo; }
+    juce::ToggleButton& getVerifyTick() { return verifyTick; }
+    juce::ToggleButton& getDitherTick() { return ditherTick; }
     juce::Label& getSelectedValue() { return selectedValue; }
     juce::Label& getToCopyValue() { return toCopyValue; }
     juce::Label& getFreeValue() { return freeValue; }
@@ -80,6 +85,8 @@ private:
     AreaGroupComponent group { "Settings" };
     juce::OwnedArray<juce::Label> captions;
     juce::ComboBox modelCombo, modeCombo;
+    juce::ToggleButton verifyTick { "Verify after copying" };
+    juce::ToggleButton ditherTick { "Dither when reducing resolution" };
     juce::Component* targetSelector;
     juce::Label selectedValue, toCopyValue, freeValue, freeAfterValue;
     juce::String targetLocation;

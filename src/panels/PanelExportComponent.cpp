@@ -5,6 +5,7 @@
 #include "core/Vocabulary.h"
 #include "export/ExportPaths.h"
 #include "ui/MyLookAndFeel.h"
+#include "ui/PopupDialog1Btn.h"
 #include "ui/PopupManager.h"
 
 namespace
@@ -66,11 +67,13 @@ PanelExportComponent::PanelExportComponent (AllProjectCollection& collection, Pn
     exportButton.setComponentID ("exportButton");
     batchButton.setComponentID ("exportBatchButton");
     reviewButton.setComponentID ("exportReviewButton");
+    ejectButton.setComponentID ("exportEjectButton");
+    ejectButton.setTooltip ("Unmounts the drive and powers it off, so it can be unplugged safely.");
     statusLabel.setComponentID ("exportStatus");
     statusLabel.setJustificationType (juce::Justification::topLeft);
     statusLabel.setFont (juce::Font (13.0f));
     statusLabel.setMinimumHorizontalScale (1.0f);
-    for (auto* button : { &exportButton, &batchButton, &reviewButton })
+    for (auto* button : { &exportButton, &batchButton, &reviewButton, &ejectButton })
     {
         button->addListener (this);
         button->setEnabled (false);
@@ -83,6 +86,7 @@ PanelExportComponent::PanelExportComponent (AllProjectCollection& collection, Pn
                                                              &reviewButton,
                                                              &exportButton,
                                                              &batchButton,
+                                                             &ejectButton,
                                                              &toDiskLabel,
                                                              &unitCombo,
                                                              &statusLabel })
@@ -107,7 +111,7 @@ PanelExportComponent::~PanelExportComponent()
     targetSelector.removeListener (this);
     targetCollection.removeChangeListener (this);
     targetExplorer.removeListener (this);
-    for (auto* button : { &exportButton, &batchButton, &reviewButton })
+    for (auto* button : { &exportButton, &batchButton, &reviewButton, &ejectButton })
         button->removeListener (this);
     unitCombo.removeListener (this);
     batch = nullptr;
@@ -254,9 +258,11 @@ void PanelExportComponent::updateButtons()
     const auto problem = describeTargetProblem (
         head.getTargetLocation(), facts, ready ? plan->getBytesToCopy() : 0, {});
     exportButton.setEnabled (ready && ! lacks && ticked && unitValid && problem.isEmpty()
-                             && task == nullptr);
+                             && task == nullptr && ! ejecting);
     batchButton.setEnabled (ready && ! lacks && plan->getBytesToCopy() > 0);
     reviewButton.setEnabled (ready && (plan->lacksInformation() || plan->hasWarning()));
+    ejectButton.setEnabled (targetSelector.isDriveChoice() && head.getTargetLocation().isNotEmpty()
+                            && task == nullptr && ! ejecting);
 }
 
 juce::String PanelExportComponent::getFileSystemOfTarget() const
@@ -332,6 +338,7 @@ void PanelExportComponent::exportModelChanged (ExportHeadComponent&)
 void PanelExportComponent::targetLocationChanged (TargetSelector&, const juce::String& path)
 {
     head.setTargetLocation (path);
+    updateButtons(); // the drive or directory choice decides "Eject"
 }
 
 void PanelExportComponent::selectedDriveRemoved (TargetSelector&, const juce::File& root)
@@ -384,6 +391,31 @@ void PanelExportComponent::buttonClicked (juce::Button* button)
         checkAutoPlaylistWarning ([this] { openExportBatch(); });
     else if (button == &reviewButton)
         reviewNextItem();
+    else if (button == &ejectButton)
+        ejectTargetDrive();
+}
+
+void PanelExportComponent::ejectTargetDrive()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto& location = head.getTargetLocation();
+    if (ejecting || task != nullptr || ! targetSelector.isDriveChoice()
+        || ! juce::File::isAbsolutePath (location) || ejector == nullptr)
+        return;
+    ejecting = true;
+    updateButtons();
+    juce::Component::SafePointer<PanelExportComponent> self (this);
+    ejector (juce::File (location), [self] (EjectDrive::Outcome outcome) {
+        if (self == nullptr)
+            return;
+        self->ejecting = false;
+        self->updateButtons();
+        // No modal loop: the answer may arrive inside another popup's.
+        if (auto* manager = PopupManager::getInstance())
+            manager->show ("Eject", *new PopupDialog1Btn (outcome.message, "OK", true), 0.4f);
+        else
+            self->statusLabel.setText (outcome.message, juce::dontSendNotification);
+    });
 }
 
 //==============================================================================
@@ -420,7 +452,7 @@ void PanelExportComponent::checkAutoPlaylistWarning (std::function<void()> proce
 void PanelExportComponent::startExport()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (task != nullptr || plan == nullptr || planPending)
+    if (task != nullptr || plan == nullptr || planPending || ejecting)
         return;
     exportButton.setEnabled (false);
     task = plan->createExportTask (this);
@@ -433,6 +465,7 @@ void PanelExportComponent::exportStarted (const ExportTask::Totals& totals)
         progressDlg->removeTaskListener (this);
     progressDlg = std::make_unique<TaskProgressPopup>();
     progressDlg->addTaskListener (this);
+    progressDlg->setEjector (ejector);
     juce::StringArray lines;
     lines.add ("To Copy: "
                + juce::File::descriptionOfSizeInBytes ((juce::int64) totals.toCopyMiB << 20));
@@ -476,7 +509,15 @@ void PanelExportComponent::exportFinished (ExportTask& finishedTask,
                                            const juce::StringArray& reportLines)
 {
     if (progressDlg != nullptr)
+    {
+        // A folder of the system disk is not offered for ejection; a drive is.
+        const auto& location = head.getTargetLocation();
+        progressDlg->setEjectTarget (targetSelector.isDriveChoice()
+                                             && juce::File::isAbsolutePath (location)
+                                         ? juce::File (location)
+                                         : juce::File());
         progressDlg->showReport (title, reportLines);
+    }
     explainAfterPlan = finishedTask.hasFailed() && ! finishedTask.isCancelled();
     // The job pool is still inside the task's finished(): it goes once that has returned.
     std::shared_ptr<ExportTask> done (task.release());
@@ -571,6 +612,8 @@ void PanelExportComponent::resized()
     toDiskLabel.setBounds (unitRow.removeFromLeft (60));
     unitWarning.setBounds (unitRow.removeFromRight (26));
     unitCombo.setBounds (unitRow.reduced (2, 0));
+    ejectButton.setBounds (buttons.removeFromBottom (26).withSizeKeepingCentre (140, 26));
+    buttons.removeFromBottom (4);
     statusLabel.setBounds (buttons);
 
     area.removeFromTop (6);

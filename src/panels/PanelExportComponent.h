@@ -27,6 +27,10 @@ class QueuedExportComponent;
     it in a TaskProgressPopup; afterwards the target is read again and the other panels are told
     (GNM_OperationExportOperationDone).
 
+    "Eject" ejects the chosen external drive while no export runs, and the progress popup offers
+    the same at the end of an export to a drive; the answer is shown in an in-window popup, or
+    in the popup's report.
+
     Threads: message thread only, apart from the ExportTask::Listener progress and throughput
     callbacks, which come from the task's threads and go straight to the progress popup (whose
     setters take any thread). */
@@ -69,6 +73,11 @@ public:
         and shows its messages. */
     void reviewNextItem();
     bool isExporting() const { return task != nullptr; }
+    /** "Eject" as the button does it: ejects the chosen drive and shows the answer. */
+    void ejectTargetDrive();
+    /** What "Eject" calls, here and in the progress popup; EjectDrive::ejectAsync unless
+        replaced. */
+    void setEjector (TaskProgressPopup::Ejector newEjector) { ejector = std::move (newEjector); }
 
     /** The unit combo rules: hidden below two units (Master chosen), otherwise the units up to
         the count enabled. True when the chosen unit fits the count. */
@@ -92,6 +101,7 @@ public:
     juce::Button& getExportButton() { return exportButton; }
     juce::Button& getBatchButton() { return batchButton; }
     juce::Button& getReviewButton() { return reviewButton; }
+    juce::Button& getEjectButton() { return ejectButton; }
     juce::ComboBox& getUnitCombo() { return unitCombo; }
     ExportToSynchedUnitWarningComponent& getUnitWarning() { return unitWarning; }
     juce::Label& getStatusLabel() { return statusLabel; }
@@ -158,6 +168,7 @@ private:
     juce::TextButton reviewButton { "Review missing information & warnings" };
     juce::TextButton exportButton { "Export" };
     juce::TextButton batchButton { "Export Batch" };
+    juce::TextButton ejectButton { "Eject" };
     juce::Label toDiskLabel { {}, "to disk" };
     juce::ComboBox unitCombo;
     ExportToSynchedUnitWarningComponent unitWarning;
@@ -175,6 +186,8 @@ private:
     std::unique_ptr<QueuedExportComponent> batch;
     bool explainAfterPlan = false;
     juce::File lostDrive; // the drive that was unplugged while chosen
+    TaskProgressPopup::Ejector ejector = EjectDrive::ejectAsync;
+    bool ejecting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelExportComponent)
 };

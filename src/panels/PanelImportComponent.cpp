@@ -408,7 +408,13 @@ void PanelImportComponent::importFinished (ImportTask& t,
     if (! t.isCancelled() && ! refusedLines.isEmpty())
         shownTitle = "Import operation finished.";
     if (progressPopup != nullptr)
+    {
+        // A source on an external drive may be ejected from the report; a folder may not.
+        auto& selector = head.getSourceSelector();
+        progressPopup->setEjectTarget (selector.isDriveChoice() ? head.getSourceFolder()
+                                                                : juce::File());
         progressPopup->showReport (shownTitle, report);
+    }
 
     rescanSource();
     // A run that brought nothing in leaves no session behind.

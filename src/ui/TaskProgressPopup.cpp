@@ -5,6 +5,8 @@ TaskProgressPopup::TaskProgressPopup() : PopupDialogProgress (false)
 {
     setComponentID ("taskProgressPopup");
     addListener (this);
+    addButton ("Eject", ejectId)->setComponentID ("ejectButton");
+    updateEjectButton();
 }
 
 TaskProgressPopup::~TaskProgressPopup() { removeListener (this); }
@@ -61,6 +63,8 @@ void TaskProgressPopup::showRunning (const juce::String& newTitle)
     getProgress().start();
     if (auto* button = getButtonBar().getButton (cancelId))
         button->setButtonText ("Cancel");
+    ejected = false;
+    updateEjectButton();
     showStatistics (true);
     enableCancel (true);
     updateText();
@@ -89,6 +93,7 @@ void TaskProgressPopup::showReport (const juce::String& newTitle,
     if (auto* button = getButtonBar().getButton (cancelId))
         button->setButtonText ("Close");
     enableCancel (true);
+    updateEjectButton();
     updateText();
 }
 
@@ -102,8 +107,65 @@ void TaskProgressPopup::appendReportLine (const juce::String& markupLine)
     updateText();
 }
 
+void TaskProgressPopup::setEjectTarget (const juce::File& drive)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ejectTarget = drive;
+    ejected = false;
+    updateEjectButton();
+}
+
+bool TaskProgressPopup::isEjectOffered() const
+{
+    // Offered at the end of a run on a drive, until the drive has gone.
+    return finished && ejectTarget != juce::File() && ! ejected;
+}
+
+void TaskProgressPopup::updateEjectButton()
+{
+    const bool offered = isEjectOffered();
+    auto& bar = getButtonBar();
+    auto* button = bar.getButton (ejectId);
+    if (button == nullptr)
+        return;
+    bar.setButtonEnabled (ejectId, ! ejecting);
+    if (button->isVisible() != offered)
+    {
+        button->setVisible (offered);
+        bar.layoutButtons (false);
+    }
+}
+
+void TaskProgressPopup::ejectDrive()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! isEjectOffered() || ejecting || ejector == nullptr)
+        return;
+    ejecting = true;
+    updateEjectButton();
+    appendReportLine ("Ejecting the drive...");
+    juce::Component::SafePointer<TaskProgressPopup> self (this);
+    ejector (ejectTarget, [self] (EjectDrive::Outcome outcome) {
+        if (self != nullptr)
+            self->ejectAnswered (outcome);
+    });
+}
+
+void TaskProgressPopup::ejectAnswered (const EjectDrive::Outcome& outcome)
+{
+    ejecting = false;
+    ejected = outcome.status == EjectDrive::Status::ejected;
+    appendReportLine ((ejected ? "{#CG}" : "{#CR}") + outcome.message + "{#CD}");
+    updateEjectButton();
+}
+
 void TaskProgressPopup::popupButtonClicked (int buttonId)
 {
+    if (buttonId == ejectId)
+    {
+        ejectDrive();
+        return;
+    }
     if (buttonId != cancelId)
         return;
     if (! finished)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PopupDialogProgress.h"
+#include "platform/EjectDrive.h"
 
 /** The progress popup of a long run that reads and writes audio (an export, an import, a queued
     export batch): the totals the run started with, the current step under its headline, the
@@ -18,6 +19,9 @@
       4. When the task has finished, call showReport (title, lines): the step text gives way to
          the report and "Cancel" becomes "Close"; "Close" closes the popup and tells
          Listener::taskPopupClosed, where the owner may delete it.
+      5. A run that read or wrote a removable drive names it with setEjectTarget: the report then
+         offers "Eject" beside "Close", which ejects the drive through the ejector and shows the
+         answer as the report's last line.
 
     Threads: setTotals, setStep, addRead, addWrite and setFraction may be called from any thread
     (they store under `textLock` or in MyProgress's atomics and repaint asynchronously).
@@ -33,6 +37,10 @@ public:
         /** "Close" was pressed after the report; the popup is hidden and may be deleted. */
         virtual void taskPopupClosed (TaskProgressPopup&) {}
     };
+
+    /** Ejects a drive and answers on the message thread (EjectDrive::ejectAsync's signature). */
+    using Ejector =
+        std::function<void (const juce::File&, std::function<void (EjectDrive::Outcome)>)>;
 
     TaskProgressPopup();
     ~TaskProgressPopup() override;
@@ -59,6 +67,17 @@ public:
     /** Appends a line to a shown report (an explanation found after the end). */
     void appendReportLine (const juce::String& markupLine);
 
+    /** The drive the run used, offered for "Eject" once the report is shown; an empty File (a
+        plain folder) offers nothing. */
+    void setEjectTarget (const juce::File& drive);
+    const juce::File& getEjectTarget() const { return ejectTarget; }
+    /** What "Eject" calls; EjectDrive::ejectAsync unless replaced. */
+    void setEjector (Ejector newEjector) { ejector = std::move (newEjector); }
+    /** True while the report offers "Eject". */
+    bool isEjectOffered() const;
+    /** "Eject" as the button does it: the button waits until the answer has come. */
+    void ejectDrive();
+
     bool isFinished() const { return finished; }
     /** The markup text shown now (totals, then steps or report). */
     juce::String getShownText() const { return getProgressText(); }
@@ -67,10 +86,13 @@ public:
 
     /** The share of the popup's owner the frame takes. */
     static constexpr float sizeRatio = 0.7f;
+    static constexpr int ejectId = 1;
 
 private:
     void progressCancelled (PopupDialogProgress&) override;
     void updateText();
+    void updateEjectButton();
+    void ejectAnswered (const EjectDrive::Outcome& outcome);
 
     juce::CriticalSection textLock;
     juce::StringArray totals;    // guarded by textLock
@@ -78,6 +100,9 @@ private:
     juce::StringArray report;    // message thread
     std::atomic<bool> finished { false };
     juce::ListenerList<Listener> taskListeners;
+    juce::File ejectTarget;
+    Ejector ejector = EjectDrive::ejectAsync;
+    bool ejecting = false, ejected = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TaskProgressPopup)
 };

@@ -159,3 +159,55 @@ TEST_F (ExportHeadComponentTest, AModelNoLongerEnabledGivesWayToAnEnabledOne)
     head.refreshModels();
     EXPECT_EQ (head.getModel(), 0);
 }
+
+TEST_F (ExportHeadComponentTest, TheCopyTicksShowTheirSettingsAndStoreAClickAtOnce)
+{
+    {
+        ExportHeadComponent head;
+        EXPECT_EQ (head.getVerifyTick().getButtonText(), "Verify after copying");
+        EXPECT_EQ (head.getDitherTick().getButtonText(), "Dither when reducing resolution");
+        EXPECT_TRUE (head.getVerifyTick().getToggleState()) << "verifying is on unless turned off";
+        EXPECT_FALSE (head.getDitherTick().getToggleState()) << "dither is off unless asked for";
+
+        // Clicked as the user clicks: the toggle flips, then the handler runs.
+        head.getVerifyTick().triggerClick();
+        head.getDitherTick().triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_FALSE (Settings::getVerifyAfterCopying());
+        EXPECT_TRUE (Settings::getDitherWhenReducingResolution());
+    }
+    // What was stored is on the disk, and a head built later shows it.
+    ASSERT_TRUE (Settings::saveNow());
+    juce::PropertiesFile reread (optionsFor (folder));
+    EXPECT_FALSE (reread.getBoolValue ("VerifyAfterCopying", true));
+    EXPECT_TRUE (reread.getBoolValue ("DitherWhenReducingResolution", false));
+    ExportHeadComponent later;
+    EXPECT_FALSE (later.getVerifyTick().getToggleState());
+    EXPECT_TRUE (later.getDitherTick().getToggleState());
+
+    later.getVerifyTick().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_TRUE (Settings::getVerifyAfterCopying());
+}
+
+TEST_F (ExportHeadComponentTest, TheTicksSitRightOfTheValuesUnderTheMode)
+{
+    ExportHeadComponent head;
+    head.setBounds (0, 0, 900, ExportHeadComponent::preferredHeight);
+    auto& verify = head.getVerifyTick();
+    auto& dither = head.getDitherTick();
+    EXPECT_TRUE (head.getLocalBounds().contains (dither.getBounds()));
+    EXPECT_GE (verify.getY(), head.getModeCombo().getBottom());
+    EXPECT_GE (dither.getY(), verify.getBottom());
+    for (auto* value : { &head.getSelectedValue(),
+                         &head.getToCopyValue(),
+                         &head.getFreeValue(),
+                         &head.getFreeAfterValue() })
+    {
+        EXPECT_FALSE (value->getBounds().intersects (verify.getBounds()));
+        EXPECT_FALSE (value->getBounds().intersects (dither.getBounds()));
+    }
+    // The longer text is not cut off.
+    const auto textWidth = juce::Font (15.0f).getStringWidth (dither.getButtonText());
+    EXPECT_GE (dither.getWidth(), textWidth + 24);
+}

@@ -1,6 +1,8 @@
 #include "panels/PanelExportComponent.h"
 #include "ExportPanelFixture.h"
 #include "panels/QueuedExportComponent.h"
+#include "ui/BasePopupDialog.h"
+#include "ui/FakeUDisks.h"
 
 /** The Export panel on a real library and a real target folder, headless: the explorer's ticks
     are set as a click on a box sets them, buttons are pressed through their handlers. */
@@ -315,4 +317,126 @@ TEST_F (PanelExportComponentTest, TheBatchOpensWithTheSelectionAndPlansItsSlotsI
     EXPECT_EQ (slot.getPlan()->getItems()[0]->status, ExportPlanning::overwrite)
         << "a batch never quick-exports";
     EXPECT_FALSE (slot.getUnitCombo().isVisible()) << "one-unit selection";
+}
+
+namespace
+{
+/** The report line of the named song. */
+juce::String reportLineOf (TaskProgressPopup& popup, const juce::String& song)
+{
+    for (auto& line : juce::StringArray::fromLines (popup.getShownText()))
+        if (line.contains ("{#FI}" + song + "{#FD}"))
+            return line;
+    return {};
+}
+} // namespace
+
+TEST_F (PanelExportComponentTest, TheVerifyTickTakesEffectOnTheNextExportWithoutARestart)
+{
+    auto a = addSong ("Alpha", 0.25);
+    auto b = addSong ("Beta", 0.25);
+    makePanel();
+    ASSERT_TRUE (panel->getHead().getVerifyTick().getToggleState());
+    tick (a);
+    exportAndWait();
+    auto* popup = panel->getProgressPopup();
+    ASSERT_NE (popup, nullptr);
+    EXPECT_TRUE (reportLineOf (*popup, "Alpha").endsWith (", verified")) << popup->getShownText();
+    EXPECT_FALSE (popup->isEjectOffered()) << "a folder of the system disk is not ejected";
+    EXPECT_FALSE (panel->getEjectButton().isEnabled());
+    popup->popupButtonClicked (TaskProgressPopup::cancelId);
+    MessagePump::pump (50);
+
+    panel->getHead().getVerifyTick().triggerClick();
+    MessagePump::pump (30);
+    panel->getExplorer().setTicked (a, false);
+    tick (b);
+    exportAndWait();
+    popup = panel->getProgressPopup();
+    ASSERT_NE (popup, nullptr);
+    const auto line = reportLineOf (*popup, "Beta");
+    EXPECT_TRUE (line.contains ("Ok")) << popup->getShownText();
+    EXPECT_FALSE (line.contains ("verified")) << line;
+}
+
+/** The panel with an external drive chosen: a folder of the test, mounted from the block device
+    the fake UDisks2 knows, in the drive detector's mount table. */
+class PanelExportEjectTest : public PanelExportComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        PanelExportComponentTest::SetUp();
+        stick = folder.getChildFile ("Stick");
+        ASSERT_TRUE (stick.createDirectory());
+        ASSERT_TRUE (mountTable.replaceWithText ("1 0 0:20 / /proc rw - proc proc rw\n2 1 8:1 / "
+                                                 + stick.getFullPathName()
+                                                 + " rw,relatime - vfat /dev/sdz1 rw\n"));
+        detector->refresh (false);
+        MessagePump::pumpUntil ([this] { return ! detector->isScanPending(); });
+    }
+
+    void chooseStick()
+    {
+        auto& selector = panel->getTargetSelector();
+        selector.getDriveSelector().chooseDrive (0);
+        selector.chooseDriveMode();
+        waitForPlan();
+        ASSERT_EQ (panel->getHead().getTargetLocation(), stick.getFullPathName());
+        panel->setEjector (udisks.ejector (FakeUDisks::mountedAt (stick)));
+    }
+
+    juce::File stick;
+    FakeUDisks udisks;
+};
+
+TEST_F (PanelExportEjectTest, EjectIsEnabledForADriveOnlyAndShowsTheAnswerInAPopup)
+{
+    makePanel();
+    EXPECT_FALSE (panel->getEjectButton().isEnabled()) << "a directory target";
+    chooseStick();
+    ASSERT_TRUE (panel->getEjectButton().isEnabled());
+
+    panel->getEjectButton().triggerClick();
+    ASSERT_TRUE (MessagePump::pumpUntil ([this] { return popups->getNumOpen() > 0; }));
+    EXPECT_EQ (udisks.ejectedPaths, juce::StringArray (stick.getFullPathName()));
+    EXPECT_TRUE (udisks.calls.joinIntoString ("\n").contains ("Drive.PowerOff"));
+    auto* answer = dynamic_cast<BasePopupDialog*> (popups->getTopmost());
+    ASSERT_NE (answer, nullptr);
+    EXPECT_EQ (answer->getTitleText(), "Eject");
+    EXPECT_EQ (answer->getMessage().getText(),
+               "It is now safe to unplug the drive of " + stick.getFullPathName() + ".");
+    EXPECT_TRUE (panel->getEjectButton().isEnabled()) << "ready again once answered";
+    answer->popupButtonClicked (0);
+    MessagePump::pump (50);
+    EXPECT_EQ (popups->getNumOpen(), 0);
+
+    // Back to a directory: nothing to eject.
+    panel->getTargetSelector().chooseDirectoryMode();
+    waitForPlan();
+    EXPECT_FALSE (panel->getEjectButton().isEnabled());
+}
+
+TEST_F (PanelExportEjectTest, AnExportToTheDriveOffersEjectInItsReport)
+{
+    auto a = addSong ("Alpha", 0.25);
+    makePanel();
+    chooseStick();
+    tick (a);
+    exportAndWait();
+    auto* popup = panel->getProgressPopup();
+    ASSERT_NE (popup, nullptr);
+    ASSERT_TRUE (reportLineOf (*popup, "Alpha").endsWith (", verified")) << popup->getShownText();
+    ASSERT_TRUE (popup->isEjectOffered());
+    EXPECT_EQ (popup->getEjectTarget(), stick);
+
+    udisks.unmountReply = { false,
+                            {},
+                            "org.freedesktop.UDisks2.Error.DeviceBusy",
+                            "Error unmounting /dev/sdz1: target is busy" };
+    popup->getButtonBar().getButton (TaskProgressPopup::ejectId)->triggerClick();
+    ASSERT_TRUE (
+        MessagePump::pumpUntil ([popup] { return popup->getShownText().contains ("is busy"); }));
+    EXPECT_EQ (udisks.ejectedPaths, juce::StringArray (stick.getFullPathName()));
+    EXPECT_TRUE (popup->isEjectOffered()) << "a busy drive may be ejected again";
 }

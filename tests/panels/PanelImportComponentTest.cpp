@@ -209,6 +209,7 @@ TEST_F (PanelImportComponentTest, FailedItemIsReportedTheRestImportsAndOnlyThatR
     runImport();
     report = panel->getProgressPopup()->getShownText();
     EXPECT_EQ (panel->getProgressPopup()->getTitleText(), "Import operation finished.");
+    EXPECT_FALSE (panel->getProgressPopup()->isEjectOffered()) << "a folder source is no drive";
     EXPECT_TRUE (holdsFrames (audioLib.getChildFile ("Night/Live/Good/Tr2.wav"), 1, 0, 4800));
     EXPECT_TRUE (
         projectLib.getChildFile ("Orvex/Multitrack Songs/Live/Good.songprj").existsAsFile());
