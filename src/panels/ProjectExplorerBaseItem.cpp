@@ -157,7 +157,7 @@ void ProjectExplorerBaseItem::paintItem (juce::Graphics& g, int width, int heigh
         return;
     const auto x = paintTickBox (g, height);
     auto bold = kind == groupKind || kind == songSectionKind || kind == playlistSectionKind;
-    g.setColour (juce::Colours::black);
+    g.setColour (isSelected() ? juce::Colours::white : juce::Colours::black);
     g.setFont (juce::Font (14.0f, bold ? juce::Font::bold : juce::Font::plain));
     g.drawText (
         getLabel(), x + 4, 0, width - x - 8, height, juce::Justification::centredLeft, true);

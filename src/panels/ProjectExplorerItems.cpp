@@ -205,15 +205,23 @@ void ProjectExplorerItem_Song::paintItem (juce::Graphics& g, int width, int heig
     const auto nameWidth = juce::jmax (20, width - x - infoWidth - lengthWidth - 12);
 
     // A song that did not load well is drawn red: acting on it will report the problem.
-    const auto nameColour = song.loadStatus != 0 ? juce::Colours::darkred : juce::Colours::black;
+    // On the selection's dark background the texts are drawn light.
+    const bool selected = isSelected();
+    const auto nameColour = song.loadStatus != 0
+                                ? (selected ? juce::Colours::pink : juce::Colours::darkred)
+                                : (selected ? juce::Colours::white : juce::Colours::black);
+    const auto infoColour =
+        selected ? juce::Colours::white.withAlpha (0.85f) : juce::Colours::darkgrey;
     g.setFont (14.0f);
     g.setColour (nameColour);
     g.drawText (getLabel(), x + 4, 0, nameWidth, height, juce::Justification::centredLeft, true);
-    g.setColour (juce::Colours::darkgrey);
+    g.setColour (infoColour);
     g.setFont (12.0f);
     g.drawText (
         length, x + 4 + nameWidth, 0, lengthWidth, height, juce::Justification::centredRight, true);
-    g.setColour (hasTrackWithOtherRate() ? juce::Colours::darkorange : juce::Colours::darkgrey);
+    g.setColour (hasTrackWithOtherRate()
+                     ? (selected ? juce::Colours::orange : juce::Colours::darkorange)
+                     : infoColour);
     g.drawText (
         info, width - infoWidth - 4, 0, infoWidth, height, juce::Justification::centredRight, true);
 }
