@@ -206,12 +206,12 @@ void ProjectExplorerItem_Song::paintItem (juce::Graphics& g, int width, int heig
 
     // A song that did not load well is drawn red: acting on it will report the problem.
     // On the selection's dark background the texts are drawn light.
-    const bool selected = isSelected();
+    const bool rowSelected = isSelected();
     const auto nameColour = song.loadStatus != 0
-                                ? (selected ? juce::Colours::pink : juce::Colours::darkred)
-                                : (selected ? juce::Colours::white : juce::Colours::black);
+                                ? (rowSelected ? juce::Colours::pink : juce::Colours::darkred)
+                                : (rowSelected ? juce::Colours::white : juce::Colours::black);
     const auto infoColour =
-        selected ? juce::Colours::white.withAlpha (0.85f) : juce::Colours::darkgrey;
+        rowSelected ? juce::Colours::white.withAlpha (0.85f) : juce::Colours::darkgrey;
     g.setFont (14.0f);
     g.setColour (nameColour);
     g.drawText (getLabel(), x + 4, 0, nameWidth, height, juce::Justification::centredLeft, true);
@@ -220,7 +220,7 @@ void ProjectExplorerItem_Song::paintItem (juce::Graphics& g, int width, int heig
     g.drawText (
         length, x + 4 + nameWidth, 0, lengthWidth, height, juce::Justification::centredRight, true);
     g.setColour (hasTrackWithOtherRate()
-                     ? (selected ? juce::Colours::orange : juce::Colours::darkorange)
+                     ? (rowSelected ? juce::Colours::orange : juce::Colours::darkorange)
                      : infoColour);
     g.drawText (
         info, width - infoWidth - 4, 0, infoWidth, height, juce::Justification::centredRight, true);
