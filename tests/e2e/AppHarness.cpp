@@ -101,6 +101,27 @@ const UiNode* findByName (const UiTree& tree, const juce::String& name)
     return nullptr;
 }
 
+std::optional<UiNode> findNamed (const UiTree& tree, const juce::String& name)
+{
+    if (auto* node = findByName (tree, name))
+        return *node;
+    return std::nullopt;
+}
+
+bool addSettings (const juce::File& settingsFile, const juce::StringPairArray& values)
+{
+    auto xml = juce::XmlDocument::parse (settingsFile);
+    if (xml == nullptr)
+        return false;
+    for (auto& key : values.getAllKeys())
+    {
+        auto* value = xml->createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", values[key]);
+    }
+    return xml->writeTo (settingsFile);
+}
+
 const UiNode* findMainWindow (const UiTree& tree)
 {
     for (auto& node : tree)

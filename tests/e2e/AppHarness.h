@@ -33,6 +33,10 @@ using UiTree = std::vector<UiNode>;
 
 const UiNode* findById (const UiTree& tree, const juce::String& id);
 const UiNode* findByName (const UiTree& tree, const juce::String& name);
+/** A copy of the first node of that name, if any. */
+std::optional<UiNode> findNamed (const UiTree& tree, const juce::String& name);
+/** Adds values to a settings file (the one the harness wrote), before the program starts. */
+bool addSettings (const juce::File& settingsFile, const juce::StringPairArray& values);
 /** The main window's line: the desktop component named after the product. */
 const UiNode* findMainWindow (const UiTree& tree);
 void PrintTo (const UiBounds& bounds, std::ostream* os);

@@ -8,28 +8,6 @@ namespace
 // Past the toolkit's double-click time (400 ms), so that the next click is one of its own.
 constexpr int doubleClickWaitMs = 500;
 
-bool addSettings (const juce::File& settingsFile, const juce::StringPairArray& values)
-{
-    auto xml = juce::XmlDocument::parse (settingsFile);
-    if (xml == nullptr)
-        return false;
-    for (auto& key : values.getAllKeys())
-    {
-        auto* value = xml->createNewChildElement ("VALUE");
-        value->setAttribute ("name", key);
-        value->setAttribute ("val", values[key]);
-    }
-    return xml->writeTo (settingsFile);
-}
-
-std::optional<UiNode> findNamed (const UiTree& tree, const juce::String& name)
-{
-    for (auto& node : tree)
-        if (node.name == name)
-            return node;
-    return std::nullopt;
-}
-
 /** The first visible node whose class name contains the text, after the given index. */
 std::optional<size_t> findClass (const UiTree& tree, const juce::String& className, size_t from = 0)
 {

@@ -3,14 +3,6 @@
 
 namespace
 {
-std::optional<UiNode> findNamed (const UiTree& tree, const juce::String& name)
-{
-    for (auto& node : tree)
-        if (node.name == name)
-            return node;
-    return std::nullopt;
-}
-
 bool hasRow (const UiTree& tree, const juce::String& name)
 {
     for (auto& node : tree)

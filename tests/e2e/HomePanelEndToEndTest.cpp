@@ -3,29 +3,6 @@
 
 namespace
 {
-/** Adds values to the settings file the harness wrote, before the program starts. */
-bool addSettings (const juce::File& settingsFile, const juce::StringPairArray& values)
-{
-    auto xml = juce::XmlDocument::parse (settingsFile);
-    if (xml == nullptr)
-        return false;
-    for (auto& key : values.getAllKeys())
-    {
-        auto* value = xml->createNewChildElement ("VALUE");
-        value->setAttribute ("name", key);
-        value->setAttribute ("val", values[key]);
-    }
-    return xml->writeTo (settingsFile);
-}
-
-std::optional<UiNode> findNamed (const UiTree& tree, const juce::String& name)
-{
-    for (auto& node : tree)
-        if (node.name == name)
-            return node;
-    return std::nullopt;
-}
-
 /** The tree's own component of a row (listed just before the row's named component): it takes
     the row's mouse events, so the pointer is seen over it. */
 std::optional<UiNode> rowItemComponent (const UiTree& tree, const juce::String& name)

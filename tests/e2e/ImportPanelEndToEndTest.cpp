@@ -4,21 +4,6 @@
 
 namespace
 {
-/** Adds values to the settings file the harness wrote, before the program starts. */
-bool addSettings (const juce::File& settingsFile, const juce::StringPairArray& values)
-{
-    auto xml = juce::XmlDocument::parse (settingsFile);
-    if (xml == nullptr)
-        return false;
-    for (auto& key : values.getAllKeys())
-    {
-        auto* value = xml->createNewChildElement ("VALUE");
-        value->setAttribute ("name", key);
-        value->setAttribute ("val", values[key]);
-    }
-    return xml->writeTo (settingsFile);
-}
-
 std::optional<UiNode>
 findNamed (const UiTree& tree, const juce::String& name, const juce::String& id)
 {
