@@ -1,19 +1,20 @@
 #include "RevealFile.h"
 
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
 namespace
 {
+using Command = std::vector<std::string>;
+
 /** Starts the command; the child's pid, or -1. */
-pid_t spawnCommand (const juce::StringArray& command)
+pid_t spawnCommand (Command args)
 {
-    std::vector<std::string> args;
-    for (auto& a : command)
-        args.push_back (a.toStdString());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (a.data());
@@ -78,25 +79,33 @@ bool revealFileOnDisk (const juce::File& file)
         return false;
     const auto busAddress =
         juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
-    auto commands = getCommands (file, busAddress.isNotEmpty());
+    // Plain standard strings: the reaping thread may outlive the program's own objects when the
+    // program quits while a tool still runs.
+    std::vector<Command> commands;
+    for (auto& command : getCommands (file, busAddress.isNotEmpty()))
+    {
+        Command args;
+        for (auto& a : command)
+            args.push_back (a.toStdString());
+        commands.push_back (std::move (args));
+    }
 
     // The first tool that starts is reaped on its own thread; when it fails the next one runs.
-    int first = 0;
+    size_t first = 0;
     pid_t pid = -1;
     for (; first < commands.size() && pid < 0; ++first)
-        pid = spawnCommand (commands.getReference (first));
+        pid = spawnCommand (commands[first]);
     if (pid < 0)
         return false;
 
     std::thread ([pid,
-                  rest = juce::Array<juce::StringArray> (commands.begin() + first,
-                                                         commands.size() - first)] {
+                  rest = std::vector<Command> (commands.begin() + (long) first, commands.end())] {
         auto running = pid;
-        for (int next = 0; running >= 0; ++next)
+        for (size_t next = 0; running >= 0; ++next)
         {
             if (waitForSuccess (running) || next >= rest.size())
                 return;
-            running = spawnCommand (rest.getReference (next));
+            running = spawnCommand (rest[next]);
         }
     }).detach();
     return true;
