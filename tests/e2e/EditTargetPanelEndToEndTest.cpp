@@ -1,4 +1,4 @@
-#include "AppHarness.h"
+#include "AppEndToEndTest.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -53,28 +53,15 @@ bool deleteRow (AppHarness& harness, const juce::String& name, const juce::Strin
 
 /** The Edit Target panel of the real program on the disk of the command-line companion's demo,
     given as the stored directory location. */
-class EditTargetPanelEndToEnd : public ::testing::Test
+class EditTargetPanelEndToEnd : public AppEndToEndTest
 {
 protected:
     void SetUp() override
     {
-        if (! AppHarness::hasDisplay())
-            GTEST_SKIP() << "DISPLAY is not set: the end-to-end tests need an X display "
-                            "(xvfb-run -s \"-noreset\")";
-        harness = std::make_unique<AppHarness>();
-        ASSERT_TRUE (harness->isPrepared()) << harness->describe();
-        disk = harness->getDemoFolder().getChildFile ("Disk");
-    }
-
-    void TearDown() override
-    {
-        if (harness == nullptr)
+        AppEndToEndTest::SetUp();
+        if (! isSetUp())
             return;
-        harness->stop();
-        auto output = harness->getAppOutput();
-        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
-        EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
-        harness = nullptr;
+        disk = harness->getDemoFolder().getChildFile ("Disk");
     }
 
     /** Starts with Orvex enabled and the target stored, and opens the Edit Target panel. */
@@ -90,7 +77,6 @@ protected:
         ASSERT_TRUE (harness->click (*head));
     }
 
-    std::unique_ptr<AppHarness> harness;
     juce::File disk;
 };
 

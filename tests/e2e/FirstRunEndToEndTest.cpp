@@ -1,4 +1,4 @@
-#include "AppHarness.h"
+#include "AppEndToEndTest.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -13,29 +13,16 @@ bool hasRow (const UiTree& tree, const juce::String& name)
 } // namespace
 
 /** The real program started with an empty HOME: no settings file at all. */
-class FirstRunEndToEnd : public ::testing::Test
+class FirstRunEndToEnd : public AppEndToEndTest
 {
 protected:
     void SetUp() override
     {
-        if (! AppHarness::hasDisplay())
-            GTEST_SKIP() << "DISPLAY is not set: the end-to-end tests need an X display "
-                            "(xvfb-run -s \"-noreset\")";
-        harness = std::make_unique<AppHarness>();
-        ASSERT_TRUE (harness->isPrepared()) << harness->describe();
+        AppEndToEndTest::SetUp();
+        if (! isSetUp())
+            return;
         // The harness writes a settings file of a set-up program; a first run has none.
         ASSERT_TRUE (harness->getSettingsFile().deleteFile());
-    }
-
-    void TearDown() override
-    {
-        if (harness == nullptr)
-            return;
-        harness->stop();
-        auto output = harness->getAppOutput();
-        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
-        EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
-        harness = nullptr;
     }
 
     /** Clicks the component, trying again while a popup fades in under the pointer. */
@@ -59,8 +46,6 @@ protected:
         return juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {})
             .isNotEmpty();
     }
-
-    std::unique_ptr<AppHarness> harness;
 };
 
 TEST_F (FirstRunEndToEnd, TheWizardSetsUpTheLibrariesAndIsNotShownAgain)

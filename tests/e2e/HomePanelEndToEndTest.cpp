@@ -1,4 +1,4 @@
-#include "AppHarness.h"
+#include "AppEndToEndTest.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -25,29 +25,9 @@ juce::StringArray explorerRowNames (const UiTree& tree)
 } // namespace
 
 /** The Home panel of the real program on the demo library of the command-line companion. */
-class HomePanelEndToEnd : public ::testing::Test
+class HomePanelEndToEnd : public AppEndToEndTest
 {
 protected:
-    void SetUp() override
-    {
-        if (! AppHarness::hasDisplay())
-            GTEST_SKIP() << "DISPLAY is not set: the end-to-end tests need an X display "
-                            "(xvfb-run -s \"-noreset\")";
-        harness = std::make_unique<AppHarness>();
-        ASSERT_TRUE (harness->isPrepared()) << harness->describe();
-    }
-
-    void TearDown() override
-    {
-        if (harness == nullptr)
-            return;
-        harness->stop();
-        auto output = harness->getAppOutput();
-        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
-        EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
-        harness = nullptr;
-    }
-
     /** Enables Orvex and starts the program; false when it did not show the demo's rows. */
     bool startWithOrvex()
     {
@@ -60,8 +40,6 @@ protected:
                 [] (const UiTree& tree) { return findNamed (tree, "Opener").has_value(); }, 15000)
             .has_value();
     }
-
-    std::unique_ptr<AppHarness> harness;
 };
 
 TEST_F (HomePanelEndToEnd, ListsTheDemoSongsAndPlaylistsOfTheEnabledDevices)

@@ -1,4 +1,4 @@
-#include "AppHarness.h"
+#include "AppEndToEndTest.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -106,29 +106,9 @@ bool rewriteWithMarkers (const juce::File& file,
 } // namespace
 
 /** The Import panel of the real program, importing from a copy of the demo disk's Orvex song. */
-class ImportPanelEndToEnd : public ::testing::Test
+class ImportPanelEndToEnd : public AppEndToEndTest
 {
 protected:
-    void SetUp() override
-    {
-        if (! AppHarness::hasDisplay())
-            GTEST_SKIP() << "DISPLAY is not set: the end-to-end tests need an X display "
-                            "(xvfb-run -s \"-noreset\")";
-        harness = std::make_unique<AppHarness>();
-        ASSERT_TRUE (harness->isPrepared()) << harness->describe();
-    }
-
-    void TearDown() override
-    {
-        if (harness == nullptr)
-            return;
-        harness->stop();
-        auto output = harness->getAppOutput();
-        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
-        EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
-        harness = nullptr;
-    }
-
     bool clickWhenSettled (const juce::String& name, const juce::String& id = {})
     {
         // Popups fade in: the pointer is seen over a button only once it has settled.
@@ -141,8 +121,6 @@ protected:
         }
         return false;
     }
-
-    std::unique_ptr<AppHarness> harness;
 };
 
 TEST_F (ImportPanelEndToEnd, ImportsTheOrvexSongSplitAtMarkersIntoANewSession)

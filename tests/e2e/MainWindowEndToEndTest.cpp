@@ -1,4 +1,4 @@
-#include "AppHarness.h"
+#include "AppEndToEndTest.h"
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -24,30 +24,14 @@ juce::String windowPositionText (const UiBounds& b)
 }
 } // namespace
 
-class MainWindowEndToEnd : public ::testing::Test
+class MainWindowEndToEnd : public AppEndToEndTest
 {
 protected:
-    void SetUp() override
+    void checkAppOutput (const juce::String& output) override
     {
-        if (! AppHarness::hasDisplay())
-            GTEST_SKIP() << "DISPLAY is not set: the end-to-end tests need an X display "
-                            "(xvfb-run -s \"-noreset\")";
-        harness = std::make_unique<AppHarness>();
-        ASSERT_TRUE (harness->isPrepared()) << harness->describe();
-    }
-
-    void TearDown() override
-    {
-        if (harness == nullptr)
-            return;
-        harness->stop();
-        // The test build keeps JUCE's assertions and leak detector: either one is a fault.
-        auto output = harness->getAppOutput();
-        EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
-        EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
+        AppEndToEndTest::checkAppOutput (output);
         // JUCE logs X errors and carries on; a BadAtom here means the harness's atoms are missing.
         EXPECT_FALSE (output.contains ("X returned")) << output;
-        harness = nullptr;
     }
 
     /** Moves the main window and waits until the program has seen the move. */
@@ -71,8 +55,6 @@ protected:
         auto window = harness->findMainWindow();
         return window.has_value() && harness->closeWindow (window->getWindow());
     }
-
-    std::unique_ptr<AppHarness> harness;
 };
 
 TEST_F (MainWindowEndToEnd, HeadButtonsSwitchPanelsAndCloseKeepsWindowPlace)
