@@ -12,12 +12,17 @@
 //        (plexa2-cli is taken from beside this program)
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -113,28 +118,57 @@ struct Run
     double cpuSeconds = 0.0; // user + system time of the command (steady on a busy machine)
 };
 
-double childrenCpuSeconds()
-{
-    rusage usage {};
-    ::getrusage (RUSAGE_CHILDREN, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec / 1.0e6
-           + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec / 1.0e6;
-}
-
-/** Runs a command to its end, reading its standard output as a user's shell would. */
+/** Runs a command to its end, reading its standard output as a user's shell would: started with
+    posix_spawn (no copy of this process's memory, which a fork of a process that has just
+    generated a library pays for), output read in large pieces, processor times from wait4. */
 Run runCommand (const juce::StringArray& command)
 {
     Run run;
-    juce::ChildProcess process;
-    const auto cpuStart = childrenCpuSeconds();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
+    int pipeFds[2];
+    if (::pipe2 (pipeFds, O_CLOEXEC) != 0)
         return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (-1);
+    std::vector<std::string> args;
+    for (auto& a : command)
+        args.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init (&actions);
+    ::posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], STDOUT_FILENO);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy (&actions);
+    ::close (pipeFds[1]);
+    if (spawned != 0)
+    {
+        ::close (pipeFds[0]);
+        return run;
+    }
+    juce::MemoryOutputStream out;
+    std::vector<char> buffer (1 << 16);
+    for (;;)
+    {
+        const auto got = ::read (pipeFds[0], buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        out.write (buffer.data(), (size_t) got);
+    }
+    ::close (pipeFds[0]);
+    int status = 0;
+    rusage usage {};
+    while (::wait4 (pid, &status, 0, &usage) < 0 && errno == EINTR)
+    {}
     run.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    run.exitCode = (int) process.getExitCode(); // reaped: its times count as the children's
-    run.cpuSeconds = childrenCpuSeconds() - cpuStart;
+    run.output = out.toString();
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.cpuSeconds = (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec / 1.0e6
+                     + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec / 1.0e6;
     return run;
 }
 
@@ -253,6 +287,7 @@ int main (int argc, char* argv[])
               << std::endl;
     std::cout << "second scans opened no wav file: " << (opened ? "NO" : "yes") << std::endl;
 
-    work.deleteRecursively();
+    if (std::getenv ("PLEXA2_BENCH_KEEP") == nullptr) // kept for profiling the command by hand
+        work.deleteRecursively();
     return opened ? 1 : 0;
 }

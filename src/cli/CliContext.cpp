@@ -1,8 +1,13 @@
 #include "CliContext.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <iostream>
+#include <sys/uio.h>
+#include <unistd.h>
 
 CliContext::CliContext (juce::StringArray arguments) : args (std::move (arguments))
 {
@@ -146,6 +151,48 @@ void CliContext::out (const juce::String& text)
 {
     printedOutput = true;
     std::cout << text.toStdString() << std::endl;
+}
+
+void CliContext::outUtf8 (const std::vector<std::string_view>& pieces)
+{
+    printedOutput = true;
+    // Straight to the descriptor, many pieces per call, behind what the stream already holds.
+    std::cout.flush();
+    std::vector<iovec> batch;
+    auto flushBatch = [&batch] {
+        size_t first = 0;
+        while (first < batch.size())
+        {
+            const auto count = (int) std::min (batch.size() - first, (size_t) IOV_MAX);
+            const auto written = ::writev (STDOUT_FILENO, batch.data() + first, count);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break; // a closed pipe or a full disk: the rest has nowhere to go
+            // Skip what went out; a piece written in part goes on from where it stopped.
+            auto left = (size_t) written;
+            while (first < batch.size() && left >= batch[first].iov_len)
+                left -= batch[first++].iov_len;
+            if (first < batch.size())
+            {
+                batch[first].iov_base = static_cast<char*> (batch[first].iov_base) + left;
+                batch[first].iov_len -= left;
+            }
+        }
+        batch.clear();
+    };
+    batch.reserve (std::min (pieces.size() + 1, (size_t) 4 * IOV_MAX));
+    for (auto piece : pieces)
+    {
+        if (piece.empty())
+            continue;
+        batch.push_back ({ const_cast<char*> (piece.data()), piece.size() });
+        if (batch.size() == batch.capacity())
+            flushBatch();
+    }
+    static const char newLine = '\n';
+    batch.push_back ({ const_cast<char*> (&newLine), 1 });
+    flushBatch();
 }
 
 void CliContext::err (const juce::String& text)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <string_view>
+#include <vector>
 
 /** What every command of plexa2-cli shares: the message manager, the settings and the common
     options. The settings are read from the user's file (or the one given with --settings) into
@@ -34,6 +36,9 @@ public:
     /** Prints to standard output / standard error. What goes to standard error is also kept
         for the JSON failure object. */
     static void out (const juce::String& text);
+    /** The same for text already in UTF-8, in pieces written one after the other (a long
+        listing, written as it is). */
+    static void outUtf8 (const std::vector<std::string_view>& pieces);
     static void err (const juce::String& text);
 
     /** With --json, a run that prints nothing on standard output must still print JSON: this

@@ -5,27 +5,32 @@
 #include "export/ExportPlanning.h"
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"
-#include <atomic>
 #include <cmath>
-#include <thread>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace
 {
 juce::var songToJson (SongProject& song, int model, bool valid, const juce::String& message)
 {
+    // The names are made once: each making of one looks it up in JUCE's shared pool, under a
+    // lock that the threads checking songs side by side would otherwise take turns at.
+    static const juce::Identifier file ("file"), name ("name"), modelId ("model"), type ("type"),
+        rate ("rate"), resolution ("resolution"), syncUnits ("syncUnits"), tracks ("tracks"),
+        lengthSeconds ("lengthSeconds"), validId ("valid"), messageId ("message");
     auto* o = new juce::DynamicObject();
-    o->setProperty ("file", song.projectFile.getFullPathName());
-    o->setProperty ("name", song.songName);
-    o->setProperty ("model", model);
-    o->setProperty ("type", song.songType);
-    o->setProperty ("rate", sampleRateCodeToHz (song.samplingRate));
-    o->setProperty ("resolution", resolutionCodeToBits (song.resolution));
-    o->setProperty ("syncUnits", song.syncUnits);
-    o->setProperty ("tracks", song.tracks.size());
-    o->setProperty ("lengthSeconds", CliText::lengthToJson (song.getLength (true)));
-    o->setProperty ("valid", valid);
-    o->setProperty ("message", message);
+    o->setProperty (file, song.projectFile.getFullPathName());
+    o->setProperty (name, song.songName);
+    o->setProperty (modelId, model);
+    o->setProperty (type, song.songType);
+    o->setProperty (rate, sampleRateCodeToHz (song.samplingRate));
+    o->setProperty (resolution, resolutionCodeToBits (song.resolution));
+    o->setProperty (syncUnits, song.syncUnits);
+    o->setProperty (tracks, song.tracks.size());
+    o->setProperty (lengthSeconds, CliText::lengthToJson (song.getLength (true)));
+    o->setProperty (validId, valid);
+    o->setProperty (messageId, message);
     return o;
 }
 
@@ -52,7 +57,7 @@ juce::String relative (const juce::File& file)
 struct ItemReport
 {
     bool valid = false;
-    juce::String json; // the item's object, indented as an element of its list
+    std::string json;  // the item's object (UTF-8), indented as an element of its list
     juce::String line; // the line of the text listing (only when text is printed)
 };
 
@@ -60,56 +65,40 @@ struct ItemReport
 constexpr int itemIndent = 4;
 constexpr int jsonDecimals = 15; // as juce::JSON::toString writes numbers
 
-juce::String itemJson (const juce::var& object)
+std::string itemJson (const juce::var& object)
 {
-    juce::MemoryOutputStream out;
+    juce::MemoryOutputStream out (1024); // room for a song's object at once
     object.getDynamicObject()->writeAsJSON (out, itemIndent, false, jsonDecimals);
-    return out.toString();
+    return { static_cast<const char*> (out.getData()), out.getDataSize() };
 }
 
-/** Calls work (i) for every i in [0, count) on a few threads: checking a song stats every one
-    of its track files, and a library holds thousands of songs. Each i is worked on once. */
-void forEachIndexInParallel (int count, const std::function<void (int)>& work)
-{
-    std::atomic<int> next { 0 };
-    auto worker = [&] {
-        for (int i; (i = next++) < count;)
-            work (i);
-    };
-    const auto extraThreads =
-        juce::jmin ((int) std::thread::hardware_concurrency() - 1, count / 16, 3);
-    std::vector<std::thread> helpers;
-    for (int t = 0; t < extraThreads; ++t)
-        helpers.emplace_back (worker);
-    worker();
-    for (auto& h : helpers)
-        h.join();
-}
-
-/** One list of the root object, as juce::JSON writes an array at the first level. */
-void writeJsonList (juce::MemoryOutputStream& out,
-                    const char* name,
-                    const juce::StringArray& elements,
+/** One list of the root object, as juce::JSON writes an array at the first level, as pieces of
+    text to be written one after the other (a listing of thousands of songs is not copied into
+    one string first). The pieces point into `elements` and into string constants. */
+void writeJsonList (std::vector<std::string_view>& out,
+                    std::string_view nameLine,
+                    const std::vector<std::string>& elements,
                     bool last)
 {
-    out << "  \"" << name << "\": [";
-    if (! elements.isEmpty())
+    const std::string_view newLine = juce::NewLine::getDefault(); // as the JUCE streams write it
+    const std::string_view indent = "    ";                       // itemIndent spaces
+    static_assert (itemIndent == 4);
+    out.push_back (nameLine);
+    if (! elements.empty())
     {
-        out << juce::newLine;
-        for (int i = 0; i < elements.size(); ++i)
+        out.push_back (newLine);
+        for (size_t i = 0; i < elements.size(); ++i)
         {
-            out.writeRepeatedByte (' ', (size_t) itemIndent);
-            out << elements[i];
-            if (i < elements.size() - 1)
-                out << ',';
-            out << juce::newLine;
+            out.push_back (indent);
+            out.push_back (elements[i]);
+            if (i + 1 < elements.size())
+                out.push_back (",");
+            out.push_back (newLine);
         }
-        out << "  ";
+        out.push_back ("  ");
     }
-    out << ']';
-    if (! last)
-        out << ',';
-    out << juce::newLine;
+    out.push_back (last ? "]" : "],");
+    out.push_back (newLine);
 }
 
 ItemReport reportSong (SongProject& song, bool wantText)
@@ -117,7 +106,8 @@ ItemReport reportSong (SongProject& song, bool wantText)
     ItemReport report;
     auto model = LibraryPaths::getDeviceModelOfFile (song.projectFile);
     juce::String message;
-    auto valid = song.validate (model, &message);
+    // The scan read every listed project file a moment ago.
+    auto valid = song.validate (model, &message, true);
     song.flushPendingSave(); // the facts just read are kept for the next scan
     // A length no device can play is as wrong as a missing file, whatever else is right.
     const auto length = song.getLength (true);
@@ -175,23 +165,31 @@ int runScanLibrary (CliContext& context)
         return CliContext::exitBadInput;
     }
 
+    const bool wantText = ! context.wantsJson() && ! context.isQuiet();
+
+    // Each song is checked by the scanning thread that read it, as soon as it is read; its
+    // tracks are then let go of (the listing needs no more of them), so their memory serves the
+    // next song instead of the library's being held whole.
     AllProjectCollection collection;
+    std::mutex reportsLock;
+    std::unordered_map<const SongProject*, ItemReport> reportOf;
+    collection.getSongLibrary().setSongVisitor ([&] (SongProject& song) {
+        auto report = reportSong (song, wantText);
+        song.removeAllTracks();
+        const std::scoped_lock sl (reportsLock);
+        reportOf.emplace (&song, std::move (report));
+    });
     collection.scanNow();
     collection.getSongLibrary().getRoot()->sortChildren();
     collection.getPlaylistLibrary().getRoot()->sortChildren();
 
-    const bool wantText = ! context.wantsJson() && ! context.isQuiet();
-
-    // The songs are checked side by side; each song is touched by one thread only, and the
-    // reports come back in the listing's order.
-    std::vector<SongProject*> songs;
-    collection.getSongLibrary().getRoot()->forEachSong (
-        [&] (SongProject& song) { songs.push_back (&song); });
-    std::vector<ItemReport> songReports (songs.size());
-    forEachIndexInParallel ((int) songs.size(), [&] (int i) {
-        songReports[(size_t) i] = reportSong (*songs[(size_t) i], wantText);
+    // The reports in the listing's order.
+    std::vector<ItemReport> songReports;
+    collection.getSongLibrary().getRoot()->forEachSong ([&] (SongProject& song) {
+        auto it = reportOf.find (&song);
+        songReports.push_back (it != reportOf.end() ? std::move (it->second)
+                                                    : reportSong (song, wantText));
     });
-
     std::vector<ItemReport> playlistReports;
     collection.getPlaylistLibrary().getRoot()->forEachPlaylist ([&] (PlaylistProject& playlist) {
         playlistReports.push_back (reportPlaylist (playlist, wantText));
@@ -202,17 +200,18 @@ int runScanLibrary (CliContext& context)
     const auto unreadableNames = CliText::findUnreadableNames (libraryFolder);
 
     int failed = unreadableNames.size();
-    juce::StringArray songJson, songLines, playlistJson, playlistLines, nameJson;
+    std::vector<std::string> songJson, playlistJson, nameJson;
+    juce::StringArray songLines, playlistLines;
     for (auto& r : songReports)
     {
         failed += r.valid ? 0 : 1;
-        songJson.add (r.json);
+        songJson.push_back (std::move (r.json));
         songLines.add (r.line);
     }
     for (auto& r : playlistReports)
     {
         failed += r.valid ? 0 : 1;
-        playlistJson.add (r.json);
+        playlistJson.push_back (std::move (r.json));
         playlistLines.add (r.line);
     }
 
@@ -220,14 +219,14 @@ int runScanLibrary (CliContext& context)
     {
         // Written as juce::JSON writes the whole tree, but from the items' own texts.
         for (auto& n : unreadableNames)
-            nameJson.add (juce::JSON::toString (n));
-        juce::MemoryOutputStream json;
-        json << '{' << juce::newLine;
-        writeJsonList (json, "songs", songJson, false);
-        writeJsonList (json, "playlists", playlistJson, false);
-        writeJsonList (json, "unreadableNames", nameJson, true);
-        json << '}';
-        CliContext::out (json.toString());
+            nameJson.push_back (juce::JSON::toString (n).toStdString());
+        std::vector<std::string_view> json { "{", juce::NewLine::getDefault() };
+        json.reserve (6 * (songJson.size() + playlistJson.size() + nameJson.size()) + 32);
+        writeJsonList (json, "  \"songs\": [", songJson, false);
+        writeJsonList (json, "  \"playlists\": [", playlistJson, false);
+        writeJsonList (json, "  \"unreadableNames\": [", nameJson, true);
+        json.push_back ("}");
+        CliContext::outUtf8 (json);
     }
     else if (! context.isQuiet())
     {

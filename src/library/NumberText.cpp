@@ -4,9 +4,14 @@
 
 namespace NumberText
 {
-juce::int64 toInt64 (const juce::String& text)
+juce::int64 toInt64 (const juce::String& text) { return toInt64 (text.toRawUTF8()); }
+int toInt (const juce::String& text) { return toInt (text.toRawUTF8()); }
+float toFloat (const juce::String& text) { return toFloat (text.toRawUTF8()); }
+double toSeconds (const juce::String& text) { return toSeconds (text.toRawUTF8()); }
+
+juce::int64 toInt64 (const char* utf8)
 {
-    auto p = text.getCharPointer();
+    juce::CharPointer_UTF8 p (utf8);
     while (juce::CharacterFunctions::isWhitespace (*p))
         ++p;
     bool negative = false;
@@ -15,7 +20,7 @@ juce::int64 toInt64 (const juce::String& text)
 
     constexpr auto limit = std::numeric_limits<juce::int64>::max();
     juce::int64 value = 0;
-    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+    for (; *p >= '0' && *p <= '9'; ++p)
     {
         auto digit = (juce::int64) (*p - '0');
         if (value > (limit - digit) / 10)
@@ -25,25 +30,26 @@ juce::int64 toInt64 (const juce::String& text)
     return negative ? -value : value;
 }
 
-int toInt (const juce::String& text)
+int toInt (const char* utf8)
 {
-    auto v = toInt64 (text);
+    auto v = toInt64 (utf8);
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                (juce::int64) std::numeric_limits<int>::max(),
                                v);
 }
 
-float toFloat (const juce::String& text)
+// Leading white space is skipped by the reading itself, and what follows the number ends it.
+float toFloat (const char* utf8)
 {
-    auto v = text.trim().getDoubleValue();
+    auto v = juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (utf8));
     if (! std::isfinite (v) || std::abs (v) > std::numeric_limits<float>::max())
         return 0.0f;
     return (float) v;
 }
 
-double toSeconds (const juce::String& text)
+double toSeconds (const char* utf8)
 {
-    auto v = text.trim().getDoubleValue();
+    auto v = juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (utf8));
     return std::isfinite (v) && v > 0.0 ? v : 0.0;
 }
 

@@ -9,9 +9,11 @@
 #include "core/Vocabulary.h"
 #include "diagnostics/PerfScope.h"
 #include <fcntl.h>
+#include <functional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace
 {
@@ -99,12 +101,37 @@ bool isCleanAbsolutePath (std::string_view path)
     return true;
 }
 
-/** A stored audio path; `audioLibrary` is the Audio File Library path, asked for once per file. */
-juce::File readStoredAudioPath (const juce::String& text, const juce::String& audioLibrary)
+/** A text as a string, shared with earlier equal ones: track names repeat from song to song
+    ("Click", "Kick", "Bass"), and a scan keeps tens of thousands of them. */
+juce::String sharedText (std::string_view utf8)
+{
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator() (std::string_view s) const { return std::hash<std::string_view>() (s); }
+    };
+    thread_local std::unordered_map<std::string, juce::String, Hash, std::equal_to<>> shared;
+    if (auto it = shared.find (utf8); it != shared.end())
+        return it->second;
+    auto made = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+    if (shared.size() < 1024 && utf8.size() <= 64)
+        shared.emplace (utf8, made);
+    return made;
+}
+
+/** The Audio File Library path, asked for once per project file. */
+struct AudioLibraryPath
+{
+    juce::String path = Settings::getAudioLibraryPath();
+    std::string utf8 = path.toStdString();
+};
+
+/** A stored audio path (UTF-8). */
+juce::File readStoredAudioPath (std::string_view raw, const AudioLibraryPath& audioLibrary)
 {
     // A library scan reads tens of thousands of these. The usual forms, "{$AudioLib}/..." and
-    // plain absolute paths, are taken as they are; anything unusual goes the long way.
-    const std::string_view raw (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    // plain absolute paths, are taken as they are, made into a string once; anything unusual
+    // goes the long way.
     const std::string_view token (Settings::audioLibToken);
     const bool spaced =
         ! raw.empty()
@@ -112,25 +139,26 @@ juce::File readStoredAudioPath (const juce::String& text, const juce::String& au
             || (unsigned char) raw.front() >= 0x80 || (unsigned char) raw.back() >= 0x80);
     if (! spaced)
     {
+        // The token is ASCII: no other byte can match one of its characters in any case.
+        auto asciiLower = [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; };
         auto startsWithToken = raw.size() >= token.size();
         for (size_t i = 0; startsWithToken && i < token.size(); ++i)
-            startsWithToken =
-                juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) raw[i])
-                == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) token[i]);
+            startsWithToken = asciiLower (raw[i]) == asciiLower (token[i]);
         const auto rest = startsWithToken ? raw.substr (token.size()) : raw;
         if (rest.find ('{') == std::string_view::npos)
         {
-            auto path = startsWithToken
-                            ? audioLibrary + juce::String::fromUTF8 (rest.data(), (int) rest.size())
-                            : text;
-            if (isCleanAbsolutePath (std::string_view (path.toRawUTF8(), path.getNumBytesAsUTF8())))
-                return juce::File::createFileWithoutCheckingPath (path);
+            thread_local std::string path;
+            path.assign (startsWithToken ? audioLibrary.utf8 : std::string());
+            path.append (rest);
+            if (isCleanAbsolutePath (path))
+                return juce::File::createFileWithoutCheckingPath (
+                    juce::String::fromUTF8 (path.data(), (int) path.size()));
         }
     }
 
-    auto path = text.trim();
+    auto path = juce::String::fromUTF8 (raw.data(), (int) raw.size()).trim();
     if (path.containsChar ('{'))
-        path = path.replace (Settings::audioLibToken, audioLibrary, true);
+        path = path.replace (Settings::audioLibToken, audioLibrary.path, true);
     return LibraryPaths::fileFromStoredPath (path);
 }
 } // namespace
@@ -222,10 +250,12 @@ SongProject::SongProject (int rateCode, int resolutionCode, int projectType, int
       deviceModel (model)
 {}
 
-SongProject::SongProject (const juce::File& file, int model)
+SongProject::SongProject (const juce::File& file, int model) : SongProject (file, model, -1) {}
+
+SongProject::SongProject (const juce::File& file, int model, int folderFd)
     : deviceModel (model), projectFile (file)
 {
-    loadStatus = _Load();
+    loadStatus = _Load (folderFd);
     autoSaveEnabled = loadStatus == 0;
 }
 
@@ -248,26 +278,33 @@ SongProject::SongProject (const SongProject& other)
 
 SongProject::~SongProject() { stopTimer(); }
 
-int SongProject::_Load()
+int SongProject::_Load (int folderFd)
 {
     PerfScope perf ("SongProject::_Load", this);
 
     // A file that reads is there: whether it is a project file at all (not missing, not a pipe
     // or a device, which give no song) is asked only when it cannot be read.
-    SongProjectReader reader;
-    if (! reader.read (projectFile))
+    // One reader per thread, kept: a scan reads thousands of files, and its lists grow once.
+    thread_local SongProjectReader reader;
+    const struct Release
+    {
+        ~Release() { reader.releaseLargeBuffers(); }
+    } release;
+    if (! reader.read (projectFile, folderFd))
     {
         if (! LibraryPaths::isRegularFile (projectFile))
             return FileResult::FileNotFound;
     }
     else
     {
-        auto audioLibrary = Settings::getAudioLibraryPath();
+        const AudioLibraryPath audioLibrary;
         bool rateRead = false;
-        for (auto& [tag, text] : reader.topLevel)
+        for (auto& item : reader.topLevel)
         {
+            const auto tag = item.tag;
+            const char* text = item.text.data(); // NUL-terminated
             if (tag == SongProjectReader::songName)
-                songName = text;
+                songName = item.toString();
             else if (tag == SongProjectReader::timestamp)
                 timestamp = juce::Time (NumberText::toInt64 (text));
             else if (tag == SongProjectReader::syncUnits)
@@ -289,31 +326,34 @@ int SongProject::_Load()
                         (double) juce::jmax ((juce::int64) 0, NumberText::toInt64 (text)) / hz;
             }
             else if (tag == SongProjectReader::songType)
-                songType = projectTypeFromKey (text.trim());
+                songType = projectTypeFromKey (item.toString().trim());
             else if (tag == SongProjectReader::midiFile)
-                midiFile = readStoredAudioPath (text, audioLibrary);
+                midiFile = readStoredAudioPath (item.text, audioLibrary);
             else if (tag == SongProjectReader::midiDuration)
                 midiDuration = NumberText::toSeconds (text);
         }
 
-        for (auto& items : reader.tracks)
+        tracks.ensureStorageAllocated (reader.getNumTracks());
+        for (int i = 0; i < reader.getNumTracks(); ++i)
         {
             auto track = std::make_unique<SongProjectTrack> (*this, deviceModel);
             track->monitorLevel = 0.0f;
-            for (auto& [itemTag, value] : items)
+            for (auto& item : reader.getTrack (i))
             {
+                const auto itemTag = item.tag;
+                const char* value = item.text.data(); // NUL-terminated
                 if (itemTag == SongProjectReader::channel)
                     track->channel = NumberText::toInt (value);
                 else if (itemTag == SongProjectReader::audioFile)
                 {
-                    track->audioFile = readStoredAudioPath (value, audioLibrary);
+                    track->audioFile = readStoredAudioPath (item.text, audioLibrary);
                     if (audioFolder == juce::File() && track->audioFile != juce::File())
                         audioFolder = track->audioFile.getParentDirectory();
                 }
                 else if (itemTag == SongProjectReader::audioFileTrackIndex)
                     track->audioFileTrackIndex = NumberText::toInt (value);
                 else if (itemTag == SongProjectReader::trackName)
-                    track->trackName = value;
+                    track->trackName = sharedText (item.text);
                 else if (itemTag == SongProjectReader::monitorLevel)
                     track->monitorLevel = NumberText::toFloat (value);
                 else if (itemTag == SongProjectReader::monitorPan)
@@ -441,7 +481,7 @@ void SongProject::setSongName (const juce::String& name)
 
 int SongProject::getTrackLimit() const { return getMaxChannelCount (deviceModel, samplingRate); }
 
-bool SongProject::validate (int model, juce::String* message)
+bool SongProject::validate (int model, juce::String* message, bool projectFileJustRead)
 {
     auto fail = [message] (const char* text) {
         if (message != nullptr)
@@ -461,7 +501,7 @@ bool SongProject::validate (int model, juce::String* message)
         if (! isSampleRateSupported (samplingRate, model))
             return fail ("Invalid sample rate.");
     }
-    if (! LibraryPaths::statFile (projectFile).isRegular)
+    if (! projectFileJustRead && ! LibraryPaths::statFile (projectFile).isRegular)
         return fail ("Missing Project file.");
     if (! areAllAudioFilesValid())
         return fail ("Missing Wav file.");
@@ -689,9 +729,12 @@ void SongProject::pointTracksAt (const juce::File& folder, const juce::String& p
 //==============================================================================
 namespace
 {
-std::unique_ptr<SongProject> discardIfUnfinished (std::unique_ptr<SongProject> song)
+std::unique_ptr<SongProject> discardIfUnfinished (std::unique_ptr<SongProject> song,
+                                                  const UnmarkedAudioFolders* unmarked = nullptr)
 {
     if (song->tracks.isEmpty() || song->audioFolder == juce::File())
+        return song;
+    if (unmarked != nullptr && unmarked->contains (song->audioFolder))
         return song;
     const auto state = CompletionMarker::getState (song->audioFolder);
     if (state == HeldFileLock::State::absent)
@@ -739,6 +782,16 @@ std::unique_ptr<SongProject> openSongProject (const juce::File& file, bool disca
     if (song->loadStatus == FileResult::FileNotFound)
         return nullptr;
     return discardUnfinished ? discardIfUnfinished (std::move (song)) : std::move (song);
+}
+
+std::unique_ptr<SongProject>
+openSongProjectInScan (const juce::File& file, int folderFd, const UnmarkedAudioFolders* unmarked)
+{
+    auto song = std::make_unique<SongProject> (
+        file, LibraryPaths::getDeviceModelOfLegacyFile (file), folderFd);
+    if (song->loadStatus == FileResult::FileNotFound)
+        return nullptr;
+    return discardIfUnfinished (std::move (song), unmarked);
 }
 
 std::unique_ptr<SongProject> createStereoSongProject (const juce::File& wavFile,

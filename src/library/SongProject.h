@@ -2,7 +2,11 @@
 
 #include "LibraryPaths.h"
 #include "audio/AudioFile.h"
+#include <functional>
 #include <juce_events/juce_events.h>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 class SongProject;
 
@@ -53,6 +57,8 @@ public:
     SongProject (int sampleRateCode, int resolutionCode, int projectType, int deviceModel);
     /** Loads the song from its file; the device model is given. */
     SongProject (const juce::File& file, int deviceModel);
+    /** The same, for a scan that holds the file's folder open (see SongProjectReader::read). */
+    SongProject (const juce::File& file, int deviceModel, int folderFd);
     /** Loads the song from its file; the device model follows from its place in the library. */
     explicit SongProject (const juce::File& file);
     SongProject (const SongProject& other);
@@ -65,7 +71,12 @@ public:
     int saveAs (const juce::File& folder, bool useLibraryTokens = true);
 
     void setSongName (const juce::String& name);
-    bool validate (int deviceModelToCheck, juce::String* message = nullptr);
+    /** The song's first problem for that device, as the library shows it. A caller that has
+        just read the project file (a scan) passes projectFileJustRead, and the file is not
+        looked up again. */
+    bool validate (int deviceModelToCheck,
+                   juce::String* message = nullptr,
+                   bool projectFileJustRead = false);
     juce::String getExportProblem (int deviceModelToCheck) const;
 
     double getLength (bool includeMidi) const;
@@ -131,7 +142,7 @@ private:
     // flushPendingSave() and carried into copies.
     bool saveRequestedElsewhere = false;
 
-    int _Load();
+    int _Load (int folderFd);
     void timerCallback() override;
     std::unique_ptr<juce::XmlElement> createXml (bool useLibraryTokens);
 
@@ -143,6 +154,32 @@ private:
     deleted with its audio folder; while a live import still fills the folder both are kept. */
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, int deviceModel);
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, bool discardUnfinished);
+
+/** The folders a walk of the Audio File Library listed and found without a completion marker
+    (full paths). A library scan walks it anyway, and a song whose audio folder is among these
+    needs no look for a marker of its own. */
+struct UnmarkedAudioFolders
+{
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator() (std::string_view s) const { return std::hash<std::string_view>() (s); }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> paths;
+
+    bool contains (const juce::File& folder) const
+    {
+        const auto& path = folder.getFullPathName();
+        return paths.find (std::string_view (path.toRawUTF8(), path.getNumBytesAsUTF8()))
+               != paths.end();
+    }
+};
+
+/** openSongProject (file, true) for the library scan: the file is read by its name in the open
+    folder folderFd (when not negative), and `unmarked` (when given) spares the marker check of
+    the folders it holds. */
+std::unique_ptr<SongProject>
+openSongProjectInScan (const juce::File& file, int folderFd, const UnmarkedAudioFolders* unmarked);
 
 /** A stereo song for one wav file, to be saved in the folder; null when the file is not valid. */
 std::unique_ptr<SongProject> createStereoSongProject (const juce::File& wavFile,

@@ -5,11 +5,16 @@
 #include "core/Settings.h"
 #include "diagnostics/PerfScope.h"
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <linux/magic.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -54,13 +59,24 @@ void SongProjectLibrary::run()
         const juce::ScopedLock sl (lock);
         root = newRoot;
     }
-    if (folder.isDirectory())
-        _ScanLocation (*newRoot);
-    // Songs whose import died before their project was saved have an audio folder with a
-    // marker and no project: only a walk of the Audio File Library finds them.
+    // The Audio File Library is walked first: the walk tells which song folders hold no
+    // completion marker, and the songs read next need no look of their own into those.
     auto audioLib = LibraryPaths::fileFromStoredPath (Settings::getEffectiveAudioLibraryPath());
-    if (! cancelRequested && audioLib != juce::File() && audioLib.isDirectory())
-        _RemoveUnfinishedAudioFolders (audioLib);
+    const bool walk = audioLib != juce::File() && audioLib.isDirectory();
+    UnmarkedAudioFolders unmarked;
+    juce::Array<juce::File> marked;
+    if (walk && ! cancelRequested)
+        _SurveyAudioFolders (audioLib, unmarked, marked);
+    if (folder.isDirectory())
+        _ScanLocation (*newRoot, walk ? &unmarked : nullptr);
+    // The songs above removed the unfinished ones they name. What is left are songs whose
+    // import died before their project was saved: a marker and no project.
+    for (auto& m : marked)
+    {
+        if (cancelRequested)
+            break;
+        _RemoveUnfinishedAudioFolder (AT_FDCWD, m, m.getFullPathName().toRawUTF8());
+    }
     running = false;
 }
 
@@ -137,21 +153,108 @@ private:
             subFolders.emplace_back (entry);
     }
 };
+/** On file systems whose folders count their sub-folders in their links (two, plus one for each
+    sub-folder), a folder with two links has no sub-folder: whether it holds a completion marker
+    is then one lookup of the marker's name, with no listing read. Elsewhere (network and FUSE
+    file systems, btrfs, FAT) every folder is listed. */
+struct LeafFolderTest
+{
+    enum Answer
+    {
+        notALeaf, // or not known: list the folder
+        marker,
+        noMarker
+    };
+
+    bool linksCountSubFolders = false;
+    dev_t device = 0;
+
+    static LeafFolderTest forFolder (int fd)
+    {
+        LeafFolderTest test;
+        struct statfs fs;
+        struct stat info;
+        if (::fstatfs (fd, &fs) != 0 || ::fstat (fd, &info) != 0)
+            return test;
+        switch (fs.f_type)
+        {
+            case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+            case XFS_SUPER_MAGIC:
+            case TMPFS_MAGIC:
+                test.linksCountSubFolders = true;
+                test.device = info.st_dev;
+                break;
+            default:
+                break;
+        }
+        return test;
+    }
+
+    /** The folder `name` in parentFd, when it is a folder without sub-folders on the same file
+        system: whether the marker's name is in it. */
+    Answer findMarkerInLeaf (int parentFd, const char* name) const
+    {
+        if (! linksCountSubFolders)
+            return notALeaf;
+        struct stat info;
+        if (::fstatat (parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISDIR (info.st_mode)
+            || info.st_nlink != 2 || info.st_dev != device)
+            return notALeaf;
+        const auto markerPath = std::string (name) + "/" + CompletionMarker::fileName;
+        if (::fstatat (parentFd, markerPath.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            return marker;
+        return errno == ENOENT ? noMarker : notALeaf;
+    }
+};
 } // namespace
 
-void SongProjectLibrary::_RemoveUnfinishedAudioFolders (const juce::File& audioLibrary)
+void SongProjectLibrary::_SurveyAudioFolders (const juce::File& audioLibrary,
+                                              UnmarkedAudioFolders& unmarked,
+                                              juce::Array<juce::File>& marked)
 {
     AudioFolderListing top;
     if (! top.read (AT_FDCWD, audioLibrary.getFullPathName().toRawUTF8(), true))
         return;
+    std::mutex found;
+    auto add = [&] (const std::string& path, bool hasMarker) {
+        const std::scoped_lock sl (found);
+        if (hasMarker)
+            marked.add (juce::File (juce::String::fromUTF8 (path.c_str())));
+        else
+            unmarked.paths.insert (path);
+    };
+    const auto leaves = LeafFolderTest::forFolder (top.fd);
+    // Below one folder of the Audio File Library, depth first; a folder that cannot be listed is
+    // in neither list (its songs look for their marker themselves).
+    std::function<void (int, const std::string&, const char*)> survey =
+        [&] (int parentFd, const std::string& path, const char* name) {
+            // Most song folders hold wav files only: where the folder itself can tell, the
+            // marker is looked up by its name instead of reading the whole listing.
+            if (const auto marker = leaves.findMarkerInLeaf (parentFd, name);
+                marker != LeafFolderTest::notALeaf)
+            {
+                add (path, marker == LeafFolderTest::marker);
+                return;
+            }
+            AudioFolderListing listing;
+            if (! listing.read (parentFd, name))
+                return;
+            add (path, listing.hasMarker);
+            if (listing.hasMarker)
+                return;
+            for (auto& sub : listing.subFolders)
+            {
+                if (cancelRequested)
+                    return;
+                survey (listing.fd, path + "/" + sub, sub.c_str());
+            }
+        };
     // The song folders are many and independent: they are shared out over a few threads.
+    const auto base = audioLibrary.getFullPathName().toStdString();
     std::atomic<size_t> next { 0 };
     auto work = [&] {
         for (size_t i; (i = next++) < top.subFolders.size() && ! cancelRequested;)
-            _RemoveUnfinishedAudioFolder (
-                top.fd,
-                childFileNamed (audioLibrary, juce::String::fromUTF8 (top.subFolders[i].c_str())),
-                top.subFolders[i].c_str());
+            survey (top.fd, base + "/" + top.subFolders[i], top.subFolders[i].c_str());
     };
     std::vector<std::thread> helpers;
     const auto extraThreads = juce::jmin (
@@ -184,7 +287,8 @@ void SongProjectLibrary::_RemoveUnfinishedAudioFolder (int parentFd,
     }
 }
 
-void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)
+void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node,
+                                        const UnmarkedAudioFolders* unmarked)
 {
     juce::Array<juce::File> files, folders;
     {
@@ -195,11 +299,21 @@ void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)
 
     // Reading and parsing the project files is most of a scan's work: the files of a folder are
     // shared out over the processor's cores, and their nodes appended in the listed order.
+    // The files are opened by their names in the folder, held open meanwhile: the system
+    // walks the folder's path once, not once per file.
+    const int folderFd = files.isEmpty() ? -1
+                                         : ::open (node.file.getFullPathName().toRawUTF8(),
+                                                   O_PATH | O_DIRECTORY | O_CLOEXEC);
     std::vector<std::unique_ptr<SongProject>> songs ((size_t) files.size());
     std::atomic<int> next { 0 };
     auto openFiles = [&] {
         for (int i; (i = next++) < files.size() && ! cancelRequested;)
-            songs[(size_t) i] = openSongProject (files.getReference (i), true);
+        {
+            auto& song = songs[(size_t) i];
+            song = openSongProjectInScan (files.getReference (i), folderFd, unmarked);
+            if (song != nullptr && songVisitor)
+                songVisitor (*song);
+        }
     };
     std::vector<std::thread> helpers;
     auto extraThreads =
@@ -209,6 +323,8 @@ void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)
     openFiles();
     for (auto& t : helpers)
         t.join();
+    if (folderFd >= 0)
+        ::close (folderFd);
 
     for (auto& song : songs)
     {
@@ -229,7 +345,7 @@ void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node)
         if (folder.getFileName() == "SongLib")
             continue;
         SongProjectLibraryNode::Ptr child = new SongProjectLibraryNode (folder);
-        _ScanLocation (*child);
+        _ScanLocation (*child, unmarked);
         const juce::ScopedLock sl (lock);
         node.children.add (child);
     }

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -42,47 +41,64 @@ Tag findTag (const char* name, bool inTrack)
     return SongProjectReader::unknown;
 }
 
-struct ParseState
+} // namespace
+
+/** One document being read: the state of the walk through it, and the reader it fills. */
+struct SongProjectParse
 {
+    SongProjectParse (SongProjectReader& r, XML_Parser p) : reader (r), parser (p) {}
+
     SongProjectReader& reader;
     XML_Parser parser;
     int depth = 0;
     bool inTracks = false;
     bool collecting = false;
     Tag tag = SongProjectReader::unknown;
-    std::string text;
     bool stopped = false;
+    size_t textStart = 0;
+
+    /** Where the text of the element being collected goes. */
+    std::string& text() { return reader.texts; }
 
     void begin (const char* name, bool inTrack)
     {
         tag = findTag (name, inTrack);
-        text.clear();
+        textStart = reader.texts.size();
         collecting = tag != SongProjectReader::unknown;
     }
 
-    void finish (juce::Array<SongProjectReader::Item>& items)
+    void finish (std::vector<SongProjectReader::Item>& items,
+                 std::vector<std::pair<size_t, size_t>>& places)
     {
         if (collecting)
-            items.add ({ tag, makeString (text) });
+        {
+            items.push_back ({ tag, {} });
+            places.emplace_back (textStart, reader.texts.size() - textStart);
+            reader.texts.push_back ('\0');
+        }
         collecting = false;
     }
 
-    /** The text as a string. Most values of a project repeat from track to track ("0", "-1",
-        "0.0", a channel number): short ones are shared, so a scan does not allocate a copy of
-        each of them for every track of every song. */
-    static juce::String makeString (const std::string& utf8)
+    void beginTrack() { reader.trackStarts.push_back (reader.trackItems.size()); }
+    void finishTopLevel() { finish (reader.topLevel, reader.topPlaces); }
+    void finishTrackItem() { finish (reader.trackItems, reader.trackPlaces); }
+
+    /** Once the document is read and `texts` no longer moves: the items get their texts. */
+    void pointItemsAtTexts()
     {
-        if (utf8.size() > 8)
-            return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
-        thread_local std::unordered_map<std::string, juce::String> shared;
-        if (auto it = shared.find (utf8); it != shared.end())
-            return it->second;
-        auto made = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
-        if (shared.size() < 512)
-            shared.emplace (utf8, made);
-        return made;
+        const auto* base = reader.texts.data();
+        for (size_t i = 0; i < reader.topLevel.size(); ++i)
+            reader.topLevel[i].text = { base + reader.topPlaces[i].first,
+                                        reader.topPlaces[i].second };
+        for (size_t i = 0; i < reader.trackItems.size(); ++i)
+            reader.trackItems[i].text = { base + reader.trackPlaces[i].first,
+                                          reader.trackPlaces[i].second };
     }
 };
+
+namespace
+{
+using ParseState = SongProjectParse;
 
 void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char**)
 {
@@ -107,7 +123,7 @@ void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char*
             s.begin (name, false);
     }
     else if (s.depth == 3 && s.inTracks)
-        s.reader.tracks.add ({});
+        s.beginTrack();
     else if (s.depth == 4 && s.inTracks)
         s.begin (name, true);
 }
@@ -116,11 +132,11 @@ void XMLCALL endElement (void* userData, const XML_Char*)
 {
     auto& s = *static_cast<ParseState*> (userData);
     if (s.depth == 2 && ! s.inTracks)
-        s.finish (s.reader.topLevel);
+        s.finishTopLevel();
     else if (s.depth == 2)
         s.inTracks = false;
     else if (s.depth == 4 && s.inTracks)
-        s.finish (s.reader.tracks.getReference (s.reader.tracks.size() - 1));
+        s.finishTrackItem();
     --s.depth;
 }
 
@@ -128,7 +144,7 @@ void XMLCALL characters (void* userData, const XML_Char* data, int length)
 {
     auto& s = *static_cast<ParseState*> (userData);
     if (s.collecting)
-        s.text.append (data, (size_t) length);
+        s.text().append (data, (size_t) length);
 }
 //==============================================================================
 /** A strict reader of the plain XML that project files are written in: UTF-8 (with or without a
@@ -329,7 +345,7 @@ private:
         const bool keep = state.collecting;
         // What is kept goes straight to the element's text, as the characters handler would
         // append it.
-        auto& out = keep ? state.text : text;
+        auto& out = keep ? state.text() : text;
         text.clear();
         while (p < end && *p != '<')
         {
@@ -542,10 +558,11 @@ struct ReadBuffer
     is non-blocking, so a named pipe cannot hold the scan (a device, a pipe or a folder is
     refused at the fstat). A scan reads thousands of these, so the buffer is kept per thread
     and nothing is asked of the system twice. */
-bool loadProjectFile (const juce::File& file, const char*& text, size_t& size)
+bool loadProjectFile (const juce::File& file, int folderFd, const char*& text, size_t& size)
 {
-    const int fd =
-        ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = folderFd >= 0 ? ::openat (folderFd, file.getFileName().toRawUTF8(), flags)
+                                 : ::open (file.getFullPathName().toRawUTF8(), flags);
     if (fd < 0)
         return false;
     struct stat info;
@@ -613,15 +630,38 @@ unsigned long getHashSalt()
 }
 } // namespace
 
-bool SongProjectReader::read (const juce::File& file)
+void SongProjectReader::clear()
 {
     topLevel.clear();
-    tracks.clear();
+    texts.clear();
+    trackItems.clear();
+    trackStarts.clear();
+    topPlaces.clear();
+    trackPlaces.clear();
+}
+
+void SongProjectReader::releaseLargeBuffers()
+{
+    // A real song's lists take a few kilobytes; those of a huge file are not kept.
+    constexpr size_t keptBytes = 1 << 20;
+    if (texts.capacity() + trackItems.capacity() * sizeof (Item) > keptBytes)
+    {
+        clear();
+        texts.shrink_to_fit();
+        trackItems.shrink_to_fit();
+        trackStarts.shrink_to_fit();
+        trackPlaces.shrink_to_fit();
+    }
+}
+
+bool SongProjectReader::read (const juce::File& file, int folderFd)
+{
+    clear();
     usedPlainReader = false;
 
     const char* text = nullptr;
     size_t size = 0;
-    const bool loaded = loadProjectFile (file, text, size);
+    const bool loaded = loadProjectFile (file, folderFd, text, size);
     const bool ok = loaded && parse (text, size);
     ReadBuffer::get().release();
     return ok;
@@ -629,26 +669,26 @@ bool SongProjectReader::read (const juce::File& file)
 
 bool SongProjectReader::parse (const void* data, size_t size, bool plainReaderAllowed)
 {
-    topLevel.clear();
-    tracks.clear();
+    clear();
     usedPlainReader = false;
     const auto* text = static_cast<const char*> (data);
 
     if (plainReaderAllowed)
     {
-        ParseState state { *this, nullptr, 0, false, false, unknown, {} };
+        ParseState state { *this, nullptr };
         const auto outcome = PlainDocument (text, size, state).run();
         if (outcome != PlainDocument::Outcome::unsure)
         {
             usedPlainReader = true;
             if (outcome == PlainDocument::Outcome::read)
+            {
+                state.pointItemsAtTexts();
                 return true;
-            topLevel.clear();
-            tracks.clear();
+            }
+            clear();
             return false;
         }
-        topLevel.clear();
-        tracks.clear();
+        clear();
     }
 
     auto parser = XML_ParserCreate (nullptr);
@@ -657,7 +697,7 @@ bool SongProjectReader::parse (const void* data, size_t size, bool plainReaderAl
     // Without a salt of its own, expat asks the system for random bytes for every document.
     XML_SetHashSalt (parser, getHashSalt());
     SafeXml::limitEntityExpansion (parser);
-    ParseState state { *this, parser, 0, false, false, unknown, {} };
+    ParseState state { *this, parser };
     XML_SetUserData (parser, &state);
     XML_SetElementHandler (parser, startElement, endElement);
     XML_SetCharacterDataHandler (parser, characters);
@@ -669,10 +709,9 @@ bool SongProjectReader::parse (const void* data, size_t size, bool plainReaderAl
               == XML_STATUS_OK;
     XML_ParserFree (parser);
 
-    if (! ok)
-    {
-        topLevel.clear();
-        tracks.clear();
-    }
+    if (ok)
+        state.pointItemsAtTexts();
+    else
+        clear();
     return ok;
 }

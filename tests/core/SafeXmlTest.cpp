@@ -72,7 +72,7 @@ juce::String readSongProject (const juce::File& file, const juce::File&)
         return {};
     for (auto& item : reader.topLevel)
         if (item.tag == SongProjectReader::songName)
-            return item.text;
+            return item.toString();
     return "(no name)";
 }
 

@@ -1,6 +1,7 @@
 #include "library/AllProjectCollection.h"
 #include "LibraryFixture.h"
 #include "audio/AudioFileCache.h"
+#include "core/CompletionMarker.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -154,6 +155,102 @@ TEST_F (AllProjectCollectionTest, UnfinishedSongsDisappearDuringTheScan)
     EXPECT_FALSE (audioFolder.exists());
     EXPECT_FALSE (s.projectFile.exists());
 }
+
+namespace
+{
+/** A song whose audio folder may hold a completion marker, and what a scan makes of it. */
+struct MarkedSongCase
+{
+    const char* name;
+    const char* audioFolder;  // relative to the Audio File Library
+    const char* otherFolders; // made beside or below it, separated by '|' (may be empty)
+    enum
+    {
+        none,
+        abandoned,
+        live
+    } marker;
+    bool listed, projectKept, folderKept;
+};
+
+void PrintTo (const MarkedSongCase& c, std::ostream* os) { *os << c.name; }
+
+const MarkedSongCase markedSongCases[] = {
+    { "Finished", "Done", "", MarkedSongCase::none, true, true, true },
+    { "Abandoned", "Dead", "", MarkedSongCase::abandoned, false, false, false },
+    { "LiveImportIsHiddenAndKept", "Busy", "", MarkedSongCase::live, false, true, true },
+    { "AbandonedInASessionFolder",
+      "Session/Dead",
+      "Session/Other",
+      MarkedSongCase::abandoned,
+      false,
+      false,
+      false },
+    { "FinishedInASessionFolder",
+      "Session/Done",
+      "Session/Other",
+      MarkedSongCase::none,
+      true,
+      true,
+      true },
+    // A folder with a folder inside cannot be told marker-free from its links alone.
+    { "AbandonedWithAFolderInside",
+      "Dead",
+      "Dead/Extra",
+      MarkedSongCase::abandoned,
+      false,
+      false,
+      false },
+    { "FinishedWithAFolderInside", "Done", "Done/Extra", MarkedSongCase::none, true, true, true },
+};
+
+class MarkedSongTest : public AllProjectCollectionTest,
+                       public ::testing::WithParamInterface<MarkedSongCase>
+{};
+} // namespace
+
+TEST_P (MarkedSongTest, ScanListsRemovesOrHidesTheSong)
+{
+    const auto& c = GetParam();
+    auto audioFolder = audioLib.getChildFile (c.audioFolder);
+    auto wav = writeWav (audioFolder.getChildFile ("t.wav"));
+    for (auto& other : juce::StringArray::fromTokens (c.otherFolders, "|", {}))
+        ASSERT_TRUE (audioLib.getChildFile (other).createDirectory().wasOk());
+    CompletionMarker held;
+    if (c.marker == MarkedSongCase::abandoned)
+    {
+        ASSERT_TRUE (
+            CompletionMarker::getMarkerFile (audioFolder).replaceWithText (CompletionMarker::text));
+    }
+    if (c.marker == MarkedSongCase::live)
+    {
+        ASSERT_EQ (held.write (audioFolder), CompletionMarker::WriteResult::written);
+    }
+    SongProject s (2, 2, 2, 2);
+    s.songName = "Marked";
+    s.addTrack (0, "T", 0, false, 0, wav, {}, 6, -1);
+    ASSERT_EQ (s.saveAs (LibraryPaths::getSectionFolder (2, 2)), 0);
+
+    AllProjectCollection collection;
+    SongView view (collection, 2, 2);
+    collection.scanNow();
+    EXPECT_EQ (view.names(), c.listed ? juce::StringArray ("Marked") : juce::StringArray());
+    EXPECT_EQ (s.projectFile.existsAsFile(), c.projectKept);
+    EXPECT_EQ (audioFolder.isDirectory(), c.folderKept);
+    // Nothing else of the library goes.
+    for (auto& other : juce::StringArray::fromTokens (c.otherFolders, "|", {}))
+    {
+        if (! audioLib.getChildFile (other).isAChildOf (audioFolder))
+        {
+            EXPECT_TRUE (audioLib.getChildFile (other).isDirectory()) << other;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          MarkedSongTest,
+                          ::testing::ValuesIn (markedSongCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST_F (AllProjectCollectionTest, NewFoldersAreUnique)
 {

@@ -9,12 +9,12 @@ juce::String describe (const SongProjectReader& reader, bool ok)
 {
     juce::String text (ok ? "ok" : "failed");
     for (auto& item : reader.topLevel)
-        text << " | " << (int) item.tag << "=" << item.text;
-    for (auto& track : reader.tracks)
+        text << " | " << (int) item.tag << "=" << item.toString();
+    for (int i = 0; i < reader.getNumTracks(); ++i)
     {
         text << " | track:";
-        for (auto& item : track)
-            text << " " << (int) item.tag << "=" << item.text;
+        for (auto& item : reader.getTrack (i))
+            text << " " << (int) item.tag << "=" << item.toString();
     }
     return text;
 }
