@@ -14,8 +14,11 @@
 #include "import/ImportSessionList.h"
 #include "library/PlaylistProject.h"
 #include "library/SongProject.h"
+#include "library/SongProjectReader.h"
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
@@ -43,8 +46,33 @@ void check (bool condition)
         std::abort();
 }
 
+/** What a reading gave, item by item. */
+std::vector<std::string> itemsOf (const SongProjectReader& reader)
+{
+    std::vector<std::string> items;
+    for (auto& item : reader.topLevel)
+        items.push_back (std::to_string ((int) item.tag) + "=" + std::string (item.text));
+    for (int i = 0; i < reader.getNumTracks(); ++i)
+    {
+        items.push_back ("track");
+        for (auto& item : reader.getTrack (i))
+            items.push_back (std::to_string ((int) item.tag) + "=" + std::string (item.text));
+    }
+    return items;
+}
+
 void fuzzSong (const juce::File& file)
 {
+    // The reader of plain project files and expat must agree on every document.
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    SongProjectReader plain, viaExpat;
+    const bool plainOk = plain.parse (bytes.getData(), bytes.getSize(), true);
+    const bool expatOk = viaExpat.parse (bytes.getData(), bytes.getSize(), false);
+    check (plainOk == expatOk);
+    if (plainOk)
+        check (itemsOf (plain) == itemsOf (viaExpat));
+
     auto song = openSongProject (file, false);
     if (song == nullptr)
         return;
