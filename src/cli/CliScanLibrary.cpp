@@ -175,7 +175,10 @@ int runScanLibrary (CliContext& context)
     std::unordered_map<const SongProject*, ItemReport> reportOf;
     collection.getSongLibrary().setSongVisitor ([&] (SongProject& song) {
         auto report = reportSong (song, wantText);
-        song.removeAllTracks();
+        // A song without its tracks must never be saved over its file.
+        song.autoSaveEnabled = false;
+        if (! song.isSavePending())
+            song.removeAllTracks();
         const std::scoped_lock sl (reportsLock);
         reportOf.emplace (&song, std::move (report));
     });

@@ -153,6 +153,7 @@ private:
             subFolders.emplace_back (entry);
     }
 };
+
 /** On file systems whose folders count their sub-folders in their links (two, plus one for each
     sub-folder), a folder with two links has no sub-folder: whether it holds a completion marker
     is then one lookup of the marker's name, with no listing read. Elsewhere (network and FUSE
