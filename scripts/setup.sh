@@ -13,7 +13,7 @@ PLEXA2_PACKAGES=(
     fonts-dejavu-core fonts-open-sans fonts-league-spartan
     clang sox
     dosfstools fusefat mtools
-    clang-format xdotool
+    clang-format xdotool strace
     libxxhash-dev desktop-file-utils appstream
 )
 

@@ -51,18 +51,23 @@ struct CliChildOutcome
 
 /** Runs the real plexa2-cli as a child with the test's settings file and the arguments; when
     interruptWhen is given, it is asked while the child runs and the child gets SIGINT (as from
-    Ctrl-C) once it answers true. */
+    Ctrl-C) once it answers true. A `wrapper` command (found on the PATH) runs it instead, with
+    its own arguments first (e.g. strace watching it). */
 inline CliChildOutcome runPlexaCliChild (const juce::File& settingsFolder,
                                          const juce::StringArray& args,
-                                         std::function<bool()> interruptWhen = {})
+                                         std::function<bool()> interruptWhen = {},
+                                         const juce::StringArray& wrapper = {})
 {
     Settings::saveNow();
     auto settingsFile =
         settingsFolder.getChildFile (juce::String (PLEXA2_PRODUCT_NAME) + ".settings");
     auto outputFile = settingsFolder.getNonexistentChildFile ("cli-output", ".txt");
-    std::vector<std::string> strings { PLEXA2_CLI_PATH,
-                                       "--settings",
-                                       settingsFile.getFullPathName().toStdString() };
+    std::vector<std::string> strings;
+    for (auto& w : wrapper)
+        strings.push_back (w.toStdString());
+    for (const char* s : { PLEXA2_CLI_PATH, "--settings" })
+        strings.push_back (s);
+    strings.push_back (settingsFile.getFullPathName().toStdString());
     for (auto& a : args)
         strings.push_back (a.toStdString());
     std::vector<char*> argv;
@@ -77,7 +82,7 @@ inline CliChildOutcome runPlexaCliChild (const juce::File& settingsFolder,
         &actions, 1, outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const bool started = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    const bool started = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy (&actions);
     if (! started)
         return outcome;

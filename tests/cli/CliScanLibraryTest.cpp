@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 #include "library/LibraryFixture.h"
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace
@@ -124,4 +125,113 @@ TEST_F (CliScanLibraryTest, JsonIsWrittenAsTheFrameworkWritesIt)
     EXPECT_EQ (tree["songs"][5]["name"].toString(), juce::String::fromUTF8 ("\"Intro\" \xc3\xa9"));
     EXPECT_EQ (tree["playlists"].size(), 1);
     EXPECT_EQ (tree["unreadableNames"].size(), 0);
+}
+
+namespace
+{
+/** The calls one run made, as strace (a second tool, watching from outside) wrote them down: one
+    line per call, with the name of the call and its text arguments. */
+struct SystemCalls
+{
+    juce::StringArray lines;
+
+    /** The calls of one of the names that name the file (by its last part). */
+    int count (std::initializer_list<const char*> calls, const juce::String& fileName = {}) const
+    {
+        int n = 0;
+        for (auto& line : lines)
+        {
+            // "1234  newfstatat(5, "T0.wav", ..." or, cut in two by another thread,
+            // "1234  newfstatat(5, "T0.wav", <unfinished ...>"; the resumed half names no file.
+            const auto call = line.fromFirstOccurrenceOf (" ", false, false)
+                                  .trimStart()
+                                  .upToFirstOccurrenceOf ("(", false, false);
+            if (std::none_of (calls.begin(), calls.end(), [&] (auto c) { return call == c; }))
+                continue;
+            if (fileName.isEmpty() || line.contains ("/" + fileName + "\"")
+                || line.contains ("\"" + fileName + "\""))
+                ++n;
+        }
+        return n;
+    }
+};
+
+/** True when strace is here and may trace a child of ours (a container may forbid it). */
+bool straceWorks()
+{
+    juce::ChildProcess probe;
+    return probe.start (juce::StringArray { "strace", "-o", "/dev/null", "true" })
+           && probe.waitForProcessToFinish (10000) && probe.getExitCode() == 0;
+}
+} // namespace
+
+// A second scan of a library whose facts are current asks the system only what it must: one
+// look at each track file (its size and time), one opening of each project file, no wav file
+// opened, nothing asked twice per song and nothing random per song.
+TEST_F (CliScanLibraryTest, TheSecondScanLooksAtEachTrackFileOnceAndOpensNoWavFile)
+{
+    if (! straceWorks())
+        GTEST_SKIP() << "strace cannot trace a child process here";
+    constexpr int songs = 40, tracks = 6;
+    auto section = LibraryPaths::getSectionFolder (3, 2);
+    section.createDirectory();
+    for (int s = 0; s < songs; ++s)
+    {
+        const auto name = "Song " + juce::String (s);
+        juce::StringArray paths;
+        for (int t = 0; t < tracks; ++t)
+        {
+            const auto file = "S" + juce::String (s) + "T" + juce::String (t) + ".wav";
+            writeWav (audioLib.getChildFile (name).getChildFile (file), 48000.0, 24, 1, 48);
+            paths.add ("{$AudioLib}/" + name + "/" + file);
+        }
+        ASSERT_TRUE (section.getChildFile ("P" + juce::String (s) + ".songprj")
+                         .replaceWithText (projectText (name, paths)));
+    }
+    const auto first = scan(); // stores the facts of every wav file in its project
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+
+    auto trace = folder.getChildFile ("scan.trace");
+    const auto traced = runPlexaCliChild (folder,
+                                          { "--json", "scan-library" },
+                                          {},
+                                          { "strace",
+                                            "-f",
+                                            "-qq",
+                                            "-s",
+                                            "4096",
+                                            "-o",
+                                            trace.getFullPathName(),
+                                            "-e",
+                                            "trace=%file,%stat,getrandom" });
+    ASSERT_EQ (traced.exitCode, 0);
+    EXPECT_EQ (traced.output, first.output);
+
+    SystemCalls calls;
+    calls.lines.addLines (trace.loadFileAsString());
+    ASSERT_GT (calls.lines.size(), songs * tracks) << "no trace";
+    const std::initializer_list<const char*> looks = {
+        "newfstatat", "statx", "stat", "lstat", "fstatat64"
+    };
+    const std::initializer_list<const char*> opens = { "openat", "open", "openat2" };
+    for (int s = 0; s < songs; ++s)
+    {
+        for (int t = 0; t < tracks; ++t)
+        {
+            const auto file = "S" + juce::String (s) + "T" + juce::String (t) + ".wav";
+            EXPECT_EQ (calls.count (looks, file), 1) << file;
+            EXPECT_EQ (calls.count (opens, file), 0) << file;
+        }
+        const auto project = "P" + juce::String (s) + ".songprj";
+        EXPECT_EQ (calls.count (opens, project), 1) << project;
+        // Read a moment ago, it is not looked at again (the listing told it was a file).
+        EXPECT_EQ (calls.count (looks, project), 0) << project;
+    }
+    // What the program asks once at its start (the loader's look for a preload file, the
+    // settings file's place, one seed) is allowed; nothing that grows with the songs.
+    EXPECT_LE (calls.count ({ "access", "faccessat", "faccessat2" }), 8);
+    EXPECT_LE (calls.count ({ "getrandom" }), 2);
+    // Each song's folder is looked at, and its completion marker looked for, a few times at most.
+    EXPECT_LE (calls.count (looks, "_marker_.tmp") + calls.count (opens, "_marker_.tmp"), songs);
+    EXPECT_LE (calls.count (looks), songs * tracks + 4 * songs + 100);
 }
