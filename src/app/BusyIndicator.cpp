@@ -1,13 +1,9 @@
 #include "BusyIndicator.h"
 
-namespace
-{
-constexpr int numPetals = 11;
-}
-
 BusyIndicator::BusyIndicator (GlobalProgressThread& poolToFollow) : pool (poolToFollow)
 {
     setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (flower);
     pool.addListener (this);
 }
 
@@ -18,16 +14,23 @@ BusyIndicator::~BusyIndicator()
         juce::MouseCursor::hideWaitCursor();
 }
 
+void BusyIndicator::resized() { flower.setBounds (getLocalBounds().reduced (2)); }
+
 void BusyIndicator::busyStateChanged (bool isBusy)
 {
-    frame = 0;
     setVisible (isBusy);
-    if (! isBusy && waitCursorShown)
+    if (isBusy)
+    {
+        flower.start();
+        return;
+    }
+    // Hidden at once; the flower finishes its turn out of sight and rests on frame 0.
+    flower.stop();
+    if (waitCursorShown)
     {
         juce::MouseCursor::hideWaitCursor();
         waitCursorShown = false;
     }
-    repaint();
 }
 
 void BusyIndicator::busyTick (bool showWaitCursor)
@@ -39,28 +42,4 @@ void BusyIndicator::busyTick (bool showWaitCursor)
     else if (waitCursorShown)
         juce::MouseCursor::hideWaitCursor();
     waitCursorShown = showWaitCursor;
-
-    frame = (frame + 1) % numFrames;
-    repaint();
-}
-
-void BusyIndicator::paint (juce::Graphics& g)
-{
-    // A ring of petals; the highlight walks round once per turn of the frames.
-    auto area = getLocalBounds().toFloat().reduced (4.0f);
-    auto centre = area.getCentre();
-    auto radius = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f;
-    auto petal = radius * 0.28f;
-    auto highlight = (float) (frame * numPetals) / (float) numFrames;
-    auto colour = findColour (juce::Label::textColourId, true);
-
-    for (int i = 0; i < numPetals; ++i)
-    {
-        auto angle = juce::MathConstants<float>::twoPi * (float) i / (float) numPetals;
-        auto distance = std::fmod ((float) i - highlight + (float) numPetals, (float) numPetals);
-        auto alpha = 1.0f - 0.8f * distance / (float) numPetals;
-        auto position = centre.getPointOnCircumference (radius - petal, angle);
-        g.setColour (colour.withAlpha (alpha));
-        g.fillEllipse (juce::Rectangle<float> (petal * 2.0f, petal * 2.0f).withCentre (position));
-    }
 }

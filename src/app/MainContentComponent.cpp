@@ -9,6 +9,7 @@
 #include "panels/PanelExternalEditComponent.h"
 #include "panels/PanelImportComponent.h"
 #include "panels/PanelSettingsComponent.h"
+#include "panels/PanelSupportComponent.h"
 #include "panels/WelcomeWizard.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog1Btn.h"
@@ -101,7 +102,7 @@ MainContentComponent::MainContentComponent()
         else if (i == settingsPanel)
             made = makeSettingsPanel();
         else
-            made = new PlaceholderPanel (texts[i]);
+            made = new PanelSupportComponent();
         auto* panel = panels.add (made);
         addChildComponent (panel);
 

@@ -386,6 +386,21 @@ void setDitherWhenReducingResolution (bool dither)
     settings().setValue ("DitherWhenReducingResolution", dither);
 }
 
+juce::String getHomePageUrl()
+{
+    return settings().getValue ("HomePageUrl", "https://www.vortaneaudio.com/");
+}
+
+juce::String getDownloadsPageUrl()
+{
+    return settings().getValue ("DownloadsPageUrl", "https://www.vortaneaudio.com/downloads");
+}
+
+juce::String getForumPageUrl()
+{
+    return settings().getValue ("ForumPageUrl", "https://www.vortaneaudio.com/forum");
+}
+
 juce::String getPerfReportFile()
 {
     if (propertiesHolder == nullptr)

@@ -98,6 +98,12 @@ void setVerifyAfterCopying (bool verify);
 bool getDitherWhenReducingResolution();
 void setDitherWhenReducingResolution (bool dither);
 
+/** The maker's web pages the Support panel opens. They are read from the settings file like any
+    other value, so callers check them (WebBrowser::isOpenableWebAddress) before opening. */
+juce::String getHomePageUrl();
+juce::String getDownloadsPageUrl();
+juce::String getForumPageUrl();
+
 /** Location of the timing report, empty when the report is off. */
 juce::String getPerfReportFile();
 

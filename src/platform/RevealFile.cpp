@@ -1,40 +1,6 @@
 #include "RevealFile.h"
 
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <vector>
-
-extern char** environ;
-
-namespace
-{
-using Command = std::vector<std::string>;
-
-/** Starts the command; the child's pid, or -1. */
-pid_t spawnCommand (Command args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    pid_t pid = -1;
-    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-bool waitForSuccess (pid_t pid)
-{
-    int status = 0;
-    while (waitpid (pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
-}
-} // namespace
+#include "ToolLauncher.h"
 
 namespace RevealFile
 {
@@ -79,35 +45,14 @@ bool revealFileOnDisk (const juce::File& file)
         return false;
     const auto busAddress =
         juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
-    // Plain standard strings: the reaping thread may outlive the program's own objects when the
-    // program quits while a tool still runs.
-    std::vector<Command> commands;
+    std::vector<ToolLauncher::Command> commands;
     for (auto& command : getCommands (file, busAddress.isNotEmpty()))
     {
-        Command args;
+        ToolLauncher::Command args;
         for (auto& a : command)
             args.push_back (a.toStdString());
         commands.push_back (std::move (args));
     }
-
-    // The first tool that starts is reaped on its own thread; when it fails the next one runs.
-    size_t first = 0;
-    pid_t pid = -1;
-    for (; first < commands.size() && pid < 0; ++first)
-        pid = spawnCommand (commands[first]);
-    if (pid < 0)
-        return false;
-
-    std::thread ([pid,
-                  rest = std::vector<Command> (commands.begin() + (long) first, commands.end())] {
-        auto running = pid;
-        for (size_t next = 0; running >= 0; ++next)
-        {
-            if (waitForSuccess (running) || next >= rest.size())
-                return;
-            running = spawnCommand (rest[next]);
-        }
-    }).detach();
-    return true;
+    return ToolLauncher::startFirstOf (std::move (commands));
 }
 } // namespace RevealFile

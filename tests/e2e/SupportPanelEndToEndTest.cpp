@@ -1,0 +1,75 @@
+#include "AppEndToEndTest.h"
+#include <gtest/gtest.h>
+
+/** The Support panel of the real program, with a stand-in `xdg-open` first on the program's
+    PATH that writes the address it was given to a file. */
+class SupportPanelEndToEnd : public AppEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        AppEndToEndTest::SetUp();
+        if (! isSetUp())
+            return;
+        tools = harness->getHome().getChildFile ("fake-tools");
+        ASSERT_TRUE (tools.createDirectory());
+        auto script = tools.getChildFile ("xdg-open");
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \""
+                                                 + argsFile().getFullPathName() + ".tmp\"\nmv \""
+                                                 + argsFile().getFullPathName() + ".tmp\" \""
+                                                 + argsFile().getFullPathName() + "\"\n",
+                                             false,
+                                             false,
+                                             "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+    }
+
+    /** Starts the program with the stand-in first on its PATH (the harness hands the program
+        this process's environment). */
+    bool startWithFakeBrowser()
+    {
+        const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        setenv ("PATH", (tools.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+        const auto started = harness->start();
+        setenv ("PATH", oldPath.toRawUTF8(), 1);
+        return started;
+    }
+
+    juce::File argsFile() const { return tools.getChildFile ("xdg-open.args"); }
+
+    juce::File tools;
+};
+
+TEST_F (SupportPanelEndToEnd, ShowsTheVersionAndOpensTheUserManualPage)
+{
+    ASSERT_TRUE (startWithFakeBrowser()) << harness->describe();
+    auto head = harness->waitForComponent ("headButton:Support");
+    ASSERT_TRUE (head.has_value()) << harness->describe();
+    ASSERT_TRUE (harness->click (*head));
+
+    auto shown = harness->waitForTree (
+        [] (const UiTree& tree) {
+            return findById (tree, "panel:Support") != nullptr
+                   && findByName (tree, "Open the User Manual") != nullptr;
+        },
+        10000);
+    ASSERT_TRUE (shown.has_value()) << harness->describe();
+    EXPECT_NE (findByName (*shown, "Version 2.0.034"), nullptr) << harness->describe();
+
+    auto manual = findNamed (*shown, "Open the User Manual");
+    ASSERT_TRUE (manual.has_value());
+    ASSERT_TRUE (harness->click (*manual)) << harness->describe();
+
+    const auto file = argsFile();
+    for (int i = 0; i < 100 && ! file.existsAsFile(); ++i)
+        juce::Thread::sleep (50);
+    ASSERT_TRUE (file.existsAsFile()) << harness->describe();
+    juce::StringArray lines;
+    file.readLines (lines);
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines, juce::StringArray ("https://www.vortaneaudio.com/downloads"));
+
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
+        dir.isNotEmpty())
+        harness->screenshot ("support-panel", harness->findMainWindow()->getWindow());
+}
