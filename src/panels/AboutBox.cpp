@@ -51,7 +51,7 @@ void AboutBox::Logos::paint (juce::Graphics& g)
 
 void AboutBox::Logos::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mouseWasClicked() && contains (e.getPosition()) && onClick != nullptr)
+    if (e.mouseWasClicked() && getLocalBounds().contains (e.getPosition()) && onClick != nullptr)
         onClick();
 }
 
