@@ -2,6 +2,7 @@
 #include "app/PlaylistEditorApplication.h"
 #include "audio/SharedBackgroundThread.h"
 #include "core/SettingsFixture.h"
+#include "panels/PanelSupportComponent.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
 
@@ -45,30 +46,26 @@ TEST_F (MainContentComponentTest, StartsWithHomeAndSixButtons)
 
 TEST_F (MainContentComponentTest, HeadButtonsSwitchPanelsAndTellThem)
 {
-    // Built panels do their own work when shown; a placeholder still counts its calls. Any
-    // placeholder but Settings' will do.
+    // Every panel is built now: the Support panel tells, as it rolls its credits only while
+    // it is shown.
     auto& home = content->getPanel (0);
-    int index = -1;
-    for (int i = 1; i < MainContentComponent::numPanels && index < 0; ++i)
-        if (i != MainContentComponent::settingsPanel
-            && dynamic_cast<PlaceholderPanel*> (&content->getPanel (i)) != nullptr)
-            index = i;
-    if (index < 0)
-        GTEST_SKIP() << "every panel is built";
-    auto& placeholder = dynamic_cast<PlaceholderPanel&> (content->getPanel (index));
+    const int index = MainContentComponent::supportPanel;
+    auto& credits =
+        dynamic_cast<PanelSupportComponent&> (content->getPanel (index)).getAboutBox().getCredits();
+    EXPECT_FALSE (credits.isRunning());
     EXPECT_TRUE (home.isVisible());
 
     content->getHeadButton (index).triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (content->getSelectedPanelIndex(), index);
     EXPECT_FALSE (home.isVisible());
-    EXPECT_EQ (placeholder.shownCount, 1);
+    EXPECT_TRUE (credits.isRunning());
     EXPECT_TRUE (content->getHeadButton (index).getToggleState());
     EXPECT_FALSE (content->getHeadButton (0).getToggleState());
 
     MainContentComponent::goToSettingsPanel();
     EXPECT_EQ (content->getSelectedPanelIndex(), 4);
-    EXPECT_EQ (placeholder.hiddenCount, 1);
+    EXPECT_FALSE (credits.isRunning());
     int visible = 0;
     for (int i = 0; i < MainContentComponent::numPanels; ++i)
         visible += content->getPanel (i).isVisible() ? 1 : 0;

@@ -71,5 +71,9 @@ TEST_F (SupportPanelEndToEnd, ShowsTheVersionAndOpensTheUserManualPage)
 
     if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
         dir.isNotEmpty())
+    {
+        // Past "Powered by" (2 s) and "Credits" (1 s): the picture shows a contributor.
+        juce::Thread::sleep (3500);
         harness->screenshot ("support-panel", harness->findMainWindow()->getWindow());
+    }
 }
