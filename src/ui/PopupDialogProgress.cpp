@@ -26,6 +26,7 @@ PopupDialogProgress::PopupDialogProgress (bool deleteOnClose)
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
     addChildComponent (progress);
+    addChildComponent (flower);
     addButton ("Cancel", cancelId);
     getButtonBar().setEscapeId (cancelId);
 }
@@ -71,6 +72,13 @@ void PopupDialogProgress::handleAsyncUpdate()
                                  BasePopupDialog::getMessageFont().withHeight (16.0f),
                                  MyLookAndFeel::colourText);
     progress.setVisible (statisticsShown.load());
+    flower.setVisible (statisticsShown.load());
+    // The operation runs as long as it can be cancelled; when it ends, the turn under way ends.
+    const auto running = statisticsShown.load() && cancelEnabled.load();
+    if (running && (! flower.isRunning() || flower.isStopRequested()))
+        flower.start();
+    else if (! running && flower.isRunning())
+        flower.stop();
     getButtonBar().setButtonEnabled (cancelId, cancelEnabled.load());
     // The frame follows the text's height; a re-layout through the parent's size is enough.
     resized();
@@ -96,7 +104,11 @@ void PopupDialogProgress::resizeContent (juce::Rectangle<int> area)
 {
     area.reduce (BasePopupDialog::sideMargin / 2, 0);
     if (statisticsShown.load())
-        progress.setBounds (area.removeFromTop (juce::jmin (100, area.getHeight() / 2 - 20)));
+    {
+        auto upper = area.removeFromTop (juce::jmin (100, area.getHeight() / 2 - 20));
+        flower.setBounds (upper.removeFromRight (upper.getHeight()).reduced (10));
+        progress.setBounds (upper);
+    }
     area.reduce (BasePopupDialog::sideMargin / 2, 10);
     viewport.setBounds (area);
 

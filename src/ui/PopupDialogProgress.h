@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnimatedFlower.h"
 #include "BasePopupComponent.h"
 #include "MyProgress.h"
 
@@ -30,6 +31,8 @@ public:
     void enableCancel (bool shouldEnable);
 
     MyProgress& getProgress() { return progress; }
+    /** Beside the statistics; turns while the operation can still be cancelled. */
+    AnimatedFlower& getAnimation() { return flower; }
     bool isStatisticsShown() const { return statisticsShown.load(); }
 
     /** The text's laid-out height + 20, at most 0.8 of the parent height. */
@@ -55,6 +58,7 @@ private:
     juce::Viewport viewport;
     std::unique_ptr<Content> content;
     MyProgress progress;
+    AnimatedFlower flower;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupDialogProgress)

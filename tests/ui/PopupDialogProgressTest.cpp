@@ -71,6 +71,26 @@ TEST_F (PopupDialogProgressTest, StatisticsAreaTakesTheUpperPart)
     EXPECT_EQ (stats.getY(), frame.getY() + BasePopupComponent::titleHeight);
 }
 
+TEST_F (PopupDialogProgressTest, TheAnimationTurnsBesideTheStatisticsUntilTheOperationEnds)
+{
+    auto& flower = popup->getAnimation();
+    popup->showStatistics (true);
+    pump();
+    ASSERT_TRUE (flower.isVisible());
+    EXPECT_TRUE (flower.isRunning());
+    EXPECT_FALSE (flower.getBounds().intersects (popup->getProgress().getBounds()));
+    const auto stats = popup->getProgress().getBounds();
+    EXPECT_TRUE (flower.getY() >= stats.getY() && flower.getBottom() <= stats.getBottom())
+        << "in the upper part, beside the statistics";
+
+    popup->enableCancel (false);
+    pump();
+    EXPECT_TRUE (flower.isStopRequested());
+    while (flower.isRunning())
+        flower.advanceFrame();
+    EXPECT_EQ (flower.getFrame(), 0);
+}
+
 TEST_F (PopupDialogProgressTest, CancelTellsListenersOnceAndCanBeDisabled)
 {
     CancelCounter counter;
