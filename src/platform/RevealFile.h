@@ -7,8 +7,9 @@
     is there, else `xdg-open` on the folder that holds the file.
 
     The tools are started with an argument array (posix_spawnp), never through a shell, so no
-    character of a file name is ever read as a command. The caller does not wait: a small
-    detached thread reaps the tool and, when the D-Bus call fails, starts `xdg-open` instead.
+    character of a file name is ever read as a command. The caller does not wait: ToolLauncher's
+    small detached thread reaps the tool and, when the D-Bus call fails, starts `xdg-open`
+    instead.
 
     Threads: any; no shared state. */
 namespace RevealFile
