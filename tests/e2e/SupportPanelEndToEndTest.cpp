@@ -1,4 +1,5 @@
 #include "AppEndToEndTest.h"
+#include "StandInTools.h"
 #include <gtest/gtest.h>
 
 /** The Support panel of the real program, with a stand-in `xdg-open` first on the program's
@@ -11,33 +12,23 @@ protected:
         AppEndToEndTest::SetUp();
         if (! isSetUp())
             return;
-        tools = harness->getHome().getChildFile ("fake-tools");
-        ASSERT_TRUE (tools.createDirectory());
-        auto script = tools.getChildFile ("xdg-open");
-        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > \""
-                                                 + argsFile().getFullPathName() + ".tmp\"\nmv \""
-                                                 + argsFile().getFullPathName() + ".tmp\" \""
-                                                 + argsFile().getFullPathName() + "\"\n",
-                                             false,
-                                             false,
-                                             "\n"));
-        ASSERT_TRUE (script.setExecutePermission (true));
+        tools = std::make_unique<StandInTools> (harness->getHome().getChildFile ("fake-tools"));
+        ASSERT_TRUE (tools->add ("xdg-open"));
     }
 
     /** Starts the program with the stand-in first on its PATH (the harness hands the program
         this process's environment). */
     bool startWithFakeBrowser()
     {
-        const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-        setenv ("PATH", (tools.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+        tools->putFirstOnPath();
         const auto started = harness->start();
-        setenv ("PATH", oldPath.toRawUTF8(), 1);
+        tools->restorePath();
         return started;
     }
 
-    juce::File argsFile() const { return tools.getChildFile ("xdg-open.args"); }
+    juce::File argsFile() const { return tools->argsFile ("xdg-open"); }
 
-    juce::File tools;
+    std::unique_ptr<StandInTools> tools;
 };
 
 TEST_F (SupportPanelEndToEnd, ShowsTheVersionAndOpensTheUserManualPage)

@@ -1,5 +1,6 @@
 #include "panels/PanelSupportComponent.h"
 #include "MessagePump.h"
+#include "StandInTools.h"
 #include "core/SettingsFixture.h"
 #include "ui/BasePopupDialog.h"
 #include "ui/MyLookAndFeel.h"
@@ -7,55 +8,18 @@
 
 namespace
 {
-/** A stand-in `xdg-open`, first on the PATH: a script that writes the arguments it was given
-    (one a line) to a file. Without `install()` the folder is on the PATH but holds no tool. */
-struct FakeXdgOpen
+/** A stand-in `xdg-open`: once installed, first on the PATH, it writes the arguments it was given
+    to a file. Without `install()` nothing named so can be found on the PATH. */
+struct FakeXdgOpen : public StandInTools
 {
-    FakeXdgOpen()
-    {
-        folder = juce::File::createTempFile ("plexa2-support");
-        folder.createDirectory();
-        oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-    }
-
-    ~FakeXdgOpen()
-    {
-        setenv ("PATH", oldPath.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
     void install()
     {
-        auto script = folder.getChildFile ("xdg-open");
-        auto target = argsFile().getFullPathName();
-        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
-                                    + target + ".tmp\"\nmv \"" + target + ".tmp\" \"" + target
-                                    + "\"\n",
-                                false,
-                                false,
-                                "\n");
-        script.setExecutePermission (true);
-        setenv ("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+        add ("xdg-open");
+        putFirstOnPath();
     }
-
-    /** Only the empty folder on the PATH: no tool of that name can be found. */
-    void hideEveryTool() { setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1); }
-
-    juce::File argsFile() const { return folder.getChildFile ("xdg-open.args"); }
-
-    /** The arguments the tool was run with, once it has run (empty when not within 5 s). */
-    juce::StringArray waitForArgs() const
-    {
-        const auto file = argsFile();
-        MessagePump::pumpUntil ([&file] { return file.existsAsFile(); }, 5000);
-        juce::StringArray lines;
-        file.readLines (lines);
-        lines.removeEmptyStrings();
-        return lines;
-    }
-
-    juce::File folder;
-    juce::String oldPath;
+    void hideEveryTool() { hideEveryOtherTool(); }
+    juce::File argsFile() const { return StandInTools::argsFile ("xdg-open"); }
+    juce::StringArray waitForArgs() const { return StandInTools::waitForArgs ("xdg-open"); }
 };
 } // namespace
 

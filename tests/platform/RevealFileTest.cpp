@@ -1,65 +1,30 @@
 #include "platform/RevealFile.h"
 #include "MessagePump.h"
+#include "StandInTools.h"
 #include <gtest/gtest.h>
 
 namespace
 {
-/** Stands in for the desktop's tools: scripts named like them, first on the PATH, that write the
-    arguments they were given (one a line) to NAME.args and exit with a given status. */
-struct FakeTools
+/** The desktop's tools stood in for, first on the PATH, and no session bus unless a test sets
+    one. */
+struct FakeTools : public StandInTools
 {
     FakeTools()
     {
-        folder = juce::File::createTempFile ("plexa2-reveal");
-        folder.createDirectory();
-        oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
         oldBus = juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
         hadBus = getenv ("DBUS_SESSION_BUS_ADDRESS") != nullptr;
-        setenv ("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+        putFirstOnPath();
     }
 
     ~FakeTools()
     {
-        setenv ("PATH", oldPath.toRawUTF8(), 1);
         if (hadBus)
             setenv ("DBUS_SESSION_BUS_ADDRESS", oldBus.toRawUTF8(), 1);
         else
             unsetenv ("DBUS_SESSION_BUS_ADDRESS");
-        folder.deleteRecursively();
     }
 
-    void add (const juce::String& name, int exitStatus)
-    {
-        auto script = folder.getChildFile (name);
-        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
-                                    + argsFile (name).getFullPathName() + ".tmp\"\nmv \""
-                                    + argsFile (name).getFullPathName() + ".tmp\" \""
-                                    + argsFile (name).getFullPathName() + "\"\nexit "
-                                    + juce::String (exitStatus) + "\n",
-                                false,
-                                false,
-                                "\n");
-        script.setExecutePermission (true);
-    }
-
-    juce::File argsFile (const juce::String& name) const
-    {
-        return folder.getChildFile (name + ".args");
-    }
-
-    /** The arguments the tool was run with, once it has run (empty when it did not within 5 s). */
-    juce::StringArray waitForArgs (const juce::String& name) const
-    {
-        const auto file = argsFile (name);
-        MessagePump::pumpUntil ([&file] { return file.existsAsFile(); }, 5000);
-        juce::StringArray lines;
-        file.readLines (lines);
-        lines.removeEmptyStrings();
-        return lines;
-    }
-
-    juce::File folder;
-    juce::String oldPath, oldBus;
+    juce::String oldBus;
     bool hadBus = false;
 };
 } // namespace
