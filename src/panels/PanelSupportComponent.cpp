@@ -95,7 +95,7 @@ void PanelSupportComponent::showMessage (const juce::String& text)
     if (auto* manager = PopupManager::getInstance())
         manager->show ("Support", *new PopupDialog1Btn (text, "OK", true), 0.4f);
     else
-        DBG (text);
+        juce::Logger::writeToLog (text);
 }
 
 void PanelSupportComponent::buttonClicked (juce::Button* button)
