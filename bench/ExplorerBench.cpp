@@ -7,6 +7,7 @@
 //
 // usage: bench_explorer [songs] [tracks] [work folder]
 
+#include "BenchLibrary.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "diagnostics/PerfTracker.h"
@@ -25,41 +26,9 @@ juce::int64 countOf (const juce::String& label)
     return 0;
 }
 
-void writeTinyWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
-    juce::AudioBuffer<float> buffer (1, 48);
-    buffer.clear();
-    writer->writeFromAudioSampleBuffer (buffer, 0, 48);
-}
-
 void writeSong (const juce::File& section, const juce::File& audioLib, int s, int tracks)
 {
-    auto name = "Song " + juce::String (s);
-    auto dir = audioLib.getChildFile (name);
-    dir.createDirectory();
-    juce::String xml;
-    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n\r\n<ns0:SongProject xmlns:ns0=\"x\">\r\n"
-        << "  <ns0:song_name>" << name
-        << "</ns0:song_name>\r\n  <ns0:song_type>multitrack</ns0:song_type>\r\n"
-        << "  <ns0:sampling_rate>48000</ns0:sampling_rate>\r\n  "
-           "<ns0:resolution>24</ns0:resolution>\r\n"
-        << "  <ns0:duration_seconds>0.001</ns0:duration_seconds>\r\n  <ns0:tracks>\r\n";
-    for (int t = 0; t < tracks; ++t)
-    {
-        writeTinyWav (dir.getChildFile ("Track" + juce::String (t) + ".wav"));
-        xml << "    <ns0:track id=\"" << t << "\"><ns0:channel>" << t
-            << "</ns0:channel><ns0:audiofile>{$AudioLib}/" << name << "/Track" << t
-            << ".wav</ns0:audiofile><ns0:validationtimestamp>0</"
-               "ns0:validationtimestamp><ns0:samplingrate>6</ns0:samplingrate>"
-            << "<ns0:trackname>T" << t << "</ns0:trackname></ns0:track>\r\n";
-    }
-    xml << "  </ns0:tracks>\r\n</ns0:SongProject>\r\n";
-    auto folder = section.getChildFile ("Folder " + juce::String (s % 20));
-    folder.createDirectory();
-    folder.getChildFile (name + ".songprj").replaceWithText (xml);
+    BenchLibrary::writeTinySong (section, audioLib, s, tracks, 6);
 }
 
 double msSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }

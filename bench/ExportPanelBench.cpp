@@ -10,6 +10,7 @@
 //
 // usage: bench_export_panel [work folder]
 
+#include "BenchLibrary.h"
 #include "core/GlobalProgressThread.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
@@ -21,43 +22,9 @@ namespace
 {
 constexpr int librarySongs = 700, targetSongs = 500, tickedSongs = 200, tracks = 8;
 
-void writeTinyWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
-    juce::AudioBuffer<float> buffer (1, 48);
-    buffer.clear();
-    writer->writeFromAudioSampleBuffer (buffer, 0, 48);
-}
-
 juce::File writeSong (const juce::File& section, const juce::File& audioLib, int s)
 {
-    auto name = "Song " + juce::String (s);
-    auto dir = audioLib.getChildFile (name);
-    dir.createDirectory();
-    juce::String xml;
-    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n\r\n<ns0:SongProject xmlns:ns0=\"x\">\r\n"
-        << "  <ns0:song_name>" << name
-        << "</ns0:song_name>\r\n  <ns0:song_type>multitrack</ns0:song_type>\r\n"
-        << "  <ns0:sampling_rate>48000</ns0:sampling_rate>\r\n  "
-           "<ns0:resolution>24</ns0:resolution>\r\n"
-        << "  <ns0:duration_seconds>0.001</ns0:duration_seconds>\r\n  <ns0:tracks>\r\n";
-    for (int t = 0; t < tracks; ++t)
-    {
-        writeTinyWav (dir.getChildFile ("Track" + juce::String (t) + ".wav"));
-        xml << "    <ns0:track id=\"" << t << "\"><ns0:channel>" << t
-            << "</ns0:channel><ns0:audiofile>{$AudioLib}/" << name << "/Track" << t
-            << ".wav</ns0:audiofile><ns0:validationtimestamp>0</"
-               "ns0:validationtimestamp><ns0:samplingrate>2</ns0:samplingrate>"
-            << "<ns0:trackname>T" << t << "</ns0:trackname></ns0:track>\r\n";
-    }
-    xml << "  </ns0:tracks>\r\n</ns0:SongProject>\r\n";
-    auto folder = section.getChildFile ("Folder " + juce::String (s % 20));
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".songprj");
-    file.replaceWithText (xml);
-    return file;
+    return BenchLibrary::writeTinySong (section, audioLib, s, tracks, 2);
 }
 
 /** A song of real audio: `seconds` of a different tone on each of its tracks. */
@@ -67,31 +34,11 @@ writeAudioSong (const juce::File& section, const juce::File& audioLib, int s, do
     auto name = "Timed " + juce::String (s);
     auto dir = audioLib.getChildFile (name);
     dir.createDirectory();
-    juce::String xml;
-    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n\r\n<ns0:SongProject xmlns:ns0=\"x\">\r\n"
-        << "  <ns0:song_name>" << name
-        << "</ns0:song_name>\r\n  <ns0:song_type>multitrack</ns0:song_type>\r\n"
-        << "  <ns0:sampling_rate>48000</ns0:sampling_rate>\r\n  "
-           "<ns0:resolution>24</ns0:resolution>\r\n"
-        << "  <ns0:duration_seconds>" << seconds << "</ns0:duration_seconds>\r\n  <ns0:tracks>\r\n";
     const int frames = (int) (seconds * 48000.0);
     for (int t = 0; t < tracks; ++t)
-    {
-        auto wavFile = dir.getChildFile ("Track" + juce::String (t) + ".wav");
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (wavFile), 48000.0, 1, 24, {}, 0));
-        juce::AudioBuffer<float> buffer (1, frames);
-        for (int i = 0; i < frames; ++i)
-            buffer.setSample (0, i, 0.3f * std::sin ((float) i * 0.01f * (float) (t + 1)));
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-        xml << "    <ns0:track id=\"" << t << "\"><ns0:channel>" << t
-            << "</ns0:channel><ns0:audiofile>{$AudioLib}/" << name << "/Track" << t
-            << ".wav</ns0:audiofile><ns0:validationtimestamp>0</"
-               "ns0:validationtimestamp><ns0:samplingrate>2</ns0:samplingrate>"
-            << "<ns0:trackname>T" << t << "</ns0:trackname></ns0:track>\r\n";
-    }
-    xml << "  </ns0:tracks>\r\n</ns0:SongProject>\r\n";
+        BenchLibrary::writeWav (
+            dir.getChildFile ("Track" + juce::String (t) + ".wav"), frames, t + 1);
+    const auto xml = BenchLibrary::songText (name, tracks, seconds, 2);
     auto file = section.getChildFile ("Timed").getChildFile (name + ".songprj");
     file.getParentDirectory().createDirectory();
     file.replaceWithText (xml);

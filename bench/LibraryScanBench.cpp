@@ -11,6 +11,7 @@
 // usage: bench_library_scan [songs] [tracks] [work folder] [pairs]
 //        (plexa2-cli is taken from beside this program)
 
+#include "BenchLibrary.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -28,16 +29,6 @@
 
 namespace
 {
-void writeTinyWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
-    juce::AudioBuffer<float> buffer (1, 48);
-    buffer.clear();
-    writer->writeFromAudioSampleBuffer (buffer, 0, 48);
-}
-
 /** The library: project files with validation stamps 0, so the first scan opens every wav file. */
 juce::Array<juce::File>
 generate (const juce::File& projectLib, const juce::File& audioLib, int songs, int tracks)
@@ -66,7 +57,7 @@ generate (const juce::File& projectLib, const juce::File& audioLib, int songs, i
         for (int t = 0; t < tracks; ++t)
         {
             auto wav = dir.getChildFile ("Track" + juce::String (t) + ".wav");
-            writeTinyWav (wav);
+            BenchLibrary::writeWav (wav);
             wavs.add (wav);
             xml << "    <ns0:track id=\"" << t << "\">\r\n"
                 << "      <ns0:channel>" << t << "</ns0:channel>\r\n"

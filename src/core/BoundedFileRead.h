@@ -30,4 +30,14 @@ struct Outcome
 
 /** The whole file when it is a regular file of at most `maxBytes` bytes. */
 Outcome read (const juce::File& file, juce::int64 maxBytes);
+
+/** The same, for a caller that reads thousands of files (a library scan): the bytes go into
+    `buffer`, which is kept from file to file and only grows (its first `size` bytes are the
+    file); no message is made. When folderFd is not negative, the file is opened by its name in
+    that open folder, without the system walking its whole path again. */
+Status readInto (const juce::File& file,
+                 int folderFd,
+                 juce::int64 maxBytes,
+                 juce::MemoryBlock& buffer,
+                 size_t& size);
 } // namespace BoundedFileRead

@@ -105,12 +105,9 @@ bool isCleanAbsolutePath (std::string_view path)
     ("Click", "Kick", "Bass"), and a scan keeps tens of thousands of them. */
 juce::String sharedText (std::string_view utf8)
 {
-    struct Hash
-    {
-        using is_transparent = void;
-        size_t operator() (std::string_view s) const { return std::hash<std::string_view>() (s); }
-    };
-    thread_local std::unordered_map<std::string, juce::String, Hash, std::equal_to<>> shared;
+    thread_local std::
+        unordered_map<std::string, juce::String, TransparentStringHash, std::equal_to<>>
+            shared;
     if (auto it = shared.find (utf8); it != shared.end())
         return it->second;
     auto made = juce::String::fromUTF8 (utf8.data(), (int) utf8.size());

@@ -155,17 +155,19 @@ private:
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, int deviceModel);
 std::unique_ptr<SongProject> openSongProject (const juce::File& file, bool discardUnfinished);
 
+/** A hash of strings that also takes a std::string_view, so a lookup makes no string. */
+struct TransparentStringHash
+{
+    using is_transparent = void;
+    size_t operator() (std::string_view s) const { return std::hash<std::string_view>() (s); }
+};
+
 /** The folders a walk of the Audio File Library listed and found without a completion marker
     (full paths). A library scan walks it anyway, and a song whose audio folder is among these
     needs no look for a marker of its own. */
 struct UnmarkedAudioFolders
 {
-    struct Hash
-    {
-        using is_transparent = void;
-        size_t operator() (std::string_view s) const { return std::hash<std::string_view>() (s); }
-    };
-    std::unordered_set<std::string, Hash, std::equal_to<>> paths;
+    std::unordered_set<std::string, TransparentStringHash, std::equal_to<>> paths;
 
     bool contains (const juce::File& folder) const
     {

@@ -1,12 +1,9 @@
 #include "SongProjectReader.h"
+#include "core/BoundedFileRead.h"
 #include "core/SafeXml.h"
-#include <cerrno>
 #include <expat.h>
-#include <fcntl.h>
 #include <random>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -527,95 +524,19 @@ private:
 };
 
 /** Where a thread reads project files: kept from file to file, so a scan does not allocate it
-    thousands of times, unless a large file made it large (see release()). */
-struct ReadBuffer
+    thousands of times. A project file of a real song takes a few kilobytes; the memory of a huge
+    one is not kept for the rest of the run. */
+juce::MemoryBlock& readBuffer()
 {
-    juce::HeapBlock<char> data;
-    size_t capacity = 0;
+    thread_local juce::MemoryBlock buffer;
+    return buffer;
+}
 
-    static ReadBuffer& get()
-    {
-        thread_local ReadBuffer buffer;
-        return buffer;
-    }
-
-    /** A project file of a real song takes a few kilobytes; the memory of a huge one is not
-        kept for the rest of the run. */
-    void release()
-    {
-        if (capacity > keptBytes)
-        {
-            data.free();
-            capacity = 0;
-        }
-    }
-
-    static constexpr size_t keptBytes = 1 << 20;
-};
-
-/** The whole project file, read through one descriptor: open, fstat, read, close. A project
-    file is outside input: only a regular file of at most maxFileSize bytes is read, and the open
-    is non-blocking, so a named pipe cannot hold the scan (a device, a pipe or a folder is
-    refused at the fstat). A scan reads thousands of these, so the buffer is kept per thread
-    and nothing is asked of the system twice. */
-bool loadProjectFile (const juce::File& file, int folderFd, const char*& text, size_t& size)
+void releaseLargeReadBuffer()
 {
-    constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = folderFd >= 0 ? ::openat (folderFd, file.getFileName().toRawUTF8(), flags)
-                                 : ::open (file.getFullPathName().toRawUTF8(), flags);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxFileSize)
-    {
-        ::close (fd);
-        return false;
-    }
-
-    auto& buffer = ReadBuffer::get().data;
-    auto& capacity = ReadBuffer::get().capacity;
-    // One byte more than the file's size: a file that grew since the fstat is read on, up to
-    // the limit.
-    size_t filled = 0, wanted = (size_t) info.st_size + 1;
-    bool ok = true;
-    for (;;)
-    {
-        if (capacity < wanted)
-        {
-            capacity = juce::jmax (wanted, capacity * 2);
-            buffer.realloc (capacity);
-        }
-        const auto got = ::read (fd, buffer + filled, wanted - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && errno == EAGAIN)
-        {
-            // A regular file ignores the flag on local disks; wait for one that does not.
-            ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
-            continue;
-        }
-        if (got <= 0)
-        {
-            ok = got == 0;
-            break;
-        }
-        filled += (size_t) got;
-        if (filled > (size_t) maxFileSize)
-        {
-            ok = false;
-            break;
-        }
-        // A read of a regular file that stops short of what was asked ends at the end of the
-        // file; only a file system that reads in pieces is asked again before its size.
-        if (filled < wanted && filled >= (size_t) info.st_size)
-            break;
-        if (filled == wanted)
-            wanted = juce::jmin (wanted * 2, (size_t) maxFileSize + 1);
-    }
-    ::close (fd);
-    text = buffer.get();
-    size = filled;
-    return ok;
+    constexpr size_t keptBytes = 1 << 20;
+    if (readBuffer().getSize() > keptBytes)
+        readBuffer().reset();
 }
 
 /** One salt for the parsers' hash tables, drawn once per process: a project file can neither
@@ -659,11 +580,13 @@ bool SongProjectReader::read (const juce::File& file, int folderFd)
     clear();
     usedPlainReader = false;
 
-    const char* text = nullptr;
+    // A project file is outside input: only a regular file of at most maxFileSize bytes is
+    // read, and a named pipe cannot hold the scan.
     size_t size = 0;
-    const bool loaded = loadProjectFile (file, folderFd, text, size);
-    const bool ok = loaded && parse (text, size);
-    ReadBuffer::get().release();
+    const bool loaded = BoundedFileRead::readInto (file, folderFd, maxFileSize, readBuffer(), size)
+                        == BoundedFileRead::Status::ok;
+    const bool ok = loaded && parse (readBuffer().getData(), size);
+    releaseLargeReadBuffer();
     return ok;
 }
 

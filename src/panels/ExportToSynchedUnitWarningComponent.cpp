@@ -33,7 +33,14 @@ void ExportToSynchedUnitWarningComponent::visibilityChanged()
 
 void ExportToSynchedUnitWarningComponent::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds().toFloat().reduced (1.0f);
+    drawSign (g, getLocalBounds(), opacity);
+}
+
+void ExportToSynchedUnitWarningComponent::drawSign (juce::Graphics& g,
+                                                    juce::Rectangle<int> bounds,
+                                                    float strength)
+{
+    auto area = bounds.toFloat().reduced (1.0f);
     const auto side = juce::jmin (area.getWidth(), area.getHeight());
     area = area.withSizeKeepingCentre (side, side);
     juce::Path triangle;
@@ -44,9 +51,9 @@ void ExportToSynchedUnitWarningComponent::paint (juce::Graphics& g)
                           area.getX(),
                           area.getBottom());
     const auto colour = MyLookAndFeel::getNamedColour ("colMeterOrange");
-    g.setColour (colour.withMultipliedAlpha (0.3f + 0.7f * opacity));
+    g.setColour (colour.withMultipliedAlpha (0.3f + 0.7f * strength));
     g.fillPath (triangle);
-    g.setColour (juce::Colours::black.withAlpha (0.3f + 0.7f * opacity));
+    g.setColour (juce::Colours::black.withAlpha (0.3f + 0.7f * strength));
     g.setFont (juce::Font (side * 0.6f, juce::Font::bold));
     g.drawText ("!", area.withTrimmedTop (side * 0.25f), juce::Justification::centred, false);
 }

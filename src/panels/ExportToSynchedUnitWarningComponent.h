@@ -20,6 +20,10 @@ public:
     void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
 
+    /** The warning sign (an orange triangle with a "!") in the middle of the area, drawn at the
+        strength (1 is solid); the export queue's duplicate-target sign is drawn the same way. */
+    static void drawSign (juce::Graphics& g, juce::Rectangle<int> area, float strength);
+
     static constexpr float step = 0.05f;
 
 private:

@@ -1,5 +1,6 @@
 #include "QueuedExportJob.h"
 #include "ExportHeadComponent.h"
+#include "ExportToSynchedUnitWarningComponent.h"
 #include "QueuedExportComponent.h"
 #include "core/GlobalNotifier.h"
 #include "core/GlobalProgressThread.h"
@@ -13,21 +14,7 @@ QueuedExportJob::Warning::Warning (QueuedExportJob& owner) : slot (owner)
 
 void QueuedExportJob::Warning::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds().toFloat().reduced (1.0f);
-    const auto side = juce::jmin (area.getWidth(), area.getHeight());
-    area = area.withSizeKeepingCentre (side, side);
-    juce::Path triangle;
-    triangle.addTriangle (area.getCentreX(),
-                          area.getY(),
-                          area.getRight(),
-                          area.getBottom(),
-                          area.getX(),
-                          area.getBottom());
-    g.setColour (MyLookAndFeel::getNamedColour ("colMeterOrange"));
-    g.fillPath (triangle);
-    g.setColour (juce::Colours::black);
-    g.setFont (juce::Font (side * 0.6f, juce::Font::bold));
-    g.drawText ("!", area.withTrimmedTop (side * 0.25f), juce::Justification::centred, false);
+    ExportToSynchedUnitWarningComponent::drawSign (g, getLocalBounds(), 1.0f);
 }
 
 void QueuedExportJob::Warning::mouseUp (const juce::MouseEvent& e)
