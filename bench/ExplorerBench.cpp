@@ -13,7 +13,7 @@
 #include "diagnostics/PerfTracker.h"
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"
-#include "panels/ProjectExplorer.h"
+#include "panels/library/ProjectExplorer.h"
 #include <iostream>
 
 namespace

@@ -15,7 +15,7 @@
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "library/AllProjectCollection.h"
-#include "panels/PanelExportComponent.h"
+#include "panels/export/PanelExportComponent.h"
 #include <iostream>
 
 namespace

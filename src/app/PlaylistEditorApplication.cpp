@@ -2,7 +2,7 @@
 #include "MainContentComponent.h"
 #include "core/Settings.h"
 #include "library/LibraryPaths.h"
-#include "panels/HomePanel.h"
+#include "panels/library/HomePanel.h"
 #include "ui/PopupDialog2Btn.h"
 
 void PlaylistEditorApplication::initialise (const juce::String&)

@@ -2,7 +2,7 @@
 #include "app/PlaylistEditorApplication.h"
 #include "audio/SharedBackgroundThread.h"
 #include "core/SettingsFixture.h"
-#include "panels/PanelSupportComponent.h"
+#include "panels/support/PanelSupportComponent.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupDialog2Btn.h"
 

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "ImportHeadComponent.h"
+#include "ImportItemDetails.h"
+#include "core/GlobalNotifier.h"
+#include "import/ImportTask.h"
+#include "panels/HeadPanel.h"
+#include "panels/target/TargetExplorer.h"
+#include "target/AllTargetCollection.h"
+#include "ui/AreaGroupComponent.h"
+#include "ui/PushButton.h"
+#include "ui/StatusLabel.h"
+#include "ui/TaskProgressPopup.h"
+
+/** The Import panel: the head with the run's settings, the source explorer (the content of a
+    directory or device disk) on the left and the details of its current item on the right,
+    "Review missing information & warnings", "Import to Project Library", "Import" and a status
+    line. Ticking items refreshes their verdicts, the selected size and the free space; "Import"
+    builds an ImportTask with one job per chosen item and follows it in the progress popup, whose
+    report ends the run. After a run the source is scanned again and the next run is offered a
+    fresh session name.
+
+    Threads: message thread, except importProgress, which the task calls on its job thread and
+    which only hands text to the popup (it stores under its own lock). The rate graphs are fed
+    by a timer reading the task's atomic byte counts. */
+class PanelImportComponent final : public HeadPanel,
+                                   private GlobalNotifierListener,
+                                   private juce::Button::Listener,
+                                   private juce::ChangeListener,
+                                   private TargetExplorer::Listener,
+                                   private ImportTask::Listener,
+                                   private ImportHeadComponent::Listener,
+                                   private TaskProgressPopup::Listener,
+                                   private juce::Timer
+{
+public:
+    PanelImportComponent();
+    ~PanelImportComponent() override;
+
+    /** What the verdict of an item is: 0 ready, 1 warning, 2 cannot be imported. */
+    enum Verdict
+    {
+        verdictReady = 0,
+        verdictWarning = 1,
+        verdictBlocked = 2
+    };
+
+    void panelShown() override;
+    void panelHidden() override;
+
+    /** The verdict of one item with the given choices. */
+    static int getItemVerdict (TargetTreeNode& node, const ImportItemDetails::Choices& choices);
+    /** The item's size with its related items: a folder its content, a playlist the songs of
+        the source it plays, others their own files. */
+    static juce::int64 getSizeWithRelatedItems (TargetTreeNode& node, TargetTreeNode* root);
+
+    /** Runs the verdicts of the selected items again and updates the head, details and buttons. */
+    void refreshVerdicts();
+    /** Scans the source folder of the head again. */
+    void rescanSource();
+    /** What "Import" does: asks first for synchronised content in a new session. */
+    void startImportClicked();
+    /** What the review button does. */
+    void reviewClicked();
+
+    ImportHeadComponent& getHead() { return head; }
+    TargetExplorer& getExplorer() { return explorer; }
+    AllTargetCollection& getSourceCollection() { return sourceCollection; }
+    ImportItemDetails& getDetails() { return details; }
+    PushButton& getImportButton() { return importButton; }
+    PushButton& getReviewButton() { return reviewButton; }
+    juce::ToggleButton& getImportToLibraryButton() { return importToLibrary; }
+    StatusLabel& getStatusLabel() { return statusLabel; }
+    TaskProgressPopup* getProgressPopup() const { return progressPopup.get(); }
+    ImportTask* getTask() const { return task.get(); }
+    bool isRunning() const { return running; }
+    TargetTreeNode* getLastReviewed() const { return lastReviewed.get(); }
+    ImportItemDetails::Choices getChoices() const;
+
+    void resized() override;
+
+private:
+    void startImport();
+    ImportJob* makeJob (TargetTreeNode::Ptr node, const ImportItemDetails::Choices& choices);
+    /** Why the panel refuses an item that the source holds (empty: it takes it). */
+    juce::String getRefusal (TargetTreeNode& node) const;
+
+    void settingsPathChanged() override;
+    void buttonClicked (juce::Button* button) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void targetSelectionChanged (TargetExplorer&, TargetTreeNode*) override;
+    void importStarted (ImportTask&, const ImportTask::Totals&) override;
+    void importProgress (ImportTask&, const juce::String&, const juce::String&) override;
+    void importFinished (ImportTask&, const juce::String&, const juce::StringArray&) override;
+    void importSourceChanged (ImportHeadComponent&) override;
+    void importSettingsChanged (ImportHeadComponent&) override;
+    void taskCancelRequested (TaskProgressPopup&) override;
+    void taskPopupClosed (TaskProgressPopup&) override;
+    /** While a run goes on: hands the bytes read and written since the last tick to the
+        popup's rate graphs. */
+    void timerCallback() override;
+
+    bool firstShow = true;
+    ImportHeadComponent head;
+    AreaGroupComponent explorerGroup { "Source Explorer" };
+    AreaGroupComponent detailsGroup { "Details" };
+    AllTargetCollection sourceCollection;
+    TargetExplorer explorer { sourceCollection, false };
+    ImportItemDetails details;
+    PushButton refreshButton { "", "Scan the source again" };
+    PushButton reviewButton { "Review missing information & warnings" };
+    juce::ToggleButton importToLibrary { "Import to Project Library" };
+    PushButton importButton { "Import" };
+    StatusLabel statusLabel;
+    std::unique_ptr<ImportTask> task;
+    TargetTreeNode::Ptr lastReviewed;
+    std::unique_ptr<TaskProgressPopup> progressPopup;
+    juce::StringArray refusedLines;
+    bool running = false;
+    juce::int64 shownRead = 0, shownWritten = 0;
+    double lastTickMs = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelImportComponent)
+};
