@@ -95,7 +95,11 @@ int main (int argc, char* argv[])
         auto mounts = work.getChildFile ("mountinfo");
         mounts.replaceWithText ({});
         PnPDetector detector (mounts, work.getChildFile ("labels"));
-        PanelExportComponent panel (collection, detector);
+        AppContext context;
+        context.projects = &collection;
+        context.drives = &detector;
+        context.jobs = &jobs;
+        PanelExportComponent panel (context);
         panel.setBounds (0, 0, 1200, 800);
         panel.panelShown();
         auto settle = [&] {

@@ -48,13 +48,15 @@ bool hasApplication()
            != nullptr;
 }
 
-HeadPanel* makeSettingsPanel()
+/** The audio parts of the context: they reach the application's device holder. */
+void addAudioServices (AppContext& context)
 {
-    PanelSettingsComponent::Services services;
-    services.openAudioDevice = [] {
-        return hasApplication() && PlaylistEditorApplication::openAudioDevice (false);
+    context.audioDevices =
+        hasApplication() ? &PlaylistEditorApplication::getAudioDeviceHolder() : nullptr;
+    context.openAudioDevice = [] (bool interactive) {
+        return hasApplication() && PlaylistEditorApplication::openAudioDevice (interactive);
     };
-    services.createAudioSelector = []() -> std::unique_ptr<juce::Component> {
+    context.createAudioSelector = []() -> std::unique_ptr<juce::Component> {
         if (! hasApplication())
             return nullptr;
         return std::make_unique<MyAudioDeviceSelectorComponent> (
@@ -68,20 +70,23 @@ HeadPanel* makeSettingsPanel()
             true,
             false);
     };
-    services.checkLibraryStructure = checkLibraryStructure;
-    services.driveDetector = PnPDetector::getInstance();
-    return new PanelSettingsComponent (std::move (services));
 }
 } // namespace
 
 MainContentComponent::MainContentComponent()
 {
-    // Windows sets its process error mode here so touching a drive without media shows no system
-    // dialog; Linux has no such dialogs, so there is nothing to set.
     mainContent = this;
     SharedBackgroundThread::set (&backgroundThread);
     logo = makeLogo();
     addChildComponent (busyIndicator);
+
+    context.projects = &projectCollection;
+    context.drives = PnPDetector::getInstance();
+    context.popups = &popupManager;
+    context.jobs = &globalProgressThread;
+    context.backgroundThread = &backgroundThread;
+    context.checkLibraryStructure = checkLibraryStructure;
+    addAudioServices (context);
 
     auto texts = getHeadButtonTexts();
     for (int i = 0; i < numPanels; ++i)
@@ -92,17 +97,17 @@ MainContentComponent::MainContentComponent()
 
         HeadPanel* made = nullptr;
         if (i == homePanel)
-            made = new HomePanel (projectCollection);
+            made = new HomePanel (context);
         else if (i == exportPanel)
-            made = new PanelExportComponent (projectCollection, *PnPDetector::getInstance());
+            made = new PanelExportComponent (context);
         else if (i == importPanel)
-            made = new PanelImportComponent();
+            made = new PanelImportComponent (context);
         else if (i == editTargetPanel)
-            made = new PanelExternalEditComponent (*PnPDetector::getInstance());
+            made = new PanelExternalEditComponent (context);
         else if (i == settingsPanel)
-            made = makeSettingsPanel();
+            made = new PanelSettingsComponent (context);
         else
-            made = new PanelSupportComponent();
+            made = new PanelSupportComponent (context);
         auto* panel = panels.add (made);
         addChildComponent (panel);
 

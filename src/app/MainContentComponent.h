@@ -7,6 +7,7 @@
 #include "core/GlobalProgressThread.h"
 #include "library/AllProjectCollection.h"
 #include "panels/HeadPanel.h"
+#include "ui/AppContext.h"
 #include "ui/PopupManager.h"
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -52,6 +53,8 @@ public:
     juce::TimeSliceThread& getSharedBackgroundThread() { return backgroundThread; }
     AllProjectCollection& getProjectCollection() { return projectCollection; }
     PopupManager& getPopupManager() { return popupManager; }
+    /** What the panels share, built once here. */
+    AppContext& getContext() { return context; }
 
     /** True where a Ctrl-click asks for the settings reset: the top right of the head band. */
     bool isInResetArea (juce::Point<int> position) const;
@@ -78,6 +81,7 @@ private:
     BusyIndicator busyIndicator { globalProgressThread };
     AllProjectCollection projectCollection;
     juce::TimeSliceThread backgroundThread { "BackgroundThread" };
+    AppContext context; // what every panel shares; refers to the members above
     juce::Image logo;
     juce::OwnedArray<HeadButton> headButtons;
     juce::OwnedArray<HeadPanel> panels;

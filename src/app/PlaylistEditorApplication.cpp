@@ -74,13 +74,18 @@ void PlaylistEditorApplication::shutdown()
     quitSignalWatcher = nullptr;
 }
 
-juce::AudioDeviceManager& PlaylistEditorApplication::getAudioDeviceManager()
+AudioDeviceHolder& PlaylistEditorApplication::getAudioDeviceHolder()
 {
     auto* app = dynamic_cast<PlaylistEditorApplication*> (getInstance());
     jassert (app != nullptr);
     if (app->audioDevice == nullptr)
         app->audioDevice = std::make_unique<AudioDeviceHolder>();
-    return app->audioDevice->getAudioDeviceManager();
+    return *app->audioDevice;
+}
+
+juce::AudioDeviceManager& PlaylistEditorApplication::getAudioDeviceManager()
+{
+    return getAudioDeviceHolder().getAudioDeviceManager();
 }
 
 bool PlaylistEditorApplication::openAudioDevice (bool interactive)

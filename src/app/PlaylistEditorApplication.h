@@ -24,6 +24,9 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override { quit(); }
 
+    /** The application's audio device holder, created on first call; the device manager in it
+        is made only when it is first asked for. */
+    static AudioDeviceHolder& getAudioDeviceHolder();
     /** The application's device manager, created on first call. */
     static juce::AudioDeviceManager& getAudioDeviceManager();
 

@@ -1,8 +1,7 @@
 #include "CliCommands.h"
 #include "CliText.h"
-#include "core/Settings.h"
 #include "core/Vocabulary.h"
-#include "export/ExportPlanning.h"
+#include "export/ExportPlanner.h"
 #include "library/LibraryPaths.h"
 #include <atomic>
 #include <csignal>
@@ -43,19 +42,17 @@ int modelFromArgument (const juce::String& text)
     return DeviceModel::None;
 }
 
-/** The options and items shared by plan and export. */
+/** What plan and export share: the planner's request, as the Export panel builds it, with its
+    items in argument order, and the items as they were named. */
 struct ExportRequest
 {
-    juce::File target;
-    int model = 0, mode = ExportPlanning::quickExport, unit = 0;
-    juce::OwnedArray<SongProject> songs;
-    juce::OwnedArray<PlaylistProject> playlists;
-    juce::Array<std::pair<bool, int>> order; // (is song, index) in argument order
+    ExportPlanner::Request planned;
     juce::StringArray itemTexts;
 };
 
 bool parseRequest (CliContext& cli, ExportRequest& request)
 {
+    auto& planned = request.planned;
     auto target = cli.takeOption ("--target");
     auto model = cli.takeOption ("--model");
     auto mode = cli.takeOption ("--mode", "quick");
@@ -67,9 +64,9 @@ bool parseRequest (CliContext& cli, ExportRequest& request)
         CliContext::err ("plexa2-cli: --target DIR and --model MODEL are needed");
         return false;
     }
-    request.target = CliContext::fileFromArgument (target);
-    request.model = modelFromArgument (model);
-    if (request.model == DeviceModel::None)
+    planned.root = CliContext::fileFromArgument (target);
+    planned.model = modelFromArgument (model);
+    if (planned.model == DeviceModel::None)
     {
         CliContext::err ("plexa2-cli: unknown model " + model.quoted()
                          + " (Quen-A, Quen-B, Orvex, Zentrix)");
@@ -80,8 +77,8 @@ bool parseRequest (CliContext& cli, ExportRequest& request)
         CliContext::err ("plexa2-cli: --mode is quick or force");
         return false;
     }
-    request.mode = mode == "force" ? ExportPlanning::forceOverwrite : ExportPlanning::quickExport;
-    if (! CliText::parseInteger (unit, 0, 4, request.unit))
+    planned.mode = mode == "force" ? ExportPlanning::forceOverwrite : ExportPlanning::quickExport;
+    if (! CliText::parseInteger (unit, 0, 4, planned.unit))
     {
         CliContext::err ("plexa2-cli: --unit is 0 (standalone), 1 (master) or 2-4 (slaves)");
         return false;
@@ -110,13 +107,16 @@ bool parseRequest (CliContext& cli, ExportRequest& request)
                 CliContext::err ("plexa2-cli: cannot read the song " + CliText::escape (text));
                 return false;
             }
-            request.order.add ({ true, request.songs.size() });
-            request.songs.add (song.release());
+            ExportPlanner::Item item;
+            item.song = new SongProjectLibraryNode (std::move (song));
+            planned.items.add (item);
         }
         else if (file.hasFileExtension (LibraryPaths::playlistProjectExtension))
         {
-            request.order.add ({ false, request.playlists.size() });
-            request.playlists.add (new PlaylistProject (file, false));
+            ExportPlanner::Item item;
+            item.playlist =
+                new PlaylistProjectLibraryNode (std::make_unique<PlaylistProject> (file, false));
+            planned.items.add (item);
         }
         else
         {
@@ -129,23 +129,15 @@ bool parseRequest (CliContext& cli, ExportRequest& request)
     return true;
 }
 
-/** Scans the target and plans every item; planning's items come in argument order. */
-std::unique_ptr<ExportPlanning> planRequest (ExportRequest& request,
+/** Scans the target and plans every item as the Export panel does; the plan's items come in
+    argument order. */
+std::shared_ptr<ExportPlanning> planRequest (ExportRequest& request,
                                              AllTargetCollection& collection)
 {
-    collection.setRoot (request.target.getFullPathName());
+    collection.setRoot (request.planned.root.getFullPathName());
     collection.scanNow();
-    auto planning = std::make_unique<ExportPlanning> (
-        collection, request.target, request.model, request.mode, request.unit);
-    for (auto& [isSong, index] : request.order)
-    {
-        if (isSong)
-            planning->addSong (*request.songs[index]);
-        else
-            planning->addPlaylist (*request.playlists[index]);
-    }
-    planning->plan();
-    return planning;
+    ExportPlanner::TargetFacts facts;
+    return ExportPlanner::planNow (collection, request.planned, facts);
 }
 
 /** An item the plan will not export (refused, or left out as made for another device or
@@ -162,42 +154,31 @@ juce::String refusalReason (const ExportPlanItem& item)
     return item.note.isNotEmpty() ? item.note : item.messages.joinIntoString ("\n");
 }
 
-/** Draws a one-line progress bar on stderr, from the task's callbacks. */
-class ProgressPrinter final : public ExportTask::Listener
+/** Draws a one-line progress bar on stderr from the task's progress, polled by the main
+    thread while the task runs on its own. */
+class ProgressPrinter final
 {
 public:
-    ProgressPrinter (juce::int64 plannedBytes, bool visible)
-        : planned (plannedBytes), show (visible)
+    ProgressPrinter (std::shared_ptr<TaskProgress> taskProgress, bool visible)
+        : progress (std::move (taskProgress)), show (visible)
     {}
-
-    void exportProgress (const juce::String&, const juce::String& line) override
-    {
-        const juce::ScopedLock sl (lock);
-        currentLine = line;
-    }
-    void exportWriteThroughput (juce::int64 bytes, float) override { written += bytes; }
-    void exportReadThroughput (juce::int64 bytes, float) override { read += bytes; }
 
     void draw (bool last)
     {
         if (! show)
             return;
-        auto now = juce::Time::getMillisecondCounterHiRes();
-        auto seconds = juce::jmax (0.001, (now - startMs) / 1000.0);
-        auto fraction =
-            planned > 0 ? juce::jlimit (0.0, 1.0, (double) written / (double) planned) : 0.0;
+        const auto now = progress->takeSnapshot();
+        auto seconds =
+            juce::jmax (0.001, (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0);
+        const auto fraction = juce::jmax (0.0, (double) now.fraction);
         juce::String bar;
         for (int i = 0; i < 30; ++i)
             bar << (i < (int) (fraction * 30.0) ? "#" : "-");
-        juce::String line;
-        {
-            const juce::ScopedLock sl (lock);
-            line = currentLine;
-        }
-        auto text = "\r[" + bar + "] " + juce::String ((int) (fraction * 100.0)).paddedLeft (' ', 3)
-                    + "%  write " + juce::String ((double) written / seconds / 1048576.0, 1)
-                    + " MB/s  read " + juce::String ((double) read / seconds / 1048576.0, 1)
-                    + " MB/s  " + line.substring (0, 40).paddedRight (' ', 40);
+        auto text =
+            "\r[" + bar + "] " + juce::String ((int) (fraction * 100.0)).paddedLeft (' ', 3)
+            + "%  write " + juce::String ((double) now.bytesWritten / seconds / 1048576.0, 1)
+            + " MB/s  read " + juce::String ((double) now.bytesRead / seconds / 1048576.0, 1)
+            + " MB/s  " + now.line.substring (0, 40).paddedRight (' ', 40);
         std::fputs (text.toRawUTF8(), stderr);
         if (last)
             std::fputs ("\n", stderr);
@@ -205,12 +186,9 @@ public:
     }
 
 private:
-    const juce::int64 planned;
+    const std::shared_ptr<TaskProgress> progress;
     const bool show;
     const double startMs = juce::Time::getMillisecondCounterHiRes();
-    std::atomic<juce::int64> written { 0 }, read { 0 };
-    juce::CriticalSection lock;
-    juce::String currentLine;
 };
 } // namespace
 
@@ -273,7 +251,7 @@ int runPlan (CliContext& cli)
 
 int runExport (CliContext& cli)
 {
-    // The two settings of the export itself, for this run only (the settings live in memory).
+    // The two settings of the export itself, for this run only.
     const bool verify = cli.takeFlag ("--verify");
     const bool noVerify = cli.takeFlag ("--no-verify");
     const bool dither = cli.takeFlag ("--dither");
@@ -282,28 +260,30 @@ int runExport (CliContext& cli)
         CliContext::err ("plexa2-cli: --verify and --no-verify exclude each other");
         return CliContext::exitBadInput;
     }
+    auto options = ExportOptions::fromSettings();
     if (verify || noVerify)
-        Settings::setVerifyAfterCopying (verify);
+        options.verifyAfterWriting = verify;
     if (dither)
-        Settings::setDitherWhenReducingResolution (true);
+        options.ditherWhenReducing = true;
+    // Every item was named on the command line: one the plan will not export gets a job that
+    // fails, so the report and the exit status name it. Jobs and plan items then pair up.
+    options.failLeftOutItems = true;
 
     ExportRequest request;
     if (! parseRequest (cli, request))
         return CliContext::exitBadInput;
-    if (! request.target.createDirectory().wasOk())
+    if (! request.planned.root.createDirectory().wasOk())
     {
         CliContext::err ("plexa2-cli: cannot create the target folder "
-                         + request.target.getFullPathName());
+                         + request.planned.root.getFullPathName());
         return CliContext::exitBadInput;
     }
     AllTargetCollection collection;
     auto planning = planRequest (request, collection);
 
-    ProgressPrinter printer (planning->getBytesToCopy(),
+    auto task = planning->createExportTask (nullptr, options);
+    ProgressPrinter printer (task->getProgress(),
                              ! cli.isQuiet() && ! cli.wantsJson() && ::isatty (2) != 0);
-    // Every item was named on the command line: one the plan will not export gets a job that
-    // fails, so the report and the exit status name it. Jobs and plan items then pair up.
-    auto task = planning->createExportTask (&printer, true);
     const auto& planItems = planning->getItems();
     const bool paired = task->getNumJobs() == planItems.size();
 

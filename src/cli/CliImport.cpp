@@ -1,14 +1,11 @@
 #include "CliCommands.h"
 #include "CliText.h"
 #include "core/Settings.h"
-#include "import/ImportJob_MTSong.h"
-#include "import/ImportJob_Playlist.h"
-#include "import/ImportJob_STSong.h"
+#include "import/ImportRequest.h"
 #include "import/ImportSessionList.h"
 #include "import/ImportTask.h"
 #include "library/LibraryPaths.h"
 #include "target/AllTargetCollection.h"
-#include "target/TargetLayout.h"
 #include <csignal>
 #include <unistd.h>
 
@@ -75,34 +72,6 @@ struct ProgressPrinter final : public ImportTask::Listener
     juce::String lastLine;
     juce::uint32 lastPrint = 0;
 };
-
-ImportJob* makeJob (TargetTreeNode::Ptr node,
-                    const juce::String& session,
-                    const juce::File& audioDest,
-                    int syncMode,
-                    bool createProject,
-                    int maxSize,
-                    bool splitMarkers)
-{
-    switch (node->nodeType)
-    {
-        case TargetTreeNode::multitrackNode:
-        {
-            ImportJob_MTSong::Options options;
-            options.sessionMode = syncMode;
-            options.createProject = createProject;
-            options.maxFileSizeOption = maxSize;
-            options.splitAtMarkers = splitMarkers;
-            return new ImportJob_MTSong (node, session, audioDest, options);
-        }
-        case TargetTreeNode::stereoNode:
-            return new ImportJob_STSong (node, session, audioDest, createProject);
-        case TargetTreeNode::playlistNode:
-            return new ImportJob_Playlist (session, node);
-        default:
-            return nullptr;
-    }
-}
 
 juce::var jobToJson (const ImportJob& job, bool cancelled)
 {
@@ -177,7 +146,15 @@ int runImport (CliContext& context)
     sessions.loadSessions (sessionsFile);
     if (session.isEmpty())
         session = sessions.createDefaultSessionName();
-    if (session.isEmpty() || LibraryPaths::toSafeFileName (session) != session)
+    ImportRequest request;
+    request.source = source;
+    request.sessionName = session;
+    request.audioDestination = audioDest;
+    request.syncUnitMode = syncMode;
+    request.createProjects = ! noProject;
+    request.maxFileSizeOption = maxSize;
+    request.splitAtMarkers = splitMarkers;
+    if (! request.hasPlainSessionName())
     {
         CliContext::err ("plexa2-cli: a session name must be a plain folder name: " + session);
         return CliContext::exitBadInput;
@@ -196,18 +173,18 @@ int runImport (CliContext& context)
         auto file =
             juce::File::isAbsolutePath (item) ? juce::File (item) : source.getChildFile (item);
         // Items name content of the source: nothing outside it is read.
-        TargetTreeNode* node = TargetLayout::isInsideFolder (file, source)
-                                   ? rootNode->findNodeForFile (file)
-                                   : nullptr;
+        TargetTreeNode* node =
+            request.isOnSource (file) ? rootNode->findNodeForFile (file) : nullptr;
         if (node == nullptr || node->nodeType == TargetTreeNode::folderNode)
         {
             CliContext::err ("plexa2-cli: not a song, stereo wav or playlist on the source: "
                              + CliText::escape (item));
             return CliContext::exitBadInput;
         }
-        task.addJob (
-            makeJob (node, session, audioDest, syncMode, ! noProject, maxSize, splitMarkers));
+        request.items.add (node);
     }
+    for (auto& node : request.items)
+        task.addJob (request.makeJob (node).release());
 
     runningTask = &task;
     auto previous = std::signal (SIGINT, cancelOnInterrupt);

@@ -322,6 +322,18 @@ void GlobalProgressThread::addJob (Job* job)
     showBusyFor (minimumBusyMsPerJob);
 }
 
+GlobalProgressThread::Job* GlobalProgressThread::addJob (std::unique_ptr<Job> job)
+{
+    const juce::ScopedReadLock sl (instanceLock);
+    if (instance == nullptr || job == nullptr)
+        return nullptr;
+    auto* owned = job.release();
+    owned->deleteWhenFinished = true;
+    instance->pool->addJob (owned);
+    showBusyFor (minimumBusyMsPerJob);
+    return owned;
+}
+
 void GlobalProgressThread::removeJob (Job* job)
 {
     const juce::ScopedReadLock sl (instanceLock);

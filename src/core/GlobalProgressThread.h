@@ -41,6 +41,8 @@ public:
 
         int getKey() const { return key; }
         int getGroup() const { return key & 0xF000; }
+        /** True when the pool deletes the job once its finished() has returned: it was made so,
+            or the pool was handed it (addJob (std::unique_ptr<Job>)). */
         bool shouldDeleteWhenFinished() const { return deleteWhenFinished; }
 
         static constexpr int targetScanKey = 0x1000;
@@ -52,8 +54,10 @@ public:
         static constexpr int libraryUpgradeKey = 0x5000;
 
     private:
+        friend class GlobalProgressThread;
+
         const int key;
-        const bool deleteWhenFinished;
+        bool deleteWhenFinished; // set before the job is queued; read under the pool lock
 
         JUCE_DECLARE_NON_COPYABLE (Job)
     };
@@ -77,9 +81,17 @@ public:
     /** The one instance, or nullptr. */
     static GlobalProgressThread* getInstance();
 
-    /** Queues the job (not owned unless it deletes itself when finished) and keeps the busy
-        indication for at least 200 ms. Adding a job that waits or runs already does nothing. */
+    /** Queues a job that outlives its runs (a library, a target collection: they queue
+        themselves again) and keeps the busy indication for at least 200 ms. Adding a job that
+        waits or runs already does nothing. The pool does not own it unless it was made to
+        delete itself when finished. */
     static void addJob (Job* job);
+    /** Queues a job for one run and takes it over: the pool deletes it once its finished() has
+        returned (or, when it is cancelled while it waits, once finished() has been called
+        instead of run()), so the owner keeps at most a plain pointer until its finished()
+        tells it the run is over. Without a pool the job is deleted without running. Returns
+        the job, for cancelling it while it runs. */
+    static Job* addJob (std::unique_ptr<Job> job);
     /** Cancels the job: a running one is asked to stop, a waiting one is finished without
         running. */
     static void removeJob (Job* job);

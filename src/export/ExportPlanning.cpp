@@ -464,7 +464,16 @@ juce::Array<juce::File> ExportPlanning::songFilesOf (const PlaylistProject& play
 std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listener* listener,
                                                               bool failLeftOutItems) const
 {
+    auto options = ExportOptions::fromSettings();
+    options.failLeftOutItems = failLeftOutItems;
+    return createExportTask (listener, options);
+}
+
+std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listener* listener,
+                                                              const ExportOptions& options) const
+{
     ExportTask::Totals totals;
+    totals.bytesToCopy = bytesToCopy;
     totals.toCopyMiB = (int) (bytesToCopy >> 20);
     totals.secondToCopyMiB = (int) (bytesToCopy2 >> 20);
     totals.lacksInformation = missingInformation;
@@ -474,7 +483,7 @@ std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listen
     for (auto* item : items)
     {
         if (item->status == error || item->status == syncError
-            || (item->status == none && failLeftOutItems))
+            || (item->status == none && options.failLeftOutItems))
         {
             task->addJob (new RefusedItemJob (*item));
             continue;
@@ -486,8 +495,8 @@ std::unique_ptr<ExportTask> ExportPlanning::createExportTask (ExportTask::Listen
             auto* job = new Exportjob_Song (
                 model, *item->song, item->targetFile, item->status == quick, unit);
             job->setTargetRoot (root);
-            job->setVerifyAfterWriting (Settings::getVerifyAfterCopying());
-            job->setDitherWhenReducing (Settings::getDitherWhenReducingResolution());
+            job->setVerifyAfterWriting (options.verifyAfterWriting);
+            job->setDitherWhenReducing (options.ditherWhenReducing);
             task->addJob (job);
             continue;
         }

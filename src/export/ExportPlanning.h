@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportOptions.h"
 #include "ExportTask.h"
 #include "library/PlaylistProject.h"
 #include "target/AllTargetCollection.h"
@@ -87,6 +88,9 @@ public:
         that writes and deletes nothing and fails with context 0x20e, so the report names them;
         items with no verdict are left out, or get such a job too with failLeftOutItems (the
         command line, where every item was asked for by name). */
+    std::unique_ptr<ExportTask> createExportTask (ExportTask::Listener* listener,
+                                                  const ExportOptions& options) const;
+    /** The same with the options of the settings. */
     std::unique_ptr<ExportTask> createExportTask (ExportTask::Listener* listener,
                                                   bool failLeftOutItems = false) const;
 

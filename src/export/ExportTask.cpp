@@ -4,7 +4,9 @@
 
 ExportTask::ExportTask (Listener* l, const Totals& t)
     : GlobalProgressThread::Job (exportKey, false), listener (l), totals (t)
-{}
+{
+    progress->setBytesToWrite (totals.bytesToCopy);
+}
 
 ExportTask::ExportTask (Listener* l) : ExportTask (l, Totals()) {}
 
@@ -20,11 +22,17 @@ void ExportTask::addJob (ExportJob* job)
     jobs.add (job);
 }
 
+void ExportTask::detachListener()
+{
+    const juce::ScopedLock sl (listenerLock);
+    listener = nullptr;
+}
+
 void ExportTask::started()
 {
     cancelled = false;
-    if (listener != nullptr)
-        listener->exportStarted (totals);
+    if (auto* l = listener)
+        l->exportStarted (totals);
 }
 
 bool ExportTask::lockTarget()
@@ -70,11 +78,9 @@ void ExportTask::run()
             job->setError (ErrorCode::OperationCanceled, 256, {});
             continue;
         }
-        {
-            const juce::ScopedLock sl (progressLock);
-            headline = "Exporting " + job->getDescription() + " (" + juce::String (i + 1) + "/"
-                       + juce::String (n) + ")\n\n";
-        }
+        headline = "Exporting " + job->getDescription() + " (" + juce::String (i + 1) + "/"
+                   + juce::String (n) + ")\n\n";
+        progress->setHeadline (headline);
         job->startTime = juce::Time::getCurrentTime();
         setProgress ("Deleting previous content");
         job->deletePreviousContent();
@@ -130,8 +136,8 @@ void ExportTask::finished()
         title = juce::String ("Export operation ") + (failed ? "" : "successfully ") + "finished.";
     }
     jobs.clear();
-    if (listener != nullptr)
-        listener->exportFinished (*this, title, report);
+    if (auto* l = listener)
+        l->exportFinished (*this, title, report);
 }
 
 void ExportTask::trace (const juce::String& line)
@@ -142,13 +148,11 @@ void ExportTask::trace (const juce::String& line)
 
 void ExportTask::setProgress (const juce::String& line)
 {
-    juce::String h;
-    {
-        const juce::ScopedLock sl (progressLock);
-        h = headline;
-    }
+    // The headline changes on the job thread only, which is where steps are reported.
+    progress->setStep (line);
+    const juce::ScopedLock sl (listenerLock);
     if (listener != nullptr)
-        listener->exportProgress (h, line);
+        listener->exportProgress (headline, line);
 }
 
 namespace
@@ -161,16 +165,20 @@ float perSecond (juce::int64 bytes, double milliseconds)
 
 void ExportTask::reportRead (juce::int64 bytes, double milliseconds)
 {
-    bytesRead += bytes;
+    const auto rate = perSecond (bytes, milliseconds);
+    progress->addRead (bytes, rate);
+    const juce::ScopedLock sl (listenerLock);
     if (listener != nullptr)
-        listener->exportReadThroughput (bytes, perSecond (bytes, milliseconds));
+        listener->exportReadThroughput (bytes, rate);
 }
 
 void ExportTask::reportWrite (juce::int64 bytes, double milliseconds)
 {
-    bytesWritten += bytes;
+    const auto rate = perSecond (bytes, milliseconds);
+    progress->addWrite (bytes, rate);
+    const juce::ScopedLock sl (listenerLock);
     if (listener != nullptr)
-        listener->exportWriteThroughput (bytes, perSecond (bytes, milliseconds));
+        listener->exportWriteThroughput (bytes, rate);
 }
 
 void ExportTask::queueWriteJob (ExportWriteThreadPoolJob* job) { writerPool.addJob (job, true); }

@@ -3,7 +3,9 @@
 #include "ExportJob.h"
 #include "audio/PolySampleBuffer.h"
 #include "core/GlobalProgressThread.h"
+#include "core/TaskProgress.h"
 #include <atomic>
+#include <memory>
 
 class ExportWriteThreadPoolJob;
 
@@ -11,10 +13,13 @@ class ExportWriteThreadPoolJob;
     thread encodes and writes the sample blocks they queue (at most `maxQueuedBlocks` waiting).
 
     Threads: started() and finished() run on the message thread (or the thread that drives the
-    task in a test or the command line); run() on the job thread. The listener's progress and
-    throughput callbacks come from the job thread and the writer thread, so a listener that
-    draws must hand them over to its own thread; started and finished come from the thread that
-    calls started() and finished(). cancel() may be called from any thread. */
+    task in a test or the command line), and so do the listener's exportStarted and
+    exportFinished. run() runs on the job thread. The task keeps its progress (step, share done,
+    bytes and rates) in its TaskProgress, written from the job and writer threads; the window
+    follows it with a timer and is told nothing from those threads. The listener's progress and
+    throughput hooks are for headless drivers (the command line, tests): they are called on the
+    job and writer threads, under `listenerLock`, so detachListener() may let a listener go at
+    any time. cancel() may be called from any thread. */
 class ExportTask final : public GlobalProgressThread::Job
 {
 public:
@@ -27,17 +32,22 @@ public:
         int secondToCopyMiB = 0;       // the plan's second byte total, summed like the first
         bool lacksInformation = false; // some item has no place or no content on the device
         bool hasWarning = false;       // some item does not match what the target holds
+        juce::int64 bytesToCopy = 0;   // the plan's bytes to write: the share done follows it
     };
 
     struct Listener
     {
         virtual ~Listener() = default;
+        /** Message thread (or the driving thread), as the task starts. */
         virtual void exportStarted (const Totals&) {}
+        /** Hooks on the task's own threads, for headless drivers; a component never overrides
+            them: it follows getProgress() with a task follower. */
         virtual void exportProgress (const juce::String& /*headline*/, const juce::String& /*line*/)
         {}
         /** bytesPerSecond is -1 when the block took less than 1 ms. */
         virtual void exportWriteThroughput (juce::int64 /*bytes*/, float /*bytesPerSecond*/) {}
         virtual void exportReadThroughput (juce::int64 /*bytes*/, float /*bytesPerSecond*/) {}
+        /** Message thread (or the driving thread), when the run has ended. */
         virtual void exportFinished (ExportTask&,
                                      const juce::String& /*title*/,
                                      const juce::StringArray& /*reportLines*/)
@@ -64,6 +74,13 @@ public:
 
     void cancel() { cancelled = true; }
     bool isCancelled() const { return cancelled; }
+
+    /** The task tells its listener nothing more. Any thread; a listener that goes before the
+        task calls it first. */
+    void detachListener();
+    /** The run's progress as it goes; shared so that a follower may look once more after the
+        task has gone. */
+    std::shared_ptr<TaskProgress> getProgress() const { return progress; }
 
     /** The target the jobs write to. While the task runs it holds the target's lock file, so
         two exports to one target never interleave: the second fails before writing anything. */
@@ -101,28 +118,28 @@ public:
     /** Why the whole task wrote nothing (another export holds the target); empty otherwise. */
     const juce::String& getTargetBusyMessage() const { return targetBusy; }
 
-    juce::int64 getBytesRead() const { return bytesRead; }
-    juce::int64 getBytesWritten() const { return bytesWritten; }
+    juce::int64 getBytesRead() const { return progress->getBytesRead(); }
+    juce::int64 getBytesWritten() const { return progress->getBytesWritten(); }
 
 private:
     void dropQueuedWrites();
     bool lockTarget();
 
     juce::OwnedArray<ExportJob> jobs;
-    Listener* listener;
+    juce::CriticalSection listenerLock;
+    Listener* listener; // guarded by listenerLock off the message thread
     const Totals totals;
+    const std::shared_ptr<TaskProgress> progress = std::make_shared<TaskProgress>();
     juce::ThreadPool writerPool { 1 };
     juce::WaitableEvent queueChanged;
-    juce::CriticalSection progressLock;
     juce::CriticalSection bufferLock;
     juce::ReferenceCountedArray<PolySampleBuffer> freeBuffers;
-    juce::String headline;
+    juce::String headline; // job thread
     juce::File traceFile;
     juce::File targetRoot;
     HeldFileLock targetLock;
     juce::String targetBusy; // why the target could not be locked; read by finished()
     std::atomic<bool> cancelled { false };
-    std::atomic<juce::int64> bytesRead { 0 }, bytesWritten { 0 };
 
     juce::String title;
     juce::StringArray report;

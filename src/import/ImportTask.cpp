@@ -10,15 +10,23 @@ ImportTask::ImportTask (Listener* l) : ImportTask (l, Totals()) {}
 
 ImportTask::~ImportTask() { writer.removeAllJobs (true, 5000); }
 
+void ImportTask::detachListener()
+{
+    const juce::ScopedLock sl (listenerLock);
+    listener = nullptr;
+}
+
 void ImportTask::started()
 {
     cancelled = false;
-    if (listener != nullptr)
-        listener->importStarted (*this, totals);
+    if (auto* l = listener)
+        l->importStarted (*this, totals);
 }
 
 void ImportTask::setProgress (const juce::String& line)
 {
+    progress->setStep (line);
+    const juce::ScopedLock sl (listenerLock);
     if (listener != nullptr)
         listener->importProgress (*this, headline, line);
 }
@@ -89,8 +97,9 @@ void ImportTask::run()
         }
         headline = "Importing " + job.getDescription() + " (" + juce::String (i + 1) + "/"
                    + juce::String (n) + ")\n\n";
+        progress->setHeadline (headline);
         job.setStartTime (juce::Time::getCurrentTime());
-        progressFraction = 0.0;
+        setProgressFraction (0.0);
         setProgress ("Checking previous content");
         if (! job.checkExistingTargetData())
         {
@@ -135,8 +144,8 @@ void ImportTask::finished()
         title =
             juce::String ("Import operation ") + (succeeded() ? "successfully " : "") + "finished.";
     }
-    if (listener != nullptr)
-        listener->importFinished (*this, title, reportLines);
+    if (auto* l = listener)
+        l->importFinished (*this, title, reportLines);
 }
 
 bool ImportTask::wasWrittenInThisRun (const juce::File& file) const

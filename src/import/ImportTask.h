@@ -2,6 +2,7 @@
 
 #include "ImportJob.h"
 #include "core/GlobalProgressThread.h"
+#include "core/TaskProgress.h"
 #include <juce_core/juce_core.h>
 
 class ImportWriteThreadPoolJob;
@@ -11,10 +12,12 @@ class ImportWriteThreadPoolJob;
     and the final report.
 
     Threads: the constructor, started() and finished() run on the message thread (or on the
-    thread of a headless owner that calls them itself). run() and every progress callback run on
-    the job thread: a listener that shows them must hand over to the message thread itself.
-    Write jobs run on the writer thread. Shared between them: the cancel flag (atomic), the
-    queue (the pool's own lock) and each job's errors (the job's lock). */
+    thread of a headless owner that calls them itself), and so do importStarted and
+    importFinished. run() runs on the job thread and keeps the run's progress in its
+    TaskProgress, which the window polls; the importProgress hook, for headless drivers, is called
+    there too, under `listenerLock`. Write jobs run on the writer thread. Shared between them: the
+    cancel flag (atomic), the queue (the pool's own lock), the progress (its own lock and atomics)
+    and each job's errors (the job's lock). */
 class ImportTask final : public GlobalProgressThread::Job
 {
 public:
@@ -32,7 +35,8 @@ public:
         virtual ~Listener() = default;
         /** Message thread, as the task starts, with the totals given to the task. */
         virtual void importStarted (ImportTask&, const Totals&) {}
-        /** Job thread: the headline of the current item and the current step. */
+        /** Job thread: the headline of the current item and the current step. A hook for
+            headless drivers; a component follows getProgress() instead. */
         virtual void
         importProgress (ImportTask&, const juce::String& /*headline*/, const juce::String& /*line*/)
         {}
@@ -64,10 +68,21 @@ public:
     void cancel() { cancelled = true; }
     bool isCancelled() const { return cancelled.load(); }
 
+    /** The task tells its listener nothing more. Any thread; a listener that goes before the
+        task calls it first. */
+    void detachListener();
+    /** The run's progress as it goes; shared so that a follower may look once more after the
+        task has gone. */
+    std::shared_ptr<TaskProgress> getProgress() const { return progress; }
+
     /** Job thread: reports a step under the current headline. */
     void setProgress (const juce::String& line);
     /** Job thread: the share of the current item done, 0..1. */
-    void setProgressFraction (double fraction) { progressFraction = fraction; }
+    void setProgressFraction (double fraction)
+    {
+        progressFraction = fraction;
+        progress->setFraction ((float) fraction);
+    }
     double getProgressFraction() const { return progressFraction.load(); }
 
     /** Job thread: hands a write job to the writer thread. */
@@ -86,10 +101,10 @@ public:
 
     /** Bytes read from the source and written into the libraries so far, for the rate graphs
         of a progress display. Any thread. */
-    void addBytesRead (juce::int64 bytes) { bytesRead += bytes; }
-    void addBytesWritten (juce::int64 bytes) { bytesWritten += bytes; }
-    juce::int64 getBytesRead() const { return bytesRead.load(); }
-    juce::int64 getBytesWritten() const { return bytesWritten.load(); }
+    void addBytesRead (juce::int64 bytes) { progress->addRead (bytes, -1.0f); }
+    void addBytesWritten (juce::int64 bytes) { progress->addWrite (bytes, -1.0f); }
+    juce::int64 getBytesRead() const { return progress->getBytesRead(); }
+    juce::int64 getBytesWritten() const { return progress->getBytesWritten(); }
 
     int getHighestQueueLength() const { return highestQueueLength.load(); }
     const juce::String& getTitle() const { return title; }
@@ -101,14 +116,15 @@ private:
     void drainWriter();
 
     juce::OwnedArray<ImportJob> jobs;
-    Listener* listener;
+    juce::CriticalSection listenerLock;
+    Listener* listener; // guarded by listenerLock off the message thread
     const Totals totals;
+    const std::shared_ptr<TaskProgress> progress = std::make_shared<TaskProgress>();
     juce::WaitableEvent writeEnded; // before the pool: dropped write jobs still signal it
     juce::ThreadPool writer { 1 };
     std::atomic<int> highestQueueLength { 0 };
     std::atomic<double> progressFraction { 0.0 };
-    std::atomic<juce::int64> bytesRead { 0 }, bytesWritten { 0 };
-    juce::String headline;
+    juce::String headline; // job thread
     std::atomic<bool> cancelled { false };
     juce::String title;
     juce::StringArray reportLines;

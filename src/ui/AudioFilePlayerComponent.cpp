@@ -1,9 +1,7 @@
 #include "AudioFilePlayerComponent.h"
 
 #include "MyLookAndFeel.h"
-#include "PopupDialog2Btn.h"
 #include "PopupManager.h"
-#include "app/PlaylistEditorApplication.h"
 #include "audio/AudioDeviceHolder.h"
 #include "audio/SharedBackgroundThread.h"
 
@@ -12,8 +10,9 @@ namespace
 constexpr int readAheadSamples = 65536;
 }
 
-AudioFilePlayerComponent::AudioFilePlayerComponent (AudioDeviceHolder& deviceHolder)
-    : devices (deviceHolder)
+AudioFilePlayerComponent::AudioFilePlayerComponent (AudioDeviceHolder& deviceHolder,
+                                                    DeviceOpener opener)
+    : devices (deviceHolder), openDevice (std::move (opener))
 {
     formats.registerFormat (new juce::WavAudioFormat(), true);
     transport.addChangeListener (this);
@@ -97,11 +96,8 @@ bool AudioFilePlayerComponent::play()
     {
         // The question needs a window to show in; without one a failed open just fails.
         const bool interactive = PopupManager::getInstance() != nullptr;
-        if (! PlaylistEditorApplication::openAudioDevice (
-                devices, interactive, [] (const juce::String& title, const juce::String& message) {
-                    return PopupDialog2Btn::showMessage2 (
-                        title, message, "Retry", "Go to Settings panel");
-                }))
+        juce::String title, message;
+        if (! (openDevice ? openDevice (interactive) : devices.tryOpen (title, message)))
             return false;
         attachedTo = &devices.getAudioDeviceManager();
         player.setSource (&transport);

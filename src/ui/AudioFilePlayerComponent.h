@@ -4,6 +4,7 @@
 #include "ProgressBarSlider.h"
 #include "PushButton.h"
 #include "audio/MutableAudioTransportSource.h"
+#include <functional>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,7 +24,12 @@ class AudioFilePlayerComponent final : public juce::Component,
                                        private juce::Timer
 {
 public:
-    explicit AudioFilePlayerComponent (AudioDeviceHolder& devices);
+    /** Opens the output when something is to be played (AppContext::openAudioDevice); called
+        with true when a window can ask the user. */
+    using DeviceOpener = std::function<bool (bool interactive)>;
+
+    /** Without an opener a failed open is tried once and fails quietly. */
+    explicit AudioFilePlayerComponent (AudioDeviceHolder& devices, DeviceOpener opener = {});
     ~AudioFilePlayerComponent() override;
 
     /** Loads the file, stopped at its start; channel -1 plays every channel. False (and nothing
@@ -57,6 +63,7 @@ private:
     void _Detach();
 
     AudioDeviceHolder& devices;
+    DeviceOpener openDevice;
     juce::AudioFormatManager formats;
     juce::File file;
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;

@@ -587,3 +587,82 @@ TEST_F (GlobalProgressThreadTest, ListenerMayRemoveItselfAndAnotherWhileTold)
     ASSERT_TRUE (pumpUntil ([&] { return ! pool->isBusy(); }));
     EXPECT_EQ (first.calls + second.calls, 1);
 }
+
+/** How a job handed over to the pool may end: it runs to its end, it is cancelled while it runs,
+    or it is cancelled while it still waits behind a job of another group. */
+enum class HandOverEnd
+{
+    runs,
+    cancelledRunning,
+    cancelledWaiting
+};
+
+struct HandOverCase
+{
+    const char* name;
+    HandOverEnd end;
+    int expectedRuns;
+};
+
+void PrintTo (const HandOverCase& c, std::ostream* os) { *os << c.name; }
+
+const HandOverCase handOverCases[] = {
+    { "RunsToItsEnd", HandOverEnd::runs, 1 },
+    { "CancelledWhileRunning", HandOverEnd::cancelledRunning, 1 },
+    { "CancelledWhileWaiting", HandOverEnd::cancelledWaiting, 0 },
+};
+
+class GlobalProgressThreadHandOverTest : public GlobalProgressThreadTest,
+                                         public ::testing::WithParamInterface<HandOverCase>
+{};
+
+TEST_P (GlobalProgressThreadHandOverTest, ThePoolDeletesTheJobOnlyAfterItsFinishedReturned)
+{
+    const auto& c = GetParam();
+    HeldJob* blocker = c.end == HandOverEnd::cancelledWaiting ? &startJob (0x1000) : nullptr;
+
+    bool deleted = false;
+    bool aliveInFinished = false;
+    auto created = std::make_unique<HeldJob> (0x3000, false, &deleted);
+    auto* job = created.get();
+    job->onFinished = [&] { aliveInFinished = ! deleted; };
+    std::atomic<int> runs { 0 };
+    EXPECT_EQ (GlobalProgressThread::addJob (std::move (created)), job);
+    EXPECT_TRUE (job->shouldDeleteWhenFinished());
+
+    if (c.end == HandOverEnd::cancelledWaiting)
+    {
+        pump (50);
+        EXPECT_FALSE (job->isRunning()) << "an export waits for the scans to finish";
+        GlobalProgressThread::removeJob (job);
+    }
+    else
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return job->isRunning(); }));
+        runs = (int) job->runCount;
+        if (c.end == HandOverEnd::cancelledRunning)
+            GlobalProgressThread::removeJob (job); // its signalStop releases it
+        else
+            job->release.signal();
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return deleted; }));
+    EXPECT_TRUE (aliveInFinished) << "finished() must run before the pool lets the job go";
+    EXPECT_EQ (runs, c.expectedRuns);
+    if (blocker != nullptr)
+        blocker->release.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return pool->isIdle(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          GlobalProgressThreadHandOverTest,
+                          ::testing::ValuesIn (handOverCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+TEST (GlobalProgressThreadWithoutPool, AJobHandedOverWithoutAPoolIsDeletedUnrun)
+{
+    ASSERT_EQ (GlobalProgressThread::getInstance(), nullptr);
+    bool deleted = false;
+    auto job = std::make_unique<HeldJob> (0x3000, false, &deleted);
+    EXPECT_EQ (GlobalProgressThread::addJob (std::move (job)), nullptr);
+    EXPECT_TRUE (deleted);
+}

@@ -12,7 +12,12 @@ namespace
 {
 /** The explorer capabilities of the Export panel: refresh, the panel's own bits, and one more
     for Orvex; the tick boxes are the panel's way of choosing items. */
-int explorerCapabilities (int model) { return 0x1C | (model == DeviceModel::Orvex ? 0x20 : 0); }
+int explorerCapabilities (int model)
+{
+    return ProjectExplorer::refreshOffered | ProjectExplorer::tickBoxesShown
+           | ProjectExplorer::exportPanelOwned
+           | (model == DeviceModel::Orvex ? ProjectExplorer::exportUnitsOffered : 0);
+}
 
 /** Every song and playlist row below the item, by its file's path. */
 void collectRows (juce::TreeViewItem& item,
@@ -44,9 +49,9 @@ juce::File projectFileOf (const ExportPlanItem& item)
 }
 } // namespace
 
-PanelExportComponent::PanelExportComponent (AllProjectCollection& collection, PnPDetector& detector)
-    : projects (collection), drives (detector),
-      targetSelector ("Target:", "Export to a directory", "Export to an external drive", detector)
+PanelExportComponent::PanelExportComponent (AppContext& appContext)
+    : context (appContext), projects (*appContext.projects), drives (*appContext.drives),
+      targetSelector ("Target:", "Export to a directory", "Export to an external drive", drives)
 {
     setName ("Export");
     targetSelector.restoreTargetLocation (head.getTargetLocation());
@@ -101,9 +106,10 @@ PanelExportComponent::~PanelExportComponent()
 {
     if (task != nullptr)
     {
-        // The job pool must not call a listener that is gone: the task stops and is taken out.
+        // The job pool owns the task: it stops, tells nobody, and goes when it has ended.
+        task->detachListener();
         task->cancel();
-        GlobalProgressThread::removeJob (task.get());
+        GlobalProgressThread::removeJob (task);
     }
     if (explorer != nullptr)
         explorer->removeListener (this);
@@ -128,8 +134,10 @@ void PanelExportComponent::makeExplorer()
         removeChildComponent (explorer.get());
     }
     const auto model = head.getModel();
-    explorer = std::make_unique<ProjectExplorer> (
-        projects, model > 0 ? model : 5, 0x0F, explorerCapabilities (model));
+    explorer = std::make_unique<ProjectExplorer> (projects,
+                                                  model > 0 ? model : ProjectExplorer::allDevices,
+                                                  ProjectExplorer::allSections,
+                                                  explorerCapabilities (model));
     explorer->setComponentID ("exportExplorer");
     explorer->addListener (this);
     addAndMakeVisible (*explorer);
@@ -411,7 +419,7 @@ void PanelExportComponent::ejectTargetDrive()
         self->ejecting = false;
         self->updateButtons();
         // No modal loop: the answer may arrive inside another popup's.
-        if (auto* manager = PopupManager::getInstance())
+        if (auto* manager = self->context.popups)
             manager->show ("Eject", *new PopupDialog1Btn (outcome.message, "OK", true), 0.4f);
         else
             self->statusLabel.setText (outcome.message, juce::dontSendNotification);
@@ -429,7 +437,7 @@ void PanelExportComponent::checkAutoPlaylistWarning (std::function<void()> proce
     }
     autoPlaylistQuestion =
         std::make_unique<PopupDialog2Btn_DoNotShowAgain> (getMessageText (4), "Cancel", "Continue");
-    if (auto* manager = PopupManager::getInstance())
+    if (auto* manager = context.popups)
         manager->show ("Warning About Auto-Playlist", *autoPlaylistQuestion, 0.5f);
     juce::Component::SafePointer<PanelExportComponent> self (this);
     autoPlaylistQuestion->runModalAsync ([self, proceed] (int) {
@@ -455,8 +463,11 @@ void PanelExportComponent::startExport()
     if (task != nullptr || plan == nullptr || planPending || ejecting)
         return;
     exportButton.setEnabled (false);
-    task = plan->createExportTask (this);
-    GlobalProgressThread::addJob (task.get());
+    auto created = plan->createExportTask (this, ExportOptions::fromSettings());
+    task = created.get();
+    if (GlobalProgressThread::addJob (std::move (created)) == nullptr)
+        task = nullptr; // no job pool: nothing runs
+    updateButtons();
 }
 
 void PanelExportComponent::exportStarted (const ExportTask::Totals& totals)
@@ -479,35 +490,15 @@ void PanelExportComponent::exportStarted (const ExportTask::Totals& totals)
         lines.add ("{#CR}Some items do not match the target content and are not exported.{#CD}");
     progressDlg->setTotals (lines);
     progressDlg->showRunning ("Export");
-}
-
-void PanelExportComponent::exportProgress (const juce::String& headline, const juce::String& line)
-{
-    if (auto* popup = progressDlg.get())
-        popup->setStep (headline, line);
-}
-
-void PanelExportComponent::exportWriteThroughput (juce::int64 bytes, float bytesPerSecond)
-{
-    if (auto* popup = progressDlg.get())
-    {
-        popup->addWrite (bytes, bytesPerSecond);
-        if (auto* current = plan.get(); current != nullptr && current->getBytesToCopy() > 0)
-            popup->setFraction ((float) ((double) popup->getProgress().getTotalWritten()
-                                         / (double) current->getBytesToCopy()));
-    }
-}
-
-void PanelExportComponent::exportReadThroughput (juce::int64 bytes, float bytesPerSecond)
-{
-    if (auto* popup = progressDlg.get())
-        popup->addRead (bytes, bytesPerSecond);
+    if (task != nullptr)
+        follower.follow (task->getProgress(), progressDlg.get());
 }
 
 void PanelExportComponent::exportFinished (ExportTask& finishedTask,
                                            const juce::String& title,
                                            const juce::StringArray& reportLines)
 {
+    follower.stop();
     if (progressDlg != nullptr)
     {
         // A folder of the system disk is not offered for ejection; a drive is.
@@ -519,9 +510,7 @@ void PanelExportComponent::exportFinished (ExportTask& finishedTask,
         progressDlg->showReport (title, reportLines);
     }
     explainAfterPlan = finishedTask.hasFailed() && ! finishedTask.isCancelled();
-    // The job pool is still inside the task's finished(): it goes once that has returned.
-    std::shared_ptr<ExportTask> done (task.release());
-    juce::MessageManager::callAsync ([done] {});
+    task = nullptr; // the job pool lets it go once this returns
     targetExplorer.rescan();
     GlobalNotifier::sendExportOperationDone();
     updateButtons();
@@ -547,7 +536,7 @@ void PanelExportComponent::taskCancelRequested (TaskProgressPopup&)
     if (task == nullptr)
         return;
     task->cancel();
-    GlobalProgressThread::removeJob (task.get());
+    GlobalProgressThread::removeJob (task);
 }
 
 void PanelExportComponent::taskPopupClosed (TaskProgressPopup&)

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "ExportHeadComponent.h"
-#include "ExportPlanner.h"
 #include "ExportToSynchedUnitWarningComponent.h"
 #include "core/GlobalNotifier.h"
+#include "export/ExportPlanner.h"
 #include "panels/HeadPanel.h"
 #include "panels/library/ProjectExplorer.h"
 #include "panels/target/TargetExplorer.h"
 #include "panels/target/TargetSelector.h"
+#include "ui/AppContext.h"
 #include "ui/AreaGroupComponent.h"
 #include "ui/PopupDialog2Btn_DoNotShowAgain.h"
+#include "ui/TaskFollower.h"
 #include "ui/TaskProgressPopup.h"
 
 class QueuedExportComponent;
@@ -24,16 +26,15 @@ class QueuedExportComponent;
     the target's content, plans again; the plan runs on the ExportPlanner's thread and its
     result comes back here, so the message thread waits neither for the target disk nor for a
     large library. "Export" runs the plan's ExportTask on the background job thread and follows
-    it in a TaskProgressPopup; afterwards the target is read again and the other panels are told
-    (GNM_OperationExportOperationDone).
+    it in a TaskProgressPopup through a TaskFollower; afterwards the target is read again and the
+   other panels are told (GNM_OperationExportOperationDone).
 
     "Eject" ejects the chosen external drive while no export runs, and the progress popup offers
     the same at the end of an export to a drive; the answer is shown in an in-window popup, or
     in the popup's report.
 
-    Threads: message thread only, apart from the ExportTask::Listener progress and throughput
-    callbacks, which come from the task's threads and go straight to the progress popup (whose
-    setters take any thread). */
+    Threads: message thread only. The task, owned by the job pool while it runs, tells this panel
+    only that it started and finished; its progress is polled. */
 class PanelExportComponent final : public HeadPanel,
                                    private ExportHeadComponent::Listener,
                                    private ProjectExplorer::Listener,
@@ -48,7 +49,8 @@ class PanelExportComponent final : public HeadPanel,
                                    private juce::ComboBox::Listener
 {
 public:
-    PanelExportComponent (AllProjectCollection& collection, PnPDetector& detector);
+    /** Needs the context's projects and drive detector. */
+    explicit PanelExportComponent (AppContext& context);
     ~PanelExportComponent() override;
 
     void panelShown() override;
@@ -125,9 +127,6 @@ private:
                     const ExportPlanner::TargetFacts& newFacts) override;
     // ExportTask::Listener
     void exportStarted (const ExportTask::Totals& totals) override;
-    void exportProgress (const juce::String& headline, const juce::String& line) override;
-    void exportWriteThroughput (juce::int64 bytes, float bytesPerSecond) override;
-    void exportReadThroughput (juce::int64 bytes, float bytesPerSecond) override;
     void exportFinished (ExportTask&,
                          const juce::String& title,
                          const juce::StringArray& reportLines) override;
@@ -155,6 +154,7 @@ private:
     juce::String getFileSystemOfTarget() const;
     void explainFailedExport();
 
+    AppContext& context;
     AllProjectCollection& projects;
     PnPDetector& drives;
     AllTargetCollection targetCollection;
@@ -180,8 +180,9 @@ private:
     bool unitValid = true;
     int reviewIndex = -1;
 
-    std::unique_ptr<ExportTask> task;
+    ExportTask* task = nullptr; // the running export, owned by the job pool
     std::unique_ptr<TaskProgressPopup> progressDlg;
+    TaskFollower follower;
     std::unique_ptr<PopupDialog2Btn_DoNotShowAgain> autoPlaylistQuestion;
     std::unique_ptr<QueuedExportComponent> batch;
     bool explainAfterPlan = false;

@@ -78,11 +78,11 @@ QueuedExportJob::QueuedExportJob (QueuedExportComponent& owner,
 
 QueuedExportJob::~QueuedExportJob()
 {
-    stopTimer();
     if (task != nullptr)
     {
+        task->detachListener();
         task->cancel();
-        GlobalProgressThread::removeJob (task.get());
+        GlobalProgressThread::removeJob (task);
     }
     selector.removeListener (this);
     collection.removeChangeListener (this);
@@ -185,12 +185,17 @@ void QueuedExportJob::startExport()
 {
     if (task != nullptr || plan == nullptr || planPending)
         return;
-    written = 0;
     control.progress = 0.0;
     status.setRichText ({});
-    task = plan->createExportTask (this);
-    GlobalProgressThread::addJob (task.get());
-    startTimerHz (10);
+    auto created = plan->createExportTask (this, ExportOptions::fromSettings());
+    task = created.get();
+    if (GlobalProgressThread::addJob (std::move (created)) == nullptr)
+        task = nullptr; // no job pool: nothing runs
+    else
+        follower.follow (task->getProgress(), nullptr, [this] (const TaskProgress::Snapshot& now) {
+            if (now.fraction >= 0.0f)
+                control.progress = now.fraction;
+        });
     updateButtons();
 }
 
@@ -199,27 +204,18 @@ void QueuedExportJob::cancelExport()
     if (task == nullptr)
         return;
     task->cancel();
-    GlobalProgressThread::removeJob (task.get());
-}
-
-void QueuedExportJob::timerCallback()
-{
-    const auto toCopy = plan != nullptr ? plan->getBytesToCopy() : 0;
-    if (toCopy > 0)
-        control.progress = juce::jlimit (0.0, 1.0, (double) written.load() / (double) toCopy);
+    GlobalProgressThread::removeJob (task);
 }
 
 void QueuedExportJob::exportFinished (ExportTask& finished,
                                       const juce::String&,
                                       const juce::StringArray& lines)
 {
-    stopTimer();
+    follower.stop();
     const bool failed = finished.hasFailed() || finished.isCancelled();
     status.setRichText (failed ? "{#CR}Failed" : "{#CG}Succeeded");
     control.progress = failed ? 0.0 : 1.0;
-    // The job pool is still inside the task's finished(): it goes once that has returned.
-    std::shared_ptr<ExportTask> done (task.release());
-    juce::MessageManager::callAsync ([done] {});
+    task = nullptr; // the job pool lets it go once this returns
     updateButtons();
     collection.setRoot (targetLocation); // the new content, and a new plan
     GlobalNotifier::sendExportOperationDone();

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ExportPlanner.h"
+#include "export/ExportPlanner.h"
 #include "panels/target/TargetSelector.h"
 #include "ui/MyLabel.h"
+#include "ui/TaskFollower.h"
 
 class QueuedExportComponent;
 
@@ -10,15 +11,14 @@ class QueuedExportComponent;
     drive), its own disk unit, its own scan of the target and plan (always Force Overwrite), and
     its own export with a progress bar.
 
-    Threads: message thread only, apart from the ExportTask::Listener throughput callbacks, which
-    only add to an atomic that the slot's timer shows. */
+    Threads: message thread only. The slot's export is owned by the job pool while it runs; a
+    TaskFollower moves the slot's progress bar. */
 class QueuedExportJob final : public juce::Component,
                               private TargetSelector::Listener,
                               private ExportPlanner::Listener,
                               private ExportTask::Listener,
                               private juce::ChangeListener,
-                              private juce::ComboBox::Listener,
-                              private juce::Timer
+                              private juce::ComboBox::Listener
 {
 public:
     /** The sign shown when another slot has the same target; a click clears this slot's. */
@@ -92,11 +92,9 @@ private:
     void planReady (ExportPlanner&,
                     std::shared_ptr<ExportPlanning> newPlan,
                     const ExportPlanner::TargetFacts& newFacts) override;
-    void exportWriteThroughput (juce::int64 bytes, float) override { written += bytes; }
     void exportFinished (ExportTask&, const juce::String&, const juce::StringArray& lines) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override { update(); }
     void comboBoxChanged (juce::ComboBox*) override { update(); }
-    void timerCallback() override;
     void update();
     void updateButtons();
 
@@ -119,8 +117,8 @@ private:
     ExportControl control;
     MyLabel status;
 
-    std::unique_ptr<ExportTask> task;
-    std::atomic<juce::int64> written { 0 };
+    ExportTask* task = nullptr; // the running export, owned by the job pool
+    TaskFollower follower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QueuedExportJob)
 };

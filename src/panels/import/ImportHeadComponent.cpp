@@ -40,11 +40,8 @@ void styleValueLabel (juce::Label& label, bool editable)
 }
 } // namespace
 
-ImportHeadComponent::ImportHeadComponent()
-    : sourceSelector ("Source:",
-                      "Import from a directory",
-                      "Import from an external drive",
-                      *PnPDetector::getInstance())
+ImportHeadComponent::ImportHeadComponent (PnPDetector& drives)
+    : sourceSelector ("Source:", "Import from a directory", "Import from an external drive", drives)
 {
     setName ("ImportHead");
     addAndMakeVisible (group);

@@ -28,7 +28,8 @@ public:
         virtual void importSettingsChanged (ImportHeadComponent&) {}
     };
 
-    ImportHeadComponent();
+    /** The source selector follows the detector's drives. */
+    explicit ImportHeadComponent (PnPDetector& drives);
     ~ImportHeadComponent() override;
 
     void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }

@@ -2,12 +2,8 @@
 #include "core/JobErrors.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
-#include "import/ImportJob_MTSong.h"
-#include "import/ImportJob_Playlist.h"
-#include "import/ImportJob_STSong.h"
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"
-#include "target/TargetLayout.h"
 #include "ui/PopupDialog2Btn.h"
 #include "ui/PopupManager.h"
 
@@ -36,7 +32,8 @@ bool isSyncContent (const TargetTreeNode& node)
 }
 } // namespace
 
-PanelImportComponent::PanelImportComponent()
+PanelImportComponent::PanelImportComponent (AppContext& appContext)
+    : context (appContext), head (*appContext.drives)
 {
     setName ("Import");
     head.addListener (this);
@@ -72,10 +69,12 @@ PanelImportComponent::PanelImportComponent()
 
 PanelImportComponent::~PanelImportComponent()
 {
-    if (task != nullptr)
+    if (runningTask != nullptr)
     {
-        task->cancel();
-        GlobalProgressThread::removeJob (task.get());
+        // The job pool owns the run: it stops, tells nobody, and goes when it has ended.
+        runningTask->detachListener();
+        runningTask->cancel();
+        GlobalProgressThread::removeJob (runningTask);
     }
     // The popup tells the popup manager itself when it goes.
     if (progressPopup != nullptr)
@@ -248,49 +247,28 @@ void PanelImportComponent::reviewClicked()
 }
 
 //==============================================================================
-juce::String PanelImportComponent::getRefusal (TargetTreeNode& node) const
+ImportRequest PanelImportComponent::makeRequest() const
 {
-    // The same checks as the command line's: the item must be content of the source folder.
-    auto source = head.getSourceFolder();
-    if (source == juce::File() || ! TargetLayout::isInsideFolder (node.file, source))
-        return "not a song, stereo wav or playlist on the source: " + node.file.getFullPathName();
-    return {};
+    const auto choices = getChoices();
+    ImportRequest request;
+    request.source = head.getSourceFolder();
+    request.sessionName = choices.sessionName;
+    request.audioDestination = choices.audioDestination;
+    request.syncUnitMode = choices.syncUnitMode;
+    request.createProjects = choices.importToProjectLibrary;
+    request.maxFileSizeOption = head.getMaxFileSizeId();
+    request.splitAtMarkers = head.getSplitAtMarkers();
+    return request;
 }
 
-ImportJob* PanelImportComponent::makeJob (TargetTreeNode::Ptr node,
-                                          const ImportItemDetails::Choices& choices)
-{
-    switch (node->nodeType)
-    {
-        case TargetTreeNode::multitrackNode:
-        {
-            ImportJob_MTSong::Options options;
-            options.sessionMode = choices.syncUnitMode;
-            options.createProject = choices.importToProjectLibrary;
-            options.maxFileSizeOption = head.getMaxFileSizeId();
-            options.splitAtMarkers = head.getSplitAtMarkers();
-            return new ImportJob_MTSong (
-                node, choices.sessionName, choices.audioDestination, options);
-        }
-        case TargetTreeNode::stereoNode:
-            return new ImportJob_STSong (node,
-                                         choices.sessionName,
-                                         choices.audioDestination,
-                                         choices.importToProjectLibrary);
-        case TargetTreeNode::playlistNode:
-            return new ImportJob_Playlist (choices.sessionName, node);
-        default:
-            return nullptr;
-    }
-}
-
+//==============================================================================
 void PanelImportComponent::startImportClicked()
 {
     if (running || ! importButton.isEnabled())
         return;
     if (head.areSyncModeButtonsEnabled() && head.isNewSession())
     {
-        auto* manager = PopupManager::getInstance();
+        auto* manager = context.popups;
         if (manager == nullptr)
             return;
         auto* question = new PopupDialog2Btn (getMessageText (2), "Continue", "Back", 1, true);
@@ -310,6 +288,7 @@ void PanelImportComponent::startImport()
     if (running)
         return;
     importButton.setEnabled (false);
+    runningTask = nullptr;
     ImportTask::Totals totals;
     totals.selectedMiB = (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(),
                                            head.getSelectedSize() / (1024 * 1024));
@@ -318,21 +297,23 @@ void PanelImportComponent::startImport()
     task = std::make_unique<ImportTask> (static_cast<ImportTask::Listener*> (this), totals);
     refusedLines.clear();
 
+    auto request = makeRequest();
     for (auto& node : explorer.getSelectedNodes())
     {
         if (node->nodeType == TargetTreeNode::folderNode)
             continue;
-        if (auto refusal = getRefusal (*node); refusal.isNotEmpty())
+        // The same checks as the command line's: the item must be content of the source folder.
+        if (auto refusal = request.getRefusal (*node); refusal.isNotEmpty())
         {
             refusedLines.addArray (JobErrors::formatReportLines (
                 describe (*node), { refusal }, {}, juce::RelativeTime()));
             continue;
         }
-        // The session is read again for each job, as the field could change in between.
-        auto choices = getChoices();
-        if (auto* job = makeJob (node, choices))
-            task->addJob (job);
+        request.items.add (node);
     }
+    for (auto& node : request.items)
+        if (auto job = request.makeJob (node))
+            task->addJob (job.release());
     running = true;
     if (task->getJobs().isEmpty())
     {
@@ -342,7 +323,11 @@ void PanelImportComponent::startImport()
         return;
     }
     // Without a job pool (a headless owner) nothing is queued: the owner runs the task.
-    GlobalProgressThread::addJob (task.get());
+    if (context.jobs != nullptr)
+    {
+        runningTask = task.get();
+        GlobalProgressThread::addJob (std::move (task));
+    }
 }
 
 //==============================================================================
@@ -359,36 +344,7 @@ void PanelImportComponent::importStarted (ImportTask&, const ImportTask::Totals&
               + sizeText ((juce::int64) totals.freeAtDestinationMiB * 1024 * 1024) });
     progressPopup->setStep ({}, {});
     progressPopup->showRunning ("Import");
-    shownRead = shownWritten = 0;
-    lastTickMs = juce::Time::getMillisecondCounterHiRes();
-    startTimer (250);
-}
-
-void PanelImportComponent::timerCallback()
-{
-    if (task == nullptr || progressPopup == nullptr)
-        return;
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-    const auto seconds = juce::jmax (0.001, (now - lastTickMs) / 1000.0);
-    lastTickMs = now;
-    const auto read = task->getBytesRead() - shownRead;
-    const auto written = task->getBytesWritten() - shownWritten;
-    shownRead += read;
-    shownWritten += written;
-    progressPopup->addRead (read, (float) ((double) read / seconds));
-    progressPopup->addWrite (written, (float) ((double) written / seconds));
-}
-
-void PanelImportComponent::importProgress (ImportTask& t,
-                                           const juce::String& headline,
-                                           const juce::String& line)
-{
-    // Job thread: the popup stores the texts under its lock and repaints later.
-    if (auto* popup = progressPopup.get())
-    {
-        popup->setStep (headline, line);
-        popup->setFraction ((float) t.getProgressFraction());
-    }
+    follower.follow (getTask()->getProgress(), progressPopup.get());
 }
 
 void PanelImportComponent::importFinished (ImportTask& t,
@@ -396,8 +352,9 @@ void PanelImportComponent::importFinished (ImportTask& t,
                                            const juce::StringArray& lines)
 {
     running = false;
-    timerCallback(); // what the last tick did not see
-    stopTimer();
+    follower.stop(); // with what the last tick did not see
+    if (&t == runningTask)
+        runningTask = nullptr; // the job pool lets it go once this returns
     bool anyImported = false;
     for (auto* job : t.getJobs())
         anyImported = anyImported || ! job->hasErrors();
@@ -431,8 +388,8 @@ void PanelImportComponent::importFinished (ImportTask& t,
 
 void PanelImportComponent::taskCancelRequested (TaskProgressPopup&)
 {
-    if (task != nullptr)
-        task->cancel();
+    if (auto* t = getTask())
+        t->cancel();
 }
 
 void PanelImportComponent::taskPopupClosed (TaskProgressPopup&) {}

@@ -3,13 +3,16 @@
 #include "ImportHeadComponent.h"
 #include "ImportItemDetails.h"
 #include "core/GlobalNotifier.h"
+#include "import/ImportRequest.h"
 #include "import/ImportTask.h"
 #include "panels/HeadPanel.h"
 #include "panels/target/TargetExplorer.h"
 #include "target/AllTargetCollection.h"
+#include "ui/AppContext.h"
 #include "ui/AreaGroupComponent.h"
 #include "ui/PushButton.h"
 #include "ui/StatusLabel.h"
+#include "ui/TaskFollower.h"
 #include "ui/TaskProgressPopup.h"
 
 /** The Import panel: the head with the run's settings, the source explorer (the content of a
@@ -20,9 +23,8 @@
     report ends the run. After a run the source is scanned again and the next run is offered a
     fresh session name.
 
-    Threads: message thread, except importProgress, which the task calls on its job thread and
-    which only hands text to the popup (it stores under its own lock). The rate graphs are fed
-    by a timer reading the task's atomic byte counts. */
+    Threads: message thread only. The task, owned by the job pool while it runs, tells this panel
+    that it started and finished; a TaskFollower polls its progress for the popup. */
 class PanelImportComponent final : public HeadPanel,
                                    private GlobalNotifierListener,
                                    private juce::Button::Listener,
@@ -30,11 +32,11 @@ class PanelImportComponent final : public HeadPanel,
                                    private TargetExplorer::Listener,
                                    private ImportTask::Listener,
                                    private ImportHeadComponent::Listener,
-                                   private TaskProgressPopup::Listener,
-                                   private juce::Timer
+                                   private TaskProgressPopup::Listener
 {
 public:
-    PanelImportComponent();
+    /** Needs the context's drive detector; without its job pool the owner runs the task. */
+    explicit PanelImportComponent (AppContext& context);
     ~PanelImportComponent() override;
 
     /** What the verdict of an item is: 0 ready, 1 warning, 2 cannot be imported. */
@@ -72,7 +74,8 @@ public:
     juce::ToggleButton& getImportToLibraryButton() { return importToLibrary; }
     StatusLabel& getStatusLabel() { return statusLabel; }
     TaskProgressPopup* getProgressPopup() const { return progressPopup.get(); }
-    ImportTask* getTask() const { return task.get(); }
+    /** The run being set up, running or (without a job pool) left to its owner to run. */
+    ImportTask* getTask() const { return task != nullptr ? task.get() : runningTask; }
     bool isRunning() const { return running; }
     TargetTreeNode* getLastReviewed() const { return lastReviewed.get(); }
     ImportItemDetails::Choices getChoices() const;
@@ -81,25 +84,21 @@ public:
 
 private:
     void startImport();
-    ImportJob* makeJob (TargetTreeNode::Ptr node, const ImportItemDetails::Choices& choices);
-    /** Why the panel refuses an item that the source holds (empty: it takes it). */
-    juce::String getRefusal (TargetTreeNode& node) const;
+    /** The run the head and the details ask for, without its items. */
+    ImportRequest makeRequest() const;
 
     void settingsPathChanged() override;
     void buttonClicked (juce::Button* button) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void targetSelectionChanged (TargetExplorer&, TargetTreeNode*) override;
     void importStarted (ImportTask&, const ImportTask::Totals&) override;
-    void importProgress (ImportTask&, const juce::String&, const juce::String&) override;
     void importFinished (ImportTask&, const juce::String&, const juce::StringArray&) override;
     void importSourceChanged (ImportHeadComponent&) override;
     void importSettingsChanged (ImportHeadComponent&) override;
     void taskCancelRequested (TaskProgressPopup&) override;
     void taskPopupClosed (TaskProgressPopup&) override;
-    /** While a run goes on: hands the bytes read and written since the last tick to the
-        popup's rate graphs. */
-    void timerCallback() override;
 
+    AppContext& context;
     bool firstShow = true;
     ImportHeadComponent head;
     AreaGroupComponent explorerGroup { "Source Explorer" };
@@ -112,13 +111,13 @@ private:
     juce::ToggleButton importToLibrary { "Import to Project Library" };
     PushButton importButton { "Import" };
     StatusLabel statusLabel;
-    std::unique_ptr<ImportTask> task;
+    std::unique_ptr<ImportTask> task;  // not handed to a job pool (none, or nothing to run)
+    ImportTask* runningTask = nullptr; // owned by the job pool until it has finished
+    TaskFollower follower;
     TargetTreeNode::Ptr lastReviewed;
     std::unique_ptr<TaskProgressPopup> progressPopup;
     juce::StringArray refusedLines;
     bool running = false;
-    juce::int64 shownRead = 0, shownWritten = 0;
-    double lastTickMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelImportComponent)
 };

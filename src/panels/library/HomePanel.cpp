@@ -1,8 +1,8 @@
 #include "HomePanel.h"
 #include "core/Settings.h"
 
-HomePanel::HomePanel (AllProjectCollection& collection)
-    : explorer (collection), inspector (explorer, collection)
+HomePanel::HomePanel (AppContext& context)
+    : explorer (*context.projects), inspector (explorer, *context.projects)
 {
     setName ("Home");
     addAndMakeVisible (explorerGroup);

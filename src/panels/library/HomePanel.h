@@ -4,6 +4,7 @@
 #include "ProjectInspector.h"
 #include "core/GlobalNotifier.h"
 #include "panels/HeadPanel.h"
+#include "ui/AppContext.h"
 #include "ui/AreaGroupComponent.h"
 #include "ui/PushButton.h"
 
@@ -19,7 +20,8 @@ class HomePanel final : public HeadPanel,
                         private juce::Button::Listener
 {
 public:
-    explicit HomePanel (AllProjectCollection& collection);
+    /** Needs the context's projects. */
+    explicit HomePanel (AppContext& context);
     ~HomePanel() override;
 
     ProjectExplorer& getExplorer() { return explorer; }

@@ -85,27 +85,28 @@ void ProjectExplorer::rebuildTree()
     {
         if (! Settings::isDeviceEnabled (device.model))
             continue;
-        if (deviceFilter != DeviceModel::StereoSongs && deviceFilter != device.model)
+        if (deviceFilter != allDevices && deviceFilter != device.model)
             continue;
 
         juce::TreeViewItem* parent = root.get();
-        if (deviceFilter == DeviceModel::StereoSongs)
+        if (deviceFilter == allDevices)
         {
             auto* group = new ProjectExplorerItem_Group (*this, device.model);
             root->addSubItem (group);
             parent = group;
         }
-        if ((sectionMask & 1) != 0)
+        if ((sectionMask & multitrackSongSections) != 0)
             addSongSection (*parent, device.model, device.songType);
         for (auto type : device.playlistTypes)
         {
-            const auto bit = type == ProjectType::StereoPlaylist ? 8 : 4;
+            const auto bit =
+                type == ProjectType::StereoPlaylist ? stereoPlaylistSections : playlistSections;
             if ((sectionMask & bit) != 0)
                 addPlaylistSection (*parent, device.model, type);
         }
     }
 
-    if ((sectionMask & 2) != 0 && root->getNumSubItems() > 0)
+    if ((sectionMask & stereoSongSection) != 0 && root->getNumSubItems() > 0)
         addSongSection (*root, DeviceModel::StereoSongs, ProjectType::StereoSong);
 
     if (state != nullptr)

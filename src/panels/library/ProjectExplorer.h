@@ -2,6 +2,7 @@
 
 #include "PrintableFile.h"
 #include "ProjectExplorerItems.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryOperations.h"
 #include "ui/DragDropHelper_Container.h"
 
@@ -35,19 +36,38 @@ public:
     static constexpr const char* noDeviceText =
         "No device selected. Please open the [Settings] tab and select one or more devices";
 
+    /** The device filter that shows every enabled device, each in a group of its own. */
+    static constexpr int allDevices = DeviceModel::StereoSongs;
+
+    /** Bits of the section mask. */
+    enum Section
+    {
+        multitrackSongSections = 1,
+        stereoSongSection = 2,
+        playlistSections = 4, // the playlists (or multitrack playlists) of each device
+        stereoPlaylistSections = 8,
+        allSections = 0x0F
+    };
+
     enum Capability
     {
         editingAllowed = 1,
         dragAndDropAllowed = 2,
         refreshOffered = 4,
         /** Song and playlist rows show a box to tick: the Export panel's choice of items. */
-        tickBoxesShown = 8
+        tickBoxesShown = 8,
+        /** Kept for the Export panel, which marks its explorer with it. */
+        exportPanelOwned = 0x10,
+        /** Kept for the Export panel: its Orvex explorer, whose songs may span units. */
+        exportUnitsOffered = 0x20,
+        /** The Home panel's explorer. */
+        homeCapabilities = editingAllowed | dragAndDropAllowed | refreshOffered
     };
 
     explicit ProjectExplorer (AllProjectCollection& collection,
-                              int deviceFilter = 5,
-                              int sectionMask = 0x0F,
-                              int capabilities = 7);
+                              int deviceFilter = allDevices,
+                              int sectionMask = allSections,
+                              int capabilities = homeCapabilities);
     ~ProjectExplorer() override;
 
     /** Clears the tree and builds it again for the enabled devices, keeping openness and

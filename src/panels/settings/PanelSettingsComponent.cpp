@@ -28,10 +28,10 @@ juce::File fileOf (const juce::String& path)
 } // namespace
 
 //==============================================================================
-PanelSettingsComponent::PanelSettingsComponent (Services s) : services (std::move (s))
+PanelSettingsComponent::PanelSettingsComponent (AppContext& appContext) : context (appContext)
 {
     setName ("Settings");
-    pane = std::make_unique<ViewPane> (services);
+    pane = std::make_unique<ViewPane> (context);
     viewport.setViewedComponent (pane.get(), false);
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
@@ -41,8 +41,8 @@ PanelSettingsComponent::~PanelSettingsComponent() { viewport.setViewedComponent 
 
 void PanelSettingsComponent::panelShown()
 {
-    if (services.openAudioDevice != nullptr)
-        services.openAudioDevice();
+    if (context.openAudioDevice != nullptr)
+        context.openAudioDevice (false);
     pane->loadDevices();
     pane->refreshAudioSelector();
     resized();
@@ -87,10 +87,10 @@ std::vector<std::pair<int, juce::String>> PanelSettingsComponent::getOfferedDevi
 }
 
 //==============================================================================
-PanelSettingsComponent::ViewPane::ViewPane (Services& s)
-    : services (s), projectSelector ("Project Library: ",
-                                     "Select the default Project location.",
-                                     Settings::getDefaultProjectLibraryPath().getFullPathName()),
+PanelSettingsComponent::ViewPane::ViewPane (AppContext& c)
+    : context (c), projectSelector ("Project Library: ",
+                                    "Select the default Project location.",
+                                    Settings::getDefaultProjectLibraryPath().getFullPathName()),
       audioSelector ("Audio File Library: ",
                      "Select the default Audio File library location.",
                      Settings::getDefaultAudioLibraryPath().getFullPathName())
@@ -135,19 +135,19 @@ PanelSettingsComponent::ViewPane::ViewPane (Services& s)
     addAndMakeVisible (audioViewport);
 
     loadLocations();
-    if (services.driveDetector != nullptr)
+    if (context.drives != nullptr)
     {
-        services.driveDetector->addListener (this);
-        setDrives (services.driveDetector->getDrives());
-        services.driveDetector->refresh (true);
+        context.drives->addListener (this);
+        setDrives (context.drives->getDrives());
+        context.drives->refresh (true);
     }
     setSize (groupWidth + 2 * gap, getContentHeight());
 }
 
 PanelSettingsComponent::ViewPane::~ViewPane()
 {
-    if (services.driveDetector != nullptr)
-        services.driveDetector->removeListener (this);
+    if (context.drives != nullptr)
+        context.drives->removeListener (this);
     if (audioSelectorComponent != nullptr)
         audioSelectorComponent->removeComponentListener (this);
     audioViewport.setViewedComponent (nullptr, false);
@@ -170,9 +170,9 @@ void PanelSettingsComponent::ViewPane::storeDevices()
 
 void PanelSettingsComponent::ViewPane::refreshAudioSelector()
 {
-    if (audioSelectorComponent == nullptr && services.createAudioSelector != nullptr)
+    if (audioSelectorComponent == nullptr && context.createAudioSelector != nullptr)
     {
-        audioSelectorComponent = services.createAudioSelector();
+        audioSelectorComponent = context.createAudioSelector();
         if (audioSelectorComponent != nullptr)
         {
             audioSelectorComponent->setSize (groupWidth - 40, audioHeight);
@@ -288,8 +288,8 @@ void PanelSettingsComponent::ViewPane::fileSelectorChanged (FileSelector& select
     if (&selector == &projectSelector)
     {
         if (Settings::setProjectLibraryPath (selector.getPath())
-            && services.checkLibraryStructure != nullptr)
-            services.checkLibraryStructure();
+            && context.checkLibraryStructure != nullptr)
+            context.checkLibraryStructure();
     }
     else
         Settings::setAudioLibraryPath (selector.getPath());

@@ -4,6 +4,7 @@
 #include "core/GlobalNotifier.h"
 #include "panels/HeadPanel.h"
 #include "platform/PnPDetector.h"
+#include "ui/AppContext.h"
 #include "ui/AreaGroupComponent.h"
 
 /** The Settings panel: which device models are managed, the two library locations, which drives
@@ -14,21 +15,11 @@ class PanelSettingsComponent final : public HeadPanel
 {
 public:
     /** What the panel needs from the application; every part may be left empty (tests). */
-    struct Services
-    {
-        /** Opens the output device without asking; called when the panel is shown. */
-        std::function<bool()> openAudioDevice;
-        /** Makes the application's audio device selector; called when first shown. */
-        std::function<std::unique_ptr<juce::Component>()> createAudioSelector;
-        /** Runs the library folder-structure check after a new Project Library was stored. */
-        std::function<void()> checkLibraryStructure;
-        /** The drive detector to follow; none: the drives come through setDrives(). */
-        PnPDetector* driveDetector = nullptr;
-    };
-
     class ViewPane;
 
-    explicit PanelSettingsComponent (Services services);
+    /** Takes from the context: the audio device opener and selector, the library structure
+        check and the drive detector (without one the drives come through setDrives()). */
+    explicit PanelSettingsComponent (AppContext& context);
     ~PanelSettingsComponent() override;
 
     ViewPane& getViewPane() { return *pane; }
@@ -50,7 +41,7 @@ public:
     static std::vector<std::pair<int, juce::String>> getOfferedDevices();
 
 private:
-    Services services;
+    AppContext& context;
     juce::Viewport viewport;
     std::unique_ptr<ViewPane> pane;
 
@@ -66,7 +57,7 @@ class PanelSettingsComponent::ViewPane final : public juce::Component,
                                                public PnPDetector::Listener
 {
 public:
-    explicit ViewPane (Services& services);
+    explicit ViewPane (AppContext& context);
     ~ViewPane() override;
 
     /** Shown: the device toggles follow the settings, the audio selector is made or refreshed. */
@@ -106,7 +97,7 @@ private:
     void updateWarning();
     int layoutGroups (bool apply);
 
-    Services& services;
+    AppContext& context;
     AreaGroupComponent devicesGroup { "Devices" };
     AreaGroupComponent locationsGroup { "Default File Location" };
     AreaGroupComponent drivesGroup { "Fixed Drives" };

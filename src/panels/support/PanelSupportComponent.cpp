@@ -28,8 +28,8 @@ void PanelSupportComponent::MyButton::paintButton (juce::Graphics& g,
 }
 
 //==============================================================================
-PanelSupportComponent::PanelSupportComponent()
-    : aboutBox ([this] { openPage (Settings::getHomePageUrl()); })
+PanelSupportComponent::PanelSupportComponent (AppContext& appContext)
+    : context (appContext), aboutBox ([this] { openPage (Settings::getHomePageUrl()); })
 {
     setName ("Support");
     for (auto& text : getButtonTexts())
@@ -92,7 +92,7 @@ bool PanelSupportComponent::openPage (const juce::String& url)
 void PanelSupportComponent::showMessage (const juce::String& text)
 {
     // No modal loop: the click that led here is still being handled.
-    if (auto* manager = PopupManager::getInstance())
+    if (auto* manager = context.popups)
         manager->show ("Support", *new PopupDialog1Btn (text, "OK", true), 0.4f);
     else
         juce::Logger::writeToLog (text);

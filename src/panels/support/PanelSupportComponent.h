@@ -2,6 +2,7 @@
 
 #include "AboutBox.h"
 #include "panels/HeadPanel.h"
+#include "ui/AppContext.h"
 
 /** The Support panel: four link buttons to the maker's web pages on the left third and the About
     box to their right. The addresses come from the settings; only http and https addresses are
@@ -36,7 +37,8 @@ public:
         numLinks
     };
 
-    PanelSupportComponent();
+    /** Shows its messages in the context's popups (or the log without them). */
+    explicit PanelSupportComponent (AppContext& context);
     ~PanelSupportComponent() override;
 
     static juce::StringArray getButtonTexts();
@@ -59,6 +61,7 @@ private:
     void buttonClicked (juce::Button* button) override;
     void showMessage (const juce::String& text);
 
+    AppContext& context;
     juce::OwnedArray<MyButton> buttons;
     AboutBox aboutBox;
 

@@ -1,9 +1,9 @@
 #include "PanelExternalEditComponent.h"
 #include "core/Settings.h"
 
-PanelExternalEditComponent::PanelExternalEditComponent (PnPDetector& driveDetector)
-    : detector (driveDetector),
-      selector ("Target location:", "Directory location", "External drive location", driveDetector)
+PanelExternalEditComponent::PanelExternalEditComponent (AppContext& context)
+    : detector (*context.drives),
+      selector ("Target location:", "Directory location", "External drive location", detector)
 {
     setName ("Edit Target");
     addAndMakeVisible (explorerGroup);

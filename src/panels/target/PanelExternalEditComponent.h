@@ -4,6 +4,7 @@
 #include "TargetSelector.h"
 #include "core/GlobalNotifier.h"
 #include "panels/HeadPanel.h"
+#include "ui/AppContext.h"
 #include "ui/AreaGroupComponent.h"
 
 /** The Edit Target panel: the content of a target browsed and deleted in place. On the left the
@@ -24,8 +25,8 @@ class PanelExternalEditComponent final : public HeadPanel,
                                          private GlobalNotifierListener
 {
 public:
-    /** Uses the detector for the drive list (the program passes the shared one). */
-    explicit PanelExternalEditComponent (PnPDetector& detector);
+    /** Needs the context's drive detector for the drive list. */
+    explicit PanelExternalEditComponent (AppContext& context);
     ~PanelExternalEditComponent() override;
 
     TargetSelector& getSelector() noexcept { return selector; }

@@ -132,7 +132,7 @@ void TargetExplorer::setVerdict (const juce::File& nodeFile,
                                  int status,
                                  const juce::String& toolTip)
 {
-    if (status == 0)
+    if (status == ExportPlanning::none)
         verdicts.erase (nodeFile.getFullPathName());
     else
         verdicts[nodeFile.getFullPathName()] = { status, toolTip };

@@ -1,5 +1,6 @@
 #include "TargetExplorerBaseItem.h"
 #include "TargetExplorer.h"
+#include "export/ExportPlanning.h"
 #include "ui/MyLookAndFeel.h"
 
 namespace
@@ -87,7 +88,7 @@ juce::String TargetExplorerBaseItem::getTooltip()
     if (! node->messages.isEmpty())
         return node->messages.joinIntoString ("\n");
     auto verdict = explorer.getVerdict (node->file);
-    if (verdict.status != 0)
+    if (verdict.status != ExportPlanning::none)
         return verdict.toolTip;
     return node->file.getFullPathName();
 }

@@ -1,41 +1,32 @@
 #pragma once
 
 #include "TargetExplorer.h"
+#include "core/LatestRequestWorker.h"
+#include "target/TargetNodeDetails.h"
 #include "ui/PushButton.h"
 
 /** The details of the node selected in a target explorer: a title and a column of caption and
     value rows (rate, resolution, channels, length, size on disk, modification date, MIDI file),
     with the buttons "Mixer" (multitrack songs) and "Edit" (playlists).
 
-    Sizes and dates are read from the disk, so the details are put together on a worker thread
-    and shown when they arrive; a newer selection makes an older answer be dropped.
+    Sizes and dates are read from the disk, so the details (TargetNodeDetails) are put together
+    on the inspector's worker thread and shown when they arrive; a newer selection makes an older
+    answer be dropped.
 
-    Threads: message thread, except describe(), which runs on the inspector's worker. */
+    Threads: message thread; describe() runs on the inspector's worker. */
 class TargetInspector final : public juce::Component,
                               public TargetExplorer::Listener,
                               private juce::Button::Listener
 {
 public:
-    struct Row
-    {
-        juce::String caption, value;
-    };
-
-    struct Details
-    {
-        juce::String title;
-        std::vector<Row> rows;
-        bool offersMixer = false, offersEdit = false;
-
-        /** The value of the first row with this caption; empty when there is none. */
-        juce::String valueOf (const juce::String& caption) const;
-    };
+    using Row = TargetNodeDetails::Row;
+    using Details = TargetNodeDetails;
 
     TargetInspector();
     ~TargetInspector() override;
 
     /** What the inspector shows for a node; reads the disk (sizes, dates, MIDI file). */
-    static Details describe (const TargetTreeNode& node);
+    static Details describe (const TargetTreeNode& node) { return Details::describe (node); }
 
     /** Shows the node's details once they are read (nullptr shows nothing). */
     void showNode (TargetTreeNode::Ptr node);
@@ -56,8 +47,7 @@ private:
     void buttonClicked (juce::Button*) override {}
     void apply (Details newDetails);
 
-    juce::ThreadPool worker { 1 };
-    int generation = 0;
+    LatestRequestWorker<TargetTreeNode::Ptr, Details> worker;
     bool reading = false;
     Details details;
     // The mixer panel and the playlist editor are not part of the program yet: the buttons are

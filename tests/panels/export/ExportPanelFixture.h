@@ -9,6 +9,7 @@
 #include "library/LibraryPaths.h"
 #include "library/PlaylistProject.h"
 #include "platform/PnPDetector.h"
+#include "ui/AppContext.h"
 #include "ui/PopupManager.h"
 
 /** A real Project Library with Orvex enabled, an empty target folder chosen in the settings,
@@ -121,6 +122,17 @@ protected:
 
     juce::File library, mountTable;
     Host host;
+    /** What a panel of the program would be given, from the fixture's parts. */
+    AppContext& makeContext()
+    {
+        context.projects = collection.get();
+        context.drives = detector.get();
+        context.popups = popups.get();
+        context.jobs = jobs.get();
+        return context;
+    }
+
+    AppContext context;
     std::unique_ptr<PopupManager> popups;
     std::unique_ptr<GlobalProgressThread> jobs;
     std::unique_ptr<PnPDetector> detector;

@@ -18,7 +18,7 @@ protected:
     void makePanel()
     {
         collection->scanNow();
-        panel = std::make_unique<PanelExportComponent> (*collection, *detector);
+        panel = std::make_unique<PanelExportComponent> (makeContext());
         panel->setBounds (host.getLocalBounds());
         host.addAndMakeVisible (*panel);
         panel->panelShown();
@@ -439,4 +439,46 @@ TEST_F (PanelExportEjectTest, AnExportToTheDriveOffersEjectInItsReport)
         MessagePump::pumpUntil ([popup] { return popup->getShownText().contains ("is busy"); }));
     EXPECT_EQ (udisks.ejectedPaths, juce::StringArray (stick.getFullPathName()));
     EXPECT_TRUE (popup->isEjectOffered()) << "a busy drive may be ejected again";
+}
+
+// Regression: the writer thread told the panel of every block, and the panel read its plan there
+// while the message thread replaced that plan (the target's content changed, a device came and
+// went): ThreadSanitizer (scripts/sanitize.sh thread) reported the race, and a freed plan could
+// be read. The panel now hears of the export on the message thread only.
+TEST_F (PanelExportComponentTest, PlansMadeWhileAnExportRunsLeaveItsProgressAndResultIntact)
+{
+    auto big = addSong ("Big", 8.0, 16);
+    makePanel();
+    tick (big);
+    panel->getExportButton().triggerClick();
+    int refreshes = 0;
+    ASSERT_TRUE (MessagePump::pumpUntil (
+        [&] {
+            auto* popup = panel->getProgressPopup();
+            if (popup != nullptr && ! popup->isFinished())
+            {
+                panel->refreshPlan();
+                ++refreshes;
+            }
+            return popup != nullptr && popup->isFinished();
+        },
+        60000));
+    EXPECT_GT (refreshes, 0);
+    auto* popup = panel->getProgressPopup();
+    EXPECT_TRUE (popup->getTitleText().contains ("successfully")) << popup->getShownText();
+
+    // What the popup counted as written is the audio on the disk, read back from the files.
+    juce::WavAudioFormat wav;
+    juce::int64 audioOnDisk = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             targetOf (big).getParentDirectory(), true, "*.wav", juce::File::findFiles))
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::FileInputStream (entry.getFile()), true));
+        ASSERT_NE (reader, nullptr) << entry.getFile().getFullPathName();
+        audioOnDisk += reader->lengthInSamples * (juce::int64) reader->numChannels
+                       * (juce::int64) reader->bitsPerSample / 8;
+    }
+    EXPECT_GT (audioOnDisk, 0);
+    EXPECT_EQ (popup->getProgress().getTotalWritten(), audioOnDisk);
 }

@@ -1,6 +1,7 @@
 #include "panels/import/ImportHeadComponent.h"
 #include "MessagePump.h"
 #include "core/SettingsFixture.h"
+#include "panels/StandInDrives.h"
 
 namespace
 {
@@ -54,9 +55,11 @@ protected:
         audioLib = folder.getChildFile ("AudioLib");
         audioLib.createDirectory();
         Settings::setAudioLibraryPath (audioLib.getFullPathName());
+        drives = makeStandInDrives (folder.getChildFile ("drives"));
     }
 
     juce::File audioLib;
+    std::unique_ptr<PnPDetector> drives;
 };
 
 TEST_F (ImportHeadComponentTest, StartsFromTheSettingsAndWritesSplitAndSizeBackWhenDestroyed)
@@ -65,7 +68,7 @@ TEST_F (ImportHeadComponentTest, StartsFromTheSettingsAndWritesSplitAndSizeBackW
     Settings::setImportFileSplitSize (3);
     Settings::setImportPanelSelectedSource ("/media/disk");
     {
-        ImportHeadComponent head;
+        ImportHeadComponent head { *drives };
         EXPECT_TRUE (head.getSplitAtMarkers());
         EXPECT_EQ (head.getMaxFileSizeId(), 3);
         EXPECT_EQ (head.getAudioDestination(), audioLib.getFullPathName());
@@ -87,7 +90,7 @@ TEST_F (ImportHeadComponentTest, StartsFromTheSettingsAndWritesSplitAndSizeBackW
 
 TEST_F (ImportHeadComponentTest, SelectionShowsSizesAndEnablesTheUnitModesOnlyForSyncContent)
 {
-    ImportHeadComponent head;
+    ImportHeadComponent head { *drives };
     EXPECT_EQ (head.getSelectedLabel().getText(), "-");
     EXPECT_FALSE (head.getStackedButton().isEnabled());
 

@@ -1,6 +1,7 @@
 #include "panels/import/PanelImportComponent.h"
 #include "MessagePump.h"
 #include "import/ImportFixture.h"
+#include "panels/StandInDrives.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog2Btn.h"
 #include "ui/PopupManager.h"
@@ -19,7 +20,10 @@ protected:
         host.setBounds (0, 0, 1100, 800);
         manager = std::make_unique<PopupManager> (host);
         manager->setFadesEnabled (false);
-        panel = std::make_unique<PanelImportComponent>();
+        drives = makeStandInDrives (folder.getChildFile ("drives"));
+        context.drives = drives.get();
+        context.popups = manager.get();
+        panel = std::make_unique<PanelImportComponent> (context);
         host.addAndMakeVisible (*panel);
         panel->setBounds (host.getLocalBounds());
     }
@@ -84,6 +88,8 @@ protected:
 
     Host host;
     std::unique_ptr<PopupManager> manager;
+    std::unique_ptr<PnPDetector> drives;
+    AppContext context;
     std::unique_ptr<PanelImportComponent> panel;
 };
 

@@ -24,7 +24,8 @@ protected:
         if (collection != nullptr)
             collection->shutdown();
         collection = std::make_unique<AllProjectCollection>();
-        panel = std::make_unique<HomePanel> (*collection);
+        context.projects = collection.get();
+        panel = std::make_unique<HomePanel> (context);
         panel->setBounds (host.getLocalBounds());
         host.addAndMakeVisible (*panel);
         scan();
@@ -39,6 +40,7 @@ protected:
 
     juce::File gammaFile;
     std::unique_ptr<SongProject> alpha;
+    AppContext context;
     std::unique_ptr<HomePanel> panel;
 };
 

@@ -48,9 +48,8 @@ protected:
         Settings::setAudioLibraryPath (audioLib.getFullPathName());
         pump (200); // the notifications of the set-up are delivered before the tests count
 
-        PanelSettingsComponent::Services services;
-        services.checkLibraryStructure = [this] { ++structureChecks; };
-        panel = std::make_unique<PanelSettingsComponent> (std::move (services));
+        context.checkLibraryStructure = [this] { ++structureChecks; };
+        panel = std::make_unique<PanelSettingsComponent> (context);
         panel->setBounds (0, 0, 1000, 700);
     }
 
@@ -64,6 +63,7 @@ protected:
 
     juce::File projectLib, audioLib;
     int structureChecks = 0;
+    AppContext context;
     std::unique_ptr<PanelSettingsComponent> panel;
 };
 

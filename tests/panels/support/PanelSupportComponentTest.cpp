@@ -40,7 +40,8 @@ protected:
         host.setBounds (0, 0, 900, 600);
         manager = std::make_unique<PopupManager> (host);
         manager->setFadesEnabled (false);
-        panel = std::make_unique<PanelSupportComponent>();
+        context.popups = manager.get();
+        panel = std::make_unique<PanelSupportComponent> (context);
         host.addAndMakeVisible (*panel);
         panel->setBounds (host.getLocalBounds());
     }
@@ -71,6 +72,7 @@ protected:
     MyLookAndFeel lookAndFeel;
     Host host;
     std::unique_ptr<PopupManager> manager;
+    AppContext context;
     std::unique_ptr<PanelSupportComponent> panel;
     FakeXdgOpen tool;
 };

@@ -90,6 +90,7 @@ protected:
     juce::File table;
     std::unique_ptr<PnPDetector> detector;
     std::unique_ptr<TargetSelector> selector;
+    AppContext context;
     std::unique_ptr<PanelExternalEditComponent> panel;
     SelectorRecorder recorder;
 };
@@ -206,7 +207,8 @@ protected:
 
     void makePanel()
     {
-        panel = std::make_unique<PanelExternalEditComponent> (*detector);
+        context.drives = detector.get();
+        panel = std::make_unique<PanelExternalEditComponent> (context);
         panel->setBounds (0, 0, 1000, 700);
         panel->panelShown();
     }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "export/ExportPlanning.h"
+#include "ExportPlanning.h"
+#include "core/LatestRequestWorker.h"
 #include "library/PlaylistProjectLibraryNode.h"
 #include "library/SongProjectLibraryNode.h"
-#include <juce_events/juce_events.h>
-#include <optional>
 
 /** Runs the export planning of the Export panel and of the batch slots away from the message
-    thread: the planning asks the target disk whether each item's files exist, the library disk
-    for the size of stereo songs and MIDI files, and the target's volume for its free space, and
-    any of these can wait for a disk that spins up or has just been unplugged.
+    thread, and is the one way both the window and the command line plan: the planning asks the
+   target disk whether each item's files exist, the library disk for the size of stereo songs and
+   MIDI files, and the target's volume for its free space, and any of these can wait for a disk that
+   spins up or has just been unplugged.
 
     Each request replaces the one waiting; a plan under way finishes, but only the result of the
     newest request reaches the listener. Plan nodes (items new to the target) are added to the
@@ -17,10 +17,10 @@
     verdict is cleared, so the tree shows one plan at a time.
 
     Threads: request(), the destructor and the Listener call run on the message thread. The plan
-    runs on the planner's own thread "ExportPlanner"; it changes the collection's tree only under
-    the collection's lock, as the scan does. Shared: the waiting request and the finished result,
-    under `lock`. */
-class ExportPlanner final : private juce::Thread, private juce::AsyncUpdater
+    runs on the planner's own thread "ExportPlanner" (a LatestRequestWorker); it changes the
+    collection's tree only under the collection's lock, as the scan does. planNow runs on the
+    calling thread. */
+class ExportPlanner final
 {
 public:
     /** One library item to plan: a song or a playlist node of the library (shared, read-only). */
@@ -59,7 +59,7 @@ public:
     };
 
     ExportPlanner (AllTargetCollection& collection, Listener& listener);
-    ~ExportPlanner() override;
+    ~ExportPlanner();
 
     /** Plans the request soon, on the planner's thread. */
     void request (Request newRequest);
@@ -73,17 +73,15 @@ public:
     static TargetFacts readTargetFacts (const juce::File& root);
 
 private:
-    void run() override;
-    void handleAsyncUpdate() override;
+    struct Answer
+    {
+        std::shared_ptr<ExportPlanning> plan;
+        TargetFacts facts;
+    };
 
     AllTargetCollection& collection;
     Listener& listener;
-    mutable juce::CriticalSection lock;
-    std::optional<Request> waiting; // guarded by lock
-    std::shared_ptr<ExportPlanning> result;
-    TargetFacts resultFacts;
-    int requested = 0, resultGeneration = 0; // guarded by lock
-    juce::WaitableEvent wake;
+    LatestRequestWorker<Request, Answer> worker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportPlanner)
 };

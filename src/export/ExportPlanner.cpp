@@ -7,7 +7,7 @@ namespace
     node's verdict. Under the collection's lock. */
 void clearPlan (TargetTreeNode& node)
 {
-    node.status = 0;
+    node.status = ExportPlanning::none;
     node.planIndex = -1;
     for (int i = node.children.size(); --i >= 0;)
     {
@@ -44,35 +44,25 @@ void markNewFolders (TargetTreeNode& node, const std::set<const TargetTreeNode*>
 } // namespace
 
 ExportPlanner::ExportPlanner (AllTargetCollection& c, Listener& l)
-    : juce::Thread ("ExportPlanner"), collection (c), listener (l)
+    : collection (c), listener (l),
+      worker (
+          "ExportPlanner",
+          [this] (const Request& wanted) {
+              Answer answer;
+              answer.plan = planNow (collection, wanted, answer.facts);
+              return answer;
+          },
+          [this] (Answer answer) {
+              if (answer.plan != nullptr)
+                  listener.planReady (*this, std::move (answer.plan), answer.facts);
+          })
 {}
 
-ExportPlanner::~ExportPlanner()
-{
-    signalThreadShouldExit();
-    wake.signal();
-    stopThread (10000);
-    cancelPendingUpdate();
-}
+ExportPlanner::~ExportPlanner() = default;
 
-void ExportPlanner::request (Request newRequest)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    {
-        const juce::ScopedLock sl (lock);
-        waiting = std::move (newRequest);
-        ++requested;
-    }
-    if (! isThreadRunning())
-        startThread (juce::Thread::Priority::normal);
-    wake.signal();
-}
+void ExportPlanner::request (Request newRequest) { worker.request (std::move (newRequest)); }
 
-bool ExportPlanner::isBusy() const
-{
-    const juce::ScopedLock sl (lock);
-    return resultGeneration != requested || result != nullptr;
-}
+bool ExportPlanner::isBusy() const { return worker.isBusy(); }
 
 ExportPlanner::TargetFacts ExportPlanner::readTargetFacts (const juce::File& root)
 {
@@ -126,48 +116,4 @@ ExportPlanner::planNow (AllTargetCollection& target, const Request& wanted, Targ
             }
     }
     return plan;
-}
-
-void ExportPlanner::run()
-{
-    while (! threadShouldExit())
-    {
-        std::optional<Request> next;
-        int generation = 0;
-        {
-            const juce::ScopedLock sl (lock);
-            next.swap (waiting);
-            generation = requested;
-        }
-        if (! next.has_value())
-        {
-            wake.wait (-1);
-            continue;
-        }
-        TargetFacts facts;
-        auto plan = planNow (collection, *next, facts);
-        {
-            const juce::ScopedLock sl (lock);
-            result = std::move (plan);
-            resultFacts = facts;
-            resultGeneration = generation;
-        }
-        triggerAsyncUpdate();
-    }
-}
-
-void ExportPlanner::handleAsyncUpdate()
-{
-    std::shared_ptr<ExportPlanning> plan;
-    TargetFacts facts;
-    {
-        const juce::ScopedLock sl (lock);
-        if (resultGeneration != requested)
-            return; // a newer request is on its way; its result will come
-        plan = std::move (result);
-        result = nullptr;
-        facts = resultFacts;
-    }
-    if (plan != nullptr)
-        listener.planReady (*this, std::move (plan), facts);
 }
