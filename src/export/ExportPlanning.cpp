@@ -339,11 +339,10 @@ juce::String ExportPlanning::getRefusal (const SongProject& song, int unit)
         return "The song is not in a device folder of the Project Library.";
 
     // The checks of the song's validation, in its order and with its words.
-    const auto capacity =
-        (juce::int64) getMaxChannelCount (song.deviceModel, song.samplingRate) * song.syncUnits;
-    if (song.getLastUsedChannel() >= capacity)
+    const auto fit = song.checkChannelFit (song.deviceModel);
+    if (fit == SongProject::ChannelFit::tooManyChannels)
         return "Too many channels.";
-    if (song.tracks.size() > capacity)
+    if (fit == SongProject::ChannelFit::tooManyTracks)
         return "Too many tracks.";
     // Several tracks may share a channel: the unit still has only its device's outputs.
     if (countChannelEntries (song, unit) > unitChannels (song, unit).getLength())

@@ -490,10 +490,10 @@ bool SongProject::validate (int model, juce::String* message, bool projectFileJu
         return fail ("Invalid resolution.");
     if (model != DeviceModel::StereoSongs)
     {
-        auto capacity = (juce::int64) getMaxChannelCount (model, samplingRate) * syncUnits;
-        if (getLastUsedChannel() >= capacity)
+        const auto fit = checkChannelFit (model);
+        if (fit == ChannelFit::tooManyChannels)
             return fail ("Too many channels.");
-        if (tracks.size() > capacity)
+        if (fit == ChannelFit::tooManyTracks)
             return fail ("Too many tracks.");
         if (! isSampleRateSupported (samplingRate, model))
             return fail ("Invalid sample rate.");
@@ -511,12 +511,26 @@ juce::String SongProject::getExportProblem (int model) const
 {
     if (model == DeviceModel::StereoSongs)
         return {};
-    auto capacity = (juce::int64) getMaxChannelCount (model, samplingRate) * syncUnits;
-    if (getLastUsedChannel() >= capacity)
-        return "Too many channels, can't be exported";
-    if (tracks.size() > capacity)
-        return "Track count exceeded, can't be exported";
+    switch (checkChannelFit (model))
+    {
+        case ChannelFit::tooManyChannels:
+            return "Too many channels, can't be exported";
+        case ChannelFit::tooManyTracks:
+            return "Track count exceeded, can't be exported";
+        case ChannelFit::fits:
+            break;
+    }
     return {};
+}
+
+SongProject::ChannelFit SongProject::checkChannelFit (int model) const
+{
+    const auto capacity = (juce::int64) getMaxChannelCount (model, samplingRate) * syncUnits;
+    if (getLastUsedChannel() >= capacity)
+        return ChannelFit::tooManyChannels;
+    if (tracks.size() > capacity)
+        return ChannelFit::tooManyTracks;
+    return ChannelFit::fits;
 }
 
 double SongProject::getLength (bool includeMidi) const
