@@ -4,6 +4,7 @@
 #include "SongProjectReader.h"
 #include "core/ChildFile.h"
 #include "core/CompletionMarker.h"
+#include "core/FatNames.h"
 #include "core/FileFunctions.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
@@ -652,9 +653,8 @@ juce::File SongProject::getDeviceTrackFileName (const juce::File& folder, int po
     if (text.getIntValue() != 0)
         text = "_" + text;
     // The device disk is FAT: characters it refuses become '_' as well, and no name can leave
-    // the song's folder.
-    return childFileNamed (folder,
-                           LibraryPaths::toSafeDeviceFileName (toAsciiFileName (text)) + ".wav");
+    // the song's folder. The name ends in its channel number, which FAT keeps as written.
+    return childFileNamed (folder, FatNames::toFatName (toAsciiFileName (text)) + ".wav");
 }
 
 void SongProject::scheduleSave()

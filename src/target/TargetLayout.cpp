@@ -1,4 +1,5 @@
 #include "TargetLayout.h"
+#include "core/FatNames.h"
 #include "core/SafeXml.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
@@ -74,7 +75,7 @@ juce::String getSetFileName (int model, const juce::String& songName)
     if (model == DeviceModel::QuenB || model == DeviceModel::QuenA)
         return quenSetFileName;
     if (model == DeviceModel::Orvex || model == DeviceModel::Zentrix)
-        return LibraryPaths::toSafeDeviceFileName (songName) + ".set";
+        return FatNames::toFatName (songName) + ".set";
     return {};
 }
 
