@@ -1,7 +1,7 @@
 #include "Exportjob_Song.h"
 #include "ExportFileStream.h"
 #include "ExportPaths.h"
-#include "ExportPlanning.h"
+#include "ExportSongLimits.h"
 #include "ExportTask.h"
 #include "ExportVerifier.h"
 #include "ExportWriteThreadPoolJob.h"
@@ -104,7 +104,7 @@ void Exportjob_Song::deletePreviousContent()
         w->close();
     writers.clear();
     // A song this job refuses to write leaves what the target holds at its place alone.
-    if (ExportPlanning::getRefusal (*project, unit).isNotEmpty())
+    if (ExportSongLimits::getRefusal (*project, unit).isNotEmpty())
         return;
 
     if (stereo)
@@ -154,7 +154,7 @@ void Exportjob_Song::runExport()
 
     // Refused before anything is built: the project file alone says how many tracks there are,
     // and every allocation below is made per channel entry.
-    if (ExportPlanning::getRefusal (*project, unit).isNotEmpty())
+    if (ExportSongLimits::getRefusal (*project, unit).isNotEmpty())
     {
         setError (ErrorCode::FileCreationError, refusedSongContext, setFile);
         return;

@@ -109,4 +109,15 @@ bool isInsideFolder (const juce::File& file, const juce::File& folder)
     auto realFile = realPathOf (file);
     return realFile.startsWith (joinFolders (realFolder, {}));
 }
+
+bool holdsWavFile (const juce::File& folder)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
+    {
+        juce::ignoreUnused (entry);
+        return true;
+    }
+    return false;
+}
 } // namespace TargetLayout
