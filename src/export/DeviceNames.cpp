@@ -1,5 +1,4 @@
 #include "DeviceNames.h"
-#include "library/LibraryPaths.h"
 #include <locale.h>
 #include <set>
 #include <string>
@@ -67,25 +66,5 @@ juce::StringArray makeDistinct (const juce::Array<Entry>& entries)
         }
     }
     return chosen;
-}
-
-juce::String toDeviceName (const juce::String& name)
-{
-    auto safe = LibraryPaths::toSafeDeviceFileName (name);
-    // FAT silently drops trailing dots and spaces: "Live." would be written as "Live" while the
-    // set file or playlist still says "Live.".
-    int end = safe.length();
-    while (end > 0 && (safe[end - 1] == '.' || safe[end - 1] == ' '))
-        --end;
-    if (end < safe.length())
-        safe = safe.substring (0, end) + juce::String::repeatedString ("_", safe.length() - end);
-    // A leading dot hides the entry: the target scan skips it, so the song could never be found
-    // again. The dots become '_' one for one, so the same name always gives the same result.
-    int dots = 0;
-    while (dots < safe.length() && safe[dots] == '.')
-        ++dots;
-    if (dots > 0)
-        safe = juce::String::repeatedString ("_", dots) + safe.substring (dots);
-    return safe.isEmpty() ? juce::String ("_") : safe;
 }
 } // namespace DeviceNames

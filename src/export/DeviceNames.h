@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FatNames.h"
 #include <juce_core/juce_core.h>
 
 /** The rules that make names written to a device disk visible and distinct there. Device disks
@@ -25,9 +26,6 @@ juce::String counterSuffix (int number);
     their order, so the same folder always gives the same names. */
 juce::StringArray makeDistinct (const juce::Array<Entry>& entries);
 
-/** A FAT file or folder name that the device and the target scan both see: separators, control
-    characters and \ / : * ? " < > | become '_', and so do trailing dots and spaces (FAT drops
-    them, so the written name would differ from the one the device files hold) and leading dots
-    (a hidden entry that the scan skips). Never empty. */
-juce::String toDeviceName (const juce::String& name);
+/** A FAT file or folder name that the device and the target scan both see (FatNames). */
+using FatNames::toDeviceName;
 } // namespace DeviceNames

@@ -214,8 +214,6 @@ namespace
     }
 } // namespace
 
-juce::String toDeviceName (const juce::String& name) { return DeviceNames::toDeviceName (name); }
-
 juce::StringArray getLibraryFolders (const juce::File& projectFile, int projectType)
 {
     juce::StringArray folders;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FatNames.h"
 #include <juce_core/juce_core.h>
 
 class SongProject;
@@ -11,10 +12,10 @@ class PlaylistProject;
     DeviceNames), and the device files name the files as they were written. Any thread. */
 namespace ExportPaths
 {
-/** The name as a FAT file or folder name (DeviceNames::toDeviceName): separators, control
+/** The name as a FAT file or folder name (FatNames::toDeviceName): separators, control
     characters and \ / : * ? " < > | become '_', and so do trailing dots and spaces and leading
     dots. */
-juce::String toDeviceName (const juce::String& name);
+using FatNames::toDeviceName;
 
 /** The library folders that enclose a project below its section folder, outermost first, each
     made a device name that differs, ignoring case, from the names of everything else in its

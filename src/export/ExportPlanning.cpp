@@ -1,5 +1,6 @@
 #include "ExportPlanning.h"
 #include "ExportPaths.h"
+#include "ExportSongLimits.h"
 #include "Exportjob_Playlist.h"
 #include "Exportjob_Song.h"
 #include "MyAudioFormatWriter.h"
@@ -18,26 +19,6 @@ constexpr juce::int64 playlistBytes = 4096;
 constexpr juce::int64 setFileBytes = 4096;
 // The error context of an item the plan refused (the song job's own refusal is 0x20f).
 constexpr int refusedItemContext = 526;
-
-/** The channels of the unit, as the device song is built for it: unit 0 and 1 get 0 .. L-1,
-    unit u >= 2 gets L(u-1) .. Lu-1, L being the device's track limit at the song's rate. */
-juce::Range<int> unitChannels (const SongProject& song, int unit)
-{
-    const int limit = getMaxChannelCount (song.deviceModel, song.samplingRate);
-    const int first = unit <= 1 ? 0 : limit * (unit - 1);
-    return { first, first + limit };
-}
-
-/** The channel entries the device song gets for the unit: its named tracks in the unit. */
-int countChannelEntries (const SongProject& song, int unit)
-{
-    const auto range = unitChannels (song, unit);
-    int count = 0;
-    for (auto* track : song.tracks)
-        if (track->trackName.isNotEmpty() && range.contains (track->channel))
-            ++count;
-    return count;
-}
 
 juce::int64 headerBytes (int channels, int rate, int bits)
 {
@@ -195,7 +176,8 @@ void ExportPlanning::plan()
         }
         if (item->song != nullptr && item->targetFile != juce::File())
         {
-            if (auto refusal = getRefusal (*item->song, unit); refusal.isNotEmpty())
+            if (auto refusal = ExportSongLimits::getRefusal (*item->song, unit);
+                refusal.isNotEmpty())
             {
                 refuse (*item, refusal);
                 continue;
@@ -329,32 +311,6 @@ void ExportPlanning::evaluateExportItem (ExportPlanItem& item)
     }
 }
 
-juce::String ExportPlanning::getRefusal (const SongProject& song, int unit)
-{
-    if (song.songType == ProjectType::StereoSong || song.deviceModel == DeviceModel::StereoSongs)
-        return {};
-    // Outside the device folders of the Project Library a song has no device, and so no
-    // channels: exported, it would be one silent channel.
-    if (song.deviceModel < DeviceModel::QuenB || song.deviceModel > DeviceModel::Zentrix)
-        return "The song is not in a device folder of the Project Library.";
-
-    // The checks of the song's validation, in its order and with its words.
-    const auto capacity =
-        (juce::int64) getMaxChannelCount (song.deviceModel, song.samplingRate) * song.syncUnits;
-    if (song.getLastUsedChannel() >= capacity)
-        return "Too many channels.";
-    if (song.tracks.size() > capacity)
-        return "Too many tracks.";
-    // Several tracks may share a channel: the unit still has only its device's outputs.
-    if (countChannelEntries (song, unit) > unitChannels (song, unit).getLength())
-        return "Too many tracks.";
-
-    const auto seconds = song.getLength (true);
-    if (! std::isfinite (seconds) || seconds < 0.0 || seconds > ExportPlanning::maxSongSeconds)
-        return "The song's length is not a length a device can play.";
-    return {};
-}
-
 juce::int64 ExportPlanning::estimateWrittenBytes (const SongProject& song, int targetModel, int u)
 {
     if (song.songType == ProjectType::StereoSong)
@@ -376,7 +332,7 @@ juce::int64 ExportPlanning::estimateWrittenBytes (const SongProject& song, int t
     const auto frames = (juce::int64) (seconds * (double) rate);
     if (frames <= 0)
         return 0;
-    const int channels = juce::jmax (1, countChannelEntries (song, u));
+    const int channels = juce::jmax (1, ExportSongLimits::countChannelEntries (song, u));
 
     juce::int64 bytes = 0;
     if (modelStoresSongAsSegments (targetModel))

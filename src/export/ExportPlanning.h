@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportOptions.h"
+#include "ExportSongLimits.h"
 #include "ExportTask.h"
 #include "library/PlaylistProject.h"
 #include "target/AllTargetCollection.h"
@@ -47,9 +48,8 @@ public:
         syncError = 5
     };
 
-    /** No device plays a song longer than this: a project or set file claiming more is wrong,
-        and its sample count must stay far from overflowing. */
-    static constexpr double maxSongSeconds = 100.0 * 3600.0;
+    /** No device plays a song longer than this (ExportSongLimits). */
+    static constexpr double maxSongSeconds = ExportSongLimits::maxSongSeconds;
 
     ExportPlanning (
         AllTargetCollection& target, const juce::File& root, int model, int mode, int unit);
@@ -71,13 +71,6 @@ public:
     static juce::String getStatusMessage (int status);
     /** The message, a line feed and the note, when both are there. */
     static juce::String getToolTip (const ExportPlanItem& item);
-
-    /** Why the song cannot be exported for the unit at all, empty when it can: the song's own
-        validation message when it has more channels or tracks than its device (and units) have
-        ("Too many channels.", "Too many tracks."), also when the unit alone would get more
-        tracks than the device has outputs; or a song of no known device, or of a length no
-        disk holds. The song job asks the same before it builds or allocates anything. */
-    static juce::String getRefusal (const SongProject& song, int unit);
 
     /** The bytes an export of the song for the unit writes on a target of the model: the audio
         files with their headers, split as the song job splits them, the set file and the MIDI

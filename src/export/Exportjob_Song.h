@@ -1,9 +1,8 @@
 #pragma once
 
 #include "ExportJob.h"
+#include "ExportTrackCopier.h"
 #include "MyAudioFormatWriter.h"
-#include "ResolutionReducer.h"
-#include "audio/PolySampleBuffer.h"
 #include "library/SongProject.h"
 #include "target/TargetMTSong.h"
 
@@ -11,7 +10,8 @@ class ExportWriteThreadPoolJob;
 
 /** Writes one song (multitrack or stereo) for one synchronised unit onto the target: the
     per-track files (Quen models) or the wav segments (Orvex, Zentrix), the MIDI file, and the set
-    file last; or a stereo song's wav file.
+    file last; or a stereo song's wav file. Its ExportTrackCopier reads the tracks and queues
+    their blocks (or copies a track file as is); this job writes the blocks and finishes the song.
 
     Threads: runExport and deletePreviousContent on the task's job thread; writeBlock on the
     task's writer thread, which alone uses the writers while blocks are pending. */
@@ -51,38 +51,18 @@ public:
     const juce::Array<juce::File>& getTrackFiles() const { return trackFiles; }
 
 private:
-    /** Where one channel entry's samples come from. */
-    struct ChannelSource
-    {
-        juce::File file;        // empty for the silent placeholder
-        int sourceChannel = 0;  // channel inside the file
-        int trackPosition = -1; // index in the project's tracks
-    };
+    /** The copier records errors, checks target paths and reports progress as this job. */
+    friend class ExportTrackCopier;
+    using ChannelSource = ExportTrackCopier::ChannelSource;
 
     bool prepareSources (int firstChannel);
     /** Quick export: the song's segments already on the target give its switches and length.
         False (with the error set) when they are not a complete, readable series. */
     bool measureExistingSegments();
-    void exportWithoutResampling();
-    void exportWithResampling();
-    /** Reads one channel of a block from a file at the song's rate, as 32-bit samples. */
-    bool readDirect (juce::AudioFormatReader* reader,
-                     int channel,
-                     juce::int64 position,
-                     PolySampleBuffer& buffer,
-                     std::vector<int*>& channelTable,
-                     juce::int64& bytes);
-    /** Where a track's sample data starts when the track file can be copied from it as is
-        (one channel, the song's rate and resolution, at least `frames` long), else -1. */
-    juce::int64 findCopyableData (const ChannelSource& source,
-                                  juce::AudioFormatReader& reader,
-                                  juce::int64 frames) const;
-    /** Job thread: writes a per-track file from a copy of its source's sample data. */
-    bool copyTrackData (int channel, juce::int64 dataStart, juce::int64 frames);
-    bool queueBlock (ExportWriteThreadPoolJob* block, juce::int64 frames);
-    /** One reducer per channel entry whose source has more bits than the song. */
-    void prepareReducers (const std::vector<int>& sourceBits);
-    void reduceResolution (PolySampleBuffer& buffer, int numFrames);
+    /** Reads, converts and queues (or copies) the tracks' audio for the writer. */
+    void copyTracks (bool needsResampling);
+    /** A stereo song at its own rate: its wav file as it is. */
+    void copyStereoFile();
     bool closeWriters();
     void addWriter();
     /** Keeps the digest of a file a writer has just closed, for the read back. */
@@ -104,13 +84,10 @@ private:
     juce::Array<ChannelSource> sources;
     juce::Array<juce::File> trackFiles;
     juce::OwnedArray<MyAudioFormatWriter> writers;
-    juce::int64 framesQueued = 0;
     juce::int64 segmentByteLimit = defaultSegmentByteLimit;
     bool copyTrackDataAsIs = true;
     bool ditherWhenReducing = false;
-    std::vector<std::unique_ptr<ResolutionReducer>> reducers;
-    /** Per channel entry: its track file was copied as is, and the writer thread leaves it. */
-    std::vector<char> copiedAsIs;
+    ExportTrackCopier copier { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Exportjob_Song)
 };

@@ -15,17 +15,6 @@ namespace
 /** Each segment reads ahead this much: the wav reader asks for a few kilobytes at a time. */
 constexpr int segmentReadBufferBytes = 1 << 18;
 
-bool holdsWavFile (const juce::File& folder)
-{
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
-    {
-        juce::ignoreUnused (entry);
-        return true;
-    }
-    return false;
-}
-
 /** A path of folder names from a device disk, each made one plain name. */
 juce::File childPath (juce::File folder, const juce::String& path)
 {
@@ -114,7 +103,7 @@ bool ImportJob_MTSong::checkExistingTargetData()
     if (createProject && projectFile.exists() && sessionMode != stackedUnits)
         return false;
     const bool unitsMerge = song != nullptr && song->syncDevice != 0 && sessionMode == stackedUnits;
-    if (audioFolder.isDirectory() && ! unitsMerge && holdsWavFile (audioFolder))
+    if (audioFolder.isDirectory() && ! unitsMerge && TargetLayout::holdsWavFile (audioFolder))
         return false;
     return true;
 }

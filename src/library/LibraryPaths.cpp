@@ -30,15 +30,13 @@ namespace
         return 0;
     }
 
-    juce::String replaceChars (const juce::String& name, const char* forbidden)
+    juce::String replaceChars (const juce::String& name)
     {
         juce::String result;
         for (auto p = name.getCharPointer(); ! p.isEmpty();)
         {
             auto c = p.getAndAdvance();
-            bool bad =
-                c < 32 || c == '/' || c == '\\'
-                || (forbidden != nullptr && std::strchr (forbidden, (int) c) != nullptr && c < 128);
+            bool bad = c < 32 || c == '/' || c == '\\';
             result += bad ? (juce::juce_wchar) '_' : c;
         }
         if (result == "." || result == "..")
@@ -172,12 +170,7 @@ juce::int64 getModificationMs (const juce::File& file)
     return facts.isRegular ? facts.modifiedMs : 0;
 }
 
-juce::String toSafeFileName (const juce::String& name) { return replaceChars (name, nullptr); }
-
-juce::String toSafeDeviceFileName (const juce::String& name)
-{
-    return replaceChars (name, ":*?\"<>|");
-}
+juce::String toSafeFileName (const juce::String& name) { return replaceChars (name); }
 
 void listFolder (const juce::File& folder,
                  const juce::String& filePattern,

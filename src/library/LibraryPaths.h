@@ -53,12 +53,9 @@ FileFacts statFile (const juce::File& file);
 juce::int64 getModificationMs (const juce::File& file);
 
 /** A name that stays one file name inside its folder: '/', '\\' and control characters become
-    '_', and the names "." and ".." become "_". */
+    '_', and the names "." and ".." become "_". Names written to a device disk follow the FAT
+    rule of FatNames instead. */
 juce::String toSafeFileName (const juce::String& name);
-
-/** Like toSafeFileName, also replacing the characters a FAT file system refuses
-    (: * ? " < > |) for files written to device disks. */
-juce::String toSafeDeviceFileName (const juce::String& name);
 
 /** Lists the folder's files matching the pattern, then its sub-folders, neither recursive,
     in the order the file system returns them. Symbolic links to folders are left out, so a

@@ -4,6 +4,7 @@
 #include "SongProjectReader.h"
 #include "core/ChildFile.h"
 #include "core/CompletionMarker.h"
+#include "core/FatNames.h"
 #include "core/FileFunctions.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
@@ -490,10 +491,10 @@ bool SongProject::validate (int model, juce::String* message, bool projectFileJu
         return fail ("Invalid resolution.");
     if (model != DeviceModel::StereoSongs)
     {
-        auto capacity = (juce::int64) getMaxChannelCount (model, samplingRate) * syncUnits;
-        if (getLastUsedChannel() >= capacity)
+        const auto fit = checkChannelFit (model);
+        if (fit == ChannelFit::tooManyChannels)
             return fail ("Too many channels.");
-        if (tracks.size() > capacity)
+        if (fit == ChannelFit::tooManyTracks)
             return fail ("Too many tracks.");
         if (! isSampleRateSupported (samplingRate, model))
             return fail ("Invalid sample rate.");
@@ -511,12 +512,26 @@ juce::String SongProject::getExportProblem (int model) const
 {
     if (model == DeviceModel::StereoSongs)
         return {};
-    auto capacity = (juce::int64) getMaxChannelCount (model, samplingRate) * syncUnits;
-    if (getLastUsedChannel() >= capacity)
-        return "Too many channels, can't be exported";
-    if (tracks.size() > capacity)
-        return "Track count exceeded, can't be exported";
+    switch (checkChannelFit (model))
+    {
+        case ChannelFit::tooManyChannels:
+            return "Too many channels, can't be exported";
+        case ChannelFit::tooManyTracks:
+            return "Track count exceeded, can't be exported";
+        case ChannelFit::fits:
+            break;
+    }
     return {};
+}
+
+SongProject::ChannelFit SongProject::checkChannelFit (int model) const
+{
+    const auto capacity = (juce::int64) getMaxChannelCount (model, samplingRate) * syncUnits;
+    if (getLastUsedChannel() >= capacity)
+        return ChannelFit::tooManyChannels;
+    if (tracks.size() > capacity)
+        return ChannelFit::tooManyTracks;
+    return ChannelFit::fits;
 }
 
 double SongProject::getLength (bool includeMidi) const
@@ -638,9 +653,8 @@ juce::File SongProject::getDeviceTrackFileName (const juce::File& folder, int po
     if (text.getIntValue() != 0)
         text = "_" + text;
     // The device disk is FAT: characters it refuses become '_' as well, and no name can leave
-    // the song's folder.
-    return childFileNamed (folder,
-                           LibraryPaths::toSafeDeviceFileName (toAsciiFileName (text)) + ".wav");
+    // the song's folder. The name ends in its channel number, which FAT keeps as written.
+    return childFileNamed (folder, FatNames::toFatName (toAsciiFileName (text)) + ".wav");
 }
 
 void SongProject::scheduleSave()

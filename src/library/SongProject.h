@@ -79,6 +79,18 @@ public:
                    bool projectFileJustRead = false);
     juce::String getExportProblem (int deviceModelToCheck) const;
 
+    /** How the song's tracks fit a device model, checked in this order. */
+    enum class ChannelFit
+    {
+        fits,
+        tooManyChannels, // the last used channel is not below the capacity
+        tooManyTracks    // there are more tracks than the capacity
+    };
+    /** The capacity is the model's channel count at the song's rate times the song's
+        synchronised units: the one rule the library, the export planning and the song job
+        apply before a song goes to a device. */
+    ChannelFit checkChannelFit (int deviceModelToCheck) const;
+
     double getLength (bool includeMidi) const;
     int getLastUsedChannel() const;
     juce::Range<int> getUnitChannelRange (int unit) const;

@@ -1,4 +1,5 @@
 #include "TargetLayout.h"
+#include "core/FatNames.h"
 #include "core/SafeXml.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
@@ -74,7 +75,7 @@ juce::String getSetFileName (int model, const juce::String& songName)
     if (model == DeviceModel::QuenB || model == DeviceModel::QuenA)
         return quenSetFileName;
     if (model == DeviceModel::Orvex || model == DeviceModel::Zentrix)
-        return LibraryPaths::toSafeDeviceFileName (songName) + ".set";
+        return FatNames::toFatName (songName) + ".set";
     return {};
 }
 
@@ -107,5 +108,16 @@ bool isInsideFolder (const juce::File& file, const juce::File& folder)
     auto realFolder = realPathOf (folder);
     auto realFile = realPathOf (file);
     return realFile.startsWith (joinFolders (realFolder, {}));
+}
+
+bool holdsWavFile (const juce::File& folder)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
+    {
+        juce::ignoreUnused (entry);
+        return true;
+    }
+    return false;
 }
 } // namespace TargetLayout

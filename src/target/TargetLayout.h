@@ -40,6 +40,10 @@ EntryKind getEntryKind (const juce::File& file);
     declaration). */
 std::unique_ptr<juce::XmlElement> parseDeviceFile (const juce::File& file, juce::int64 maxBytes);
 
+/** True when the folder holds at least one file ending in ".wav" (not looking into its
+    sub-folders): a song folder whose audio is there. */
+bool holdsWavFile (const juce::File& folder);
+
 /** True when the file lies inside the folder, also after symbolic links of the existing part
     of its path are followed. */
 bool isInsideFolder (const juce::File& file, const juce::File& folder);

@@ -14,17 +14,6 @@ juce::Time readProjectTimestamp (const juce::File& projectFile)
                NumberText::toInt64 (xml->getChildElementAllSubText ("ns0:timestamp", {})))
                           : juce::Time();
 }
-
-bool holdsWavFile (const juce::File& folder)
-{
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
-    {
-        juce::ignoreUnused (entry);
-        return true;
-    }
-    return false;
-}
 } // namespace
 
 TargetTreeNode::TargetTreeNode (int type, const juce::File& targetRoot, const juce::File& nodeFile)
@@ -233,7 +222,8 @@ int TargetTreeNode::compareWithLibrary (const juce::File& libraryItem,
         comparedFileTime = libraryTime;
         comparison = state;
     }
-    if (nodeType == multitrackNode && audioLocation.isDirectory() && holdsWavFile (audioLocation))
+    if (nodeType == multitrackNode && audioLocation.isDirectory()
+        && TargetLayout::holdsWavFile (audioLocation))
         state |= audioInLibrary;
     else if (nodeType == stereoNode && audioLocation.existsAsFile())
         state |= audioInLibrary;

@@ -283,6 +283,53 @@ TEST_F (Exportjob_SongTest, StereoSongIsCopiedAndSkippedOnSlaveUnits)
                "{#F1}{#CD}- Stereo Song {#FI}Intro: Take 2.{#FD}: Not exported on Synched Unit 2");
 }
 
+// Songs already on device disks carry the names the FAT rule gave them when they were exported:
+// a quick export, which keeps their audio, finds their segments under those names again.
+struct EarlierNameCase
+{
+    const char* name;
+    const char* songName;
+    const char* nameOnDisk; // the song folder, its set file and its segments
+};
+void PrintTo (const EarlierNameCase& c, std::ostream* os) { *os << c.name; }
+
+class Exportjob_SongEarlierNames : public Exportjob_SongTest,
+                                   public ::testing::WithParamInterface<EarlierNameCase>
+{};
+
+TEST_P (Exportjob_SongEarlierNames, QuickExportFindsTheSegmentsOnTheDisk)
+{
+    const auto& c = GetParam();
+    const juce::String base (c.nameOnDisk);
+    auto songFolder = root.getChildFile ("MultiTrack/" + base);
+    ASSERT_TRUE (
+        writeWav (songFolder.getChildFile (base + "(0001).wav"), 3, songFrames).existsAsFile());
+
+    auto song = makeGig (DeviceModel::Orvex, c.songName);
+    ExportTask task (this);
+    addSongJob (task, DeviceModel::Orvex, *song, true);
+    runTask (task);
+    ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+
+    EXPECT_EQ (root.getChildFile ("MultiTrack")
+                   .getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+               1);
+    juce::StringArray messages;
+    auto back = TargetMTSong::load (songFolder.getChildFile (base + ".set"), messages);
+    ASSERT_NE (back, nullptr);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (back->totalSampleCount, songFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table,
+    Exportjob_SongEarlierNames,
+    ::testing::Values (EarlierNameCase { "TrailingDotAndSpace", "Encore. ", "Encore__" },
+                       EarlierNameCase { "LeadingDot", ".Warmup", "_Warmup" },
+                       EarlierNameCase { "RefusedCharacters", "Live: A/B?", "Live_ A_B_" },
+                       EarlierNameCase { "OnlyDots", "...", "___" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
 /** A song exported in three segments, then quick-exported again after the test has changed its
     folder. */
 class Exportjob_SongQuickTest : public Exportjob_SongTest

@@ -352,6 +352,108 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           ::testing::ValuesIn (validationCases),
                           [] (const auto& p) { return std::string (p.param.name); });
 
+// Every caller of the channel rule gives the same verdict for a song; the capacities are the
+// devices' channel counts (Quen 16; Orvex 24 up to 48 kHz, 8 above) times the units.
+struct ChannelFitCase
+{
+    const char* name;
+    int model, rateCode, units, tracks, lastChannel;
+    SongProject::ChannelFit fit;
+    const char* exportProblem;
+};
+void PrintTo (const ChannelFitCase& c, std::ostream* os) { *os << c.name; }
+class ChannelFitTest : public ::testing::TestWithParam<ChannelFitCase>
+{};
+TEST_P (ChannelFitTest, ComparesChannelsThenTracksWithTheCapacity)
+{
+    const auto& c = GetParam();
+    SongProject song (c.rateCode, ResolutionCode::Bits24, ProjectType::MultitrackSong, c.model);
+    song.syncUnits = c.units;
+    // Track i on channel i, the last one on lastChannel (several may share it).
+    for (int i = 0; i < c.tracks; ++i)
+        song.addTrack (i == c.tracks - 1 ? c.lastChannel : juce::jmin (i, c.lastChannel),
+                       "T" + juce::String (i),
+                       0.0f,
+                       false,
+                       0.0f,
+                       {},
+                       {},
+                       6,
+                       -1);
+    EXPECT_EQ (song.checkChannelFit (c.model), c.fit);
+    EXPECT_EQ (song.getExportProblem (c.model), c.exportProblem);
+}
+const ChannelFitCase channelFitCases[] = {
+    { "QuenFull",
+      DeviceModel::QuenB,
+      SampleRateCode::SR44100,
+      1,
+      16,
+      15,
+      SongProject::ChannelFit::fits,
+      "" },
+    { "QuenChannelSixteen",
+      DeviceModel::QuenB,
+      SampleRateCode::SR44100,
+      1,
+      1,
+      16,
+      SongProject::ChannelFit::tooManyChannels,
+      "Too many channels, can't be exported" },
+    { "QuenSeventeenTracksOnSixteenChannels",
+      DeviceModel::QuenA,
+      SampleRateCode::SR44100,
+      1,
+      17,
+      15,
+      SongProject::ChannelFit::tooManyTracks,
+      "Track count exceeded, can't be exported" },
+    { "ChannelsAreCheckedBeforeTracks",
+      DeviceModel::QuenB,
+      SampleRateCode::SR44100,
+      1,
+      17,
+      16,
+      SongProject::ChannelFit::tooManyChannels,
+      "Too many channels, can't be exported" },
+    { "OrvexTwoUnitsHoldFortyEight",
+      DeviceModel::Orvex,
+      SampleRateCode::SR48000,
+      2,
+      48,
+      47,
+      SongProject::ChannelFit::fits,
+      "" },
+    { "OrvexTwoUnitsChannelFortyEight",
+      DeviceModel::Orvex,
+      SampleRateCode::SR48000,
+      2,
+      1,
+      48,
+      SongProject::ChannelFit::tooManyChannels,
+      "Too many channels, can't be exported" },
+    { "OrvexEightAt96k",
+      DeviceModel::Orvex,
+      SampleRateCode::SR96000,
+      1,
+      9,
+      7,
+      SongProject::ChannelFit::tooManyTracks,
+      "Track count exceeded, can't be exported" },
+    { "UnknownModelHoldsNothing",
+      DeviceModel::None,
+      SampleRateCode::SR48000,
+      1,
+      1,
+      0,
+      SongProject::ChannelFit::tooManyChannels,
+      "Too many channels, can't be exported" },
+};
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ChannelFitTest,
+                          ::testing::ValuesIn (channelFitCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
 TEST_F (SongProjectTest, ValidationOfFiles)
 {
     SongProject song (2, 2, 2, 2);
