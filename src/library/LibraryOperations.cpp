@@ -6,6 +6,7 @@
 #include "core/UserPrompts.h"
 #include "core/Vocabulary.h"
 #include "platform/SafePath.h"
+#include <optional>
 
 namespace
 {
@@ -23,20 +24,81 @@ juce::String pluralS (int count) { return count >= 2 ? "s" : ""; }
 
 juce::File libraryRoot() { return LibraryPaths::getProjectLibraryFolder(); }
 
-/** Reports an item that is no longer where the library saw it ("File not found <path>"). */
-void reportMissing (const juce::String& title, const juce::String& text, const juce::File& file)
+/** The item (a regular file) when it is gone, else the target folder when that is gone, else an
+    empty File. */
+juce::File firstMissing (const juce::File& item, const juce::File& target)
 {
-    showFileErrorMessage (FileResult::FileNotFound, title, text, file.getFullPathName());
+    if (! LibraryPaths::isRegularFile (item))
+        return item;
+    return target.isDirectory() ? juce::File() : target;
 }
 
-/** Deletes one project file below the library root (a link is removed as a link). */
-bool removeProjectFile (const juce::File& file, const juce::String& title)
+/** What an operation keeps of a library node: its file and a copy of its song or playlist (null
+    for a folder). The node belongs to the views, which may drop it while a question is open. */
+template <typename Project>
+struct NodeCopy
 {
-    auto outcome = SafePath::removeFile (libraryRoot(), file);
-    if (! outcome)
-        UserPrompts::get().showWarning (
-            title, "Failed to delete the file " + file.getFullPathName() + "\n" + outcome.reason);
-    return outcome.ok;
+    juce::File file;
+    std::unique_ptr<Project> project;
+};
+
+NodeCopy<SongProject> copyOf (const SongProjectLibraryNode& node)
+{
+    return { node.file, node.project != nullptr ? node.project->clone() : nullptr };
+}
+
+NodeCopy<PlaylistProject> copyOf (const PlaylistProjectLibraryNode& node)
+{
+    return { node.file, node.playlist != nullptr ? node.playlist->clone() : nullptr };
+}
+
+/** Asks before a folder is deleted: about the playlists that use its songs, else about its
+    content. */
+bool confirmFolderDeletion (const juce::String& name,
+                            const juce::StringArray& users,
+                            bool hasContent)
+{
+    auto& prompts = UserPrompts::get();
+    const juce::String withContent ("Yes, delete the folder and its content");
+    if (! users.isEmpty())
+        return prompts.confirm ("Delete folder",
+                                "The folder '" + name
+                                    + "' contains songs used by the following Playlists:\n"
+                                    + users.joinIntoString ("\n")
+                                    + "\n\nDeleting this folder will break these Playlists.\n"
+                                    + "\nDo you confirm this folder deletion?",
+                                withContent,
+                                noCancel);
+    if (hasContent)
+        return prompts.confirm ("Delete folder",
+                                "The folder '" + name + "' is about to be deleted.\n"
+                                    + "\nWarning! This folder is not empty!\n"
+                                    + "\nDo you confirm this folder deletion?",
+                                withContent,
+                                noCancel);
+    return prompts.confirm ("Delete folder",
+                            "The folder '" + name + "' is about to be deleted.\n"
+                                + "\nDo you confirm this folder deletion?",
+                            "Yes, delete the folder",
+                            noCancel);
+}
+
+/** Removes a folder whose listed items have all been moved out. An item that is not among them
+    arrived while the items were being moved: it keeps the folder. */
+SafePath::Outcome removeMovedFolder (const juce::File& folder,
+                                     const juce::String& itemPattern,
+                                     const juce::Array<juce::File>& movedFiles,
+                                     const juce::Array<juce::File>& movedFolders)
+{
+    juce::Array<juce::File> files, folders;
+    LibraryPaths::listFolder (folder, itemPattern, files, folders);
+    auto arrived = [] (const juce::Array<juce::File>& now, const juce::Array<juce::File>& moved) {
+        return std::any_of (
+            now.begin(), now.end(), [&] (const juce::File& f) { return ! moved.contains (f); });
+    };
+    if (arrived (files, movedFiles) || arrived (folders, movedFolders))
+        return { false, folder, "It holds items that arrived while it was being moved." };
+    return SafePath::remove (libraryRoot(), folder);
 }
 
 /** A song-usage view used once. */
@@ -46,10 +108,9 @@ struct UsageView final : public PlaylistProjectSubSet
     void subSetAboutToChange() override {}
     void subSetChanged() override {}
 };
-} // namespace
 
 /** The playlists that use a song or a folder: their "- <name>" lines and clones to rewrite. */
-struct LibraryOperations::Users
+struct Users
 {
     juce::StringArray lines;
     juce::OwnedArray<PlaylistProject> playlists;
@@ -66,19 +127,83 @@ struct LibraryOperations::Users
     juce::String text() const { return lines.joinIntoString ("\n"); }
 };
 
-/** Holds the library lock for one operation and asks for a rescan when it ends. */
-struct LibraryOperations::Scope
+/** Asks for a rescan when an operation ends, however it ends. It holds no lock: each step takes
+    the library lock for itself, and no question is asked while it is held. */
+struct Scope
 {
-    explicit Scope (AllProjectCollection& c) : lock (c.getLock()) { JUCE_ASSERT_MESSAGE_THREAD }
+    Scope() { JUCE_ASSERT_MESSAGE_THREAD }
     ~Scope() { AllProjectCollection::refreshAll(); }
-
-    const juce::ScopedLock lock;
 };
 
-LibraryOperations::LibraryOperations (AllProjectCollection& c) : collection (c) {}
+/** The messages of a step that runs under the library lock, kept until the lock is released. */
+struct Messages
+{
+    void warning (const juce::String& title, const juce::String& text)
+    {
+        pending.push_back ([title, text] { UserPrompts::get().showWarning (title, text); });
+    }
 
-//==============================================================================
-void LibraryOperations::collectSongUsers (Users& users, int deviceModel, const SongProject& song)
+    void fileError (int kind,
+                    const juce::String& title,
+                    const juce::String& text,
+                    const juce::File& file)
+    {
+        pending.push_back ([kind, title, text, file] {
+            showFileErrorMessage (kind, title, text, file.getFullPathName());
+        });
+    }
+
+    /** An item that is no longer where the library saw it ("File not found <path>"). */
+    void missing (const juce::String& title, const juce::String& text, const juce::File& file)
+    {
+        fileError (FileResult::FileNotFound, title, text, file);
+    }
+
+    /** True when the project file is still there; else it is reported missing. */
+    bool fileFound (const juce::File& file, const juce::String& title, const juce::String& text)
+    {
+        if (LibraryPaths::isRegularFile (file))
+            return true;
+        missing (title, text, file);
+        return false;
+    }
+
+    /** True when the folder is still there; else it is reported missing. */
+    bool folderFound (const juce::File& folder, const juce::String& title, const juce::String& text)
+    {
+        if (folder.isDirectory())
+            return true;
+        missing (title, text, folder);
+        return false;
+    }
+
+    void show()
+    {
+        for (auto& message : pending)
+            message();
+        pending.clear();
+    }
+
+    std::vector<std::function<void()>> pending;
+};
+
+/** Runs one step under the lock, then shows the messages it left. */
+template <typename Step>
+auto runLocked (juce::CriticalSection& lock, Step&& step)
+{
+    Messages messages;
+    auto result = [&] {
+        const juce::ScopedLock sl (lock);
+        return step (messages);
+    }();
+    messages.show();
+    return result;
+}
+
+void collectSongUsers (AllProjectCollection& collection,
+                       Users& users,
+                       int deviceModel,
+                       const SongProject& song)
 {
     UsageView view (collection, deviceModel, false, &song);
     collection.refreshNow (view);
@@ -88,10 +213,68 @@ void LibraryOperations::collectSongUsers (Users& users, int deviceModel, const S
                 users.add (*child->playlist);
 }
 
+/** A playlist deleted while a question was open is not written again. */
+bool playlistStillThere (const PlaylistProject& playlist, Messages& messages)
+{
+    return messages.fileFound (playlist.projectFile, playlistErrorTitle, savingText);
+}
+
+bool updatePlaylists (Users& users,
+                      const juce::File& oldSongFile,
+                      const SongProject& song,
+                      Messages& messages)
+{
+    for (auto* playlist : users.playlists)
+    {
+        if (! playlist->replaceSong (oldSongFile, song)
+            || ! playlistStillThere (*playlist, messages))
+            continue;
+        if (playlist->save() != FileResult::Success)
+        {
+            // The remaining playlists are left as they are.
+            messages.fileError (
+                FileResult::FileNotSaved, playlistErrorTitle, savingText, playlist->projectFile);
+            return false;
+        }
+    }
+    return true;
+}
+
+/** Deletes one project file below the library root (a link is removed as a link). */
+bool removeProjectFile (const juce::File& file, const juce::String& title, Messages& messages)
+{
+    auto outcome = SafePath::removeFile (libraryRoot(), file);
+    if (! outcome)
+        messages.warning (
+            title, "Failed to delete the file " + file.getFullPathName() + "\n" + outcome.reason);
+    return outcome.ok;
+}
+
+bool refuseFolderIntoItself (const juce::File& folder, const juce::File& target, bool move)
+{
+    if (! LibraryNames::isSelfOrInside (target, folder))
+        return false;
+    UserPrompts::get().showWarning (move ? "Folder Move" : "Folder Copy",
+                                    "The folder '" + folder.getFileName() + "' can't be "
+                                        + (move ? "moved" : "copied")
+                                        + " into itself or into one of its own sub-folders.");
+    return true;
+}
+} // namespace
+
+template <typename Step>
+auto LibraryOperations::underLock (Step&& step)
+{
+    return runLocked (collection.getLock(), std::forward<Step> (step));
+}
+
+LibraryOperations::LibraryOperations (AllProjectCollection& c) : collection (c) {}
+
+//==============================================================================
 juce::StringArray LibraryOperations::getSongUsers (int deviceModel, const SongProject& song)
 {
     Users users;
-    collectSongUsers (users, deviceModel, song);
+    collectSongUsers (collection, users, deviceModel, song);
     return users.lines;
 }
 
@@ -107,119 +290,114 @@ juce::StringArray LibraryOperations::getFolderUsers (const juce::File& folder)
     return lines;
 }
 
-bool LibraryOperations::updatePlaylists (Users& users,
-                                         const juce::File& oldSongFile,
-                                         const SongProject& song)
-{
-    for (auto* playlist : users.playlists)
-    {
-        if (! playlist->replaceSong (oldSongFile, song))
-            continue;
-        if (playlist->save() != FileResult::Success)
-        {
-            // The remaining playlists are left as they are.
-            showFileErrorMessage (FileResult::FileNotSaved,
-                                  playlistErrorTitle,
-                                  savingText,
-                                  playlist->projectFile.getFullPathName());
-            return false;
-        }
-    }
-    return true;
-}
-
 //==============================================================================
 juce::File LibraryOperations::renameSong (const SongProjectLibraryNode& node,
                                           const juce::String& newName)
 {
-    Scope scope (collection);
-    if (node.project == nullptr)
-        return {};
-    // Questions run a modal loop in which the views may refresh and drop the node: everything
-    // needed afterwards is copied first.
-    const auto songCopy = node.project->clone();
-    const auto& song = *songCopy;
-    const auto oldFile = song.projectFile;
-    if (! LibraryPaths::isRegularFile (oldFile))
-    {
-        reportMissing (songErrorTitle, renamingText, oldFile);
-        return oldFile;
-    }
-    if (newName == song.songName)
-        return oldFile;
-
-    auto& prompts = UserPrompts::get();
-    const auto folder = oldFile.getParentDirectory();
-    auto problem = LibraryNames::checkNewName (newName, folder, LibraryPaths::songProjectExtension);
-    if (problem.isNotEmpty())
-    {
-        prompts.showWarning ("Song Rename", "Failed to rename the Song. " + problem);
-        return oldFile;
-    }
-
+    Scope scope;
+    std::unique_ptr<SongProject> song;
+    juce::File oldFile, newFile;
+    bool sameFile = false;
+    Users users;
+    auto stillThere = [&] (Messages& messages) {
+        return messages.fileFound (oldFile, songErrorTitle, renamingText);
+    };
     // A change of case only is the same file on a file system that ignores case: it is saved in
     // place and not deleted afterwards. Anything else already there is another song.
-    const auto newFile = childFileNamed (folder, newName + LibraryPaths::songProjectExtension);
-    const bool sameFile = LibraryNames::isSameFile (newFile, oldFile);
-    if (LibraryNames::existsNoFollow (newFile) && ! sameFile)
-    {
-        prompts.showWarning ("Song Rename",
-                             "Failed to rename the Song. Another Song '" + newName
-                                 + "' already exists.");
-        return oldFile;
-    }
+    auto nameFree = [&] (Messages& messages) {
+        if (! LibraryNames::existsNoFollow (newFile) || sameFile)
+            return true;
+        messages.warning ("Song Rename",
+                          "Failed to rename the Song. Another Song '" + newName
+                              + "' already exists.");
+        return false;
+    };
 
-    Users users;
-    collectSongUsers (users, LibraryPaths::getDeviceModelOfFile (oldFile), song);
+    // The question runs a modal loop in which the views may refresh and drop the node: everything
+    // needed afterwards is copied first.
+    const bool proceed = underLock ([&] (Messages& messages) {
+        if (node.project == nullptr)
+            return false;
+        song = node.project->clone();
+        oldFile = song->projectFile;
+        if (! stillThere (messages) || newName == song->songName)
+            return false;
+        const auto folder = oldFile.getParentDirectory();
+        auto problem =
+            LibraryNames::checkNewName (newName, folder, LibraryPaths::songProjectExtension);
+        if (problem.isNotEmpty())
+        {
+            messages.warning ("Song Rename", "Failed to rename the Song. " + problem);
+            return false;
+        }
+        newFile = childFileNamed (folder, newName + LibraryPaths::songProjectExtension);
+        sameFile = LibraryNames::isSameFile (newFile, oldFile);
+        if (! nameFree (messages))
+            return false;
+        collectSongUsers (collection, users, LibraryPaths::getDeviceModelOfFile (oldFile), *song);
+        return true;
+    });
+    if (! proceed)
+        return oldFile;
+
     if (users.size() > 0
-        && ! prompts.confirm ("Song Rename",
-                              "The Song '" + song.songName + "' is used by the following Playlist"
-                                  + pluralS (users.size()) + ":\n" + users.text()
-                                  + "\nDo you confirm this Song renaming?",
-                              "Yes, rename and update the Playlist" + pluralS (users.size()),
-                              noCancel))
+        && ! UserPrompts::get().confirm (
+            "Song Rename",
+            "The Song '" + song->songName + "' is used by the following Playlist"
+                + pluralS (users.size()) + ":\n" + users.text()
+                + "\nDo you confirm this Song renaming?",
+            "Yes, rename and update the Playlist" + pluralS (users.size()),
+            noCancel))
         return oldFile;
 
-    auto renamed = song.clone();
-    // Name and file are set together (setSongName would derive the file through getChildFile).
-    renamed->songName = newName;
-    renamed->projectFile = newFile;
-    if (renamed->save() != FileResult::Success)
-    {
-        showFileErrorMessage (
-            FileResult::FileNotSaved, songErrorTitle, savingText, newFile.getFullPathName());
-        return oldFile;
-    }
-    if (! sameFile && LibraryNames::existsNoFollow (oldFile))
-        removeProjectFile (oldFile, "Song Rename");
-    updatePlaylists (users, oldFile, *renamed);
-    return newFile;
+    const bool renamed = underLock ([&] (Messages& messages) {
+        if (! stillThere (messages) || ! nameFree (messages))
+            return false;
+        auto renamedSong = song->clone();
+        // Name and file are set together (setSongName would derive the file through getChildFile).
+        renamedSong->songName = newName;
+        renamedSong->projectFile = newFile;
+        if (renamedSong->save() != FileResult::Success)
+        {
+            messages.fileError (FileResult::FileNotSaved, songErrorTitle, savingText, newFile);
+            return false;
+        }
+        if (! sameFile && LibraryNames::existsNoFollow (oldFile))
+            removeProjectFile (oldFile, "Song Rename", messages);
+        updatePlaylists (users, oldFile, *renamedSong, messages);
+        return true;
+    });
+    return renamed ? newFile : oldFile;
 }
 
 juce::File LibraryOperations::moveSongFile (const SongProject& song, const juce::File& target)
 {
     const auto oldFile = song.projectFile;
-    if (! LibraryPaths::isRegularFile (oldFile))
-    {
-        reportMissing (songErrorTitle, movingText, oldFile);
-        return {};
-    }
-    if (! target.isDirectory())
-    {
-        reportMissing (songErrorTitle, movingText, target);
-        return {};
-    }
-    if (oldFile.getParentDirectory() == target)
-        return oldFile;
-
+    const auto wanted = childFileNamed (target, oldFile.getFileName());
     const int oldModel = LibraryPaths::getDeviceModelOfFile (oldFile);
     const int newModel = LibraryPaths::getDeviceModelOfFile (target);
     const bool changesDevice = oldModel != newModel;
+    auto stillThere = [&] (Messages& messages) {
+        const auto gone = firstMissing (oldFile, target);
+        if (gone != juce::File())
+            messages.missing (songErrorTitle, movingText, gone);
+        return gone == juce::File();
+    };
+
     Users users;
-    collectSongUsers (users, newModel, song);
-    // The playlists of the device the song leaves would lose it: they forbid the move as well.
-    if (changesDevice)
-        collectSongUsers (users, oldModel, song);
+    const auto early = underLock ([&] (Messages& messages) -> std::optional<juce::File> {
+        if (! stillThere (messages))
+            return juce::File();
+        if (oldFile.getParentDirectory() == target)
+            return oldFile;
+        collectSongUsers (collection, users, newModel, song);
+        // The playlists of the device the song leaves would lose it: they forbid the move as well.
+        if (changesDevice)
+            collectSongUsers (collection, users, oldModel, song);
+        return std::nullopt;
+    });
+    if (early.has_value())
+        return *early;
 
     auto& prompts = UserPrompts::get();
     const auto s = pluralS (users.size());
@@ -240,121 +418,131 @@ juce::File LibraryOperations::moveSongFile (const SongProject& song, const juce:
                               noCancel))
         return {};
 
-    const auto newFile =
-        LibraryNames::makeUniqueFile (childFileNamed (target, oldFile.getFileName()));
     auto moved = song.clone();
     moved->deviceModel = oldModel;
-    moved->songName = newFile.getFileNameWithoutExtension();
+    moved->songName = LibraryNames::makeUniqueFile (wanted).getFileNameWithoutExtension();
     if (changesDevice)
         reallocateSong (*moved, newModel);
-    moved->projectFile = newFile;
-    if (moved->save() != FileResult::Success)
-    {
-        showFileErrorMessage (
-            FileResult::FileNotSaved, songErrorTitle, savingText, newFile.getFullPathName());
-        return {};
-    }
-    removeProjectFile (oldFile, "Song Move");
-    updatePlaylists (users, oldFile, *moved);
-    return newFile;
+
+    return underLock ([&] (Messages& messages) -> juce::File {
+        if (! stillThere (messages))
+            return {};
+        // The name is chosen again: something may have taken it meanwhile.
+        const auto newFile = LibraryNames::makeUniqueFile (wanted);
+        moved->songName = newFile.getFileNameWithoutExtension();
+        moved->projectFile = newFile;
+        if (moved->save() != FileResult::Success)
+        {
+            messages.fileError (FileResult::FileNotSaved, songErrorTitle, savingText, newFile);
+            return {};
+        }
+        removeProjectFile (oldFile, "Song Move", messages);
+        updatePlaylists (users, oldFile, *moved, messages);
+        return newFile;
+    });
 }
 
 juce::File LibraryOperations::copySongFile (const SongProject& song, const juce::File& target)
 {
     const auto oldFile = song.projectFile;
-    if (! LibraryPaths::isRegularFile (oldFile))
-    {
-        reportMissing (songErrorTitle, savingText, oldFile);
+    const auto wanted = childFileNamed (target, oldFile.getFileName());
+    auto stillThere = [&] (Messages& messages) {
+        const auto gone = firstMissing (oldFile, target);
+        if (gone != juce::File())
+            messages.missing (songErrorTitle, savingText, gone);
+        return gone == juce::File();
+    };
+    if (! underLock (stillThere))
         return {};
-    }
-    if (! target.isDirectory())
-    {
-        reportMissing (songErrorTitle, savingText, target);
-        return {};
-    }
+
     const int oldModel = LibraryPaths::getDeviceModelOfFile (oldFile);
     const int newModel = LibraryPaths::getDeviceModelOfFile (target);
-    const auto newFile =
-        LibraryNames::makeCopyFile (childFileNamed (target, oldFile.getFileName()));
     auto copy = song.clone();
     copy->deviceModel = oldModel;
-    copy->songName = newFile.getFileNameWithoutExtension();
+    copy->songName = LibraryNames::makeCopyFile (wanted).getFileNameWithoutExtension();
     if (oldModel != newModel)
         reallocateSong (*copy, newModel);
-    copy->projectFile = newFile;
-    if (copy->save() != FileResult::Success)
-    {
-        showFileErrorMessage (
-            FileResult::FileNotSaved, songErrorTitle, savingText, newFile.getFullPathName());
-        return {};
-    }
-    return newFile;
+
+    return underLock ([&] (Messages& messages) -> juce::File {
+        if (! stillThere (messages))
+            return {};
+        const auto newFile = LibraryNames::makeCopyFile (wanted);
+        copy->songName = newFile.getFileNameWithoutExtension();
+        copy->projectFile = newFile;
+        if (copy->save() != FileResult::Success)
+        {
+            messages.fileError (FileResult::FileNotSaved, songErrorTitle, savingText, newFile);
+            return {};
+        }
+        return newFile;
+    });
 }
 
 juce::File LibraryOperations::moveSong (const SongProjectLibraryNode& node,
                                         const juce::File& targetFolder)
 {
-    Scope scope (collection);
-    const auto target = targetFolder, folder = node.file;
-    if (! node.isFolder())
-        return moveSongFile (*node.project->clone(), target);
-    if (refuseFolderIntoItself (folder, target, true))
-        return {};
-    return transferFolder (
-        folder,
-        target,
-        true,
-        juce::String ("*") + LibraryPaths::songProjectExtension,
-        [this] (const juce::File& file, const juce::File& into) -> juce::File {
-            auto song = openSongProject (file, LibraryPaths::getDeviceModelOfFile (file));
-            return song != nullptr ? moveSongFile (*song, into) : juce::File();
-        },
-        songErrorTitle);
+    return transferSong (node, targetFolder, true);
 }
 
 juce::File LibraryOperations::copySong (const SongProjectLibraryNode& node,
                                         const juce::File& targetFolder)
 {
-    Scope scope (collection);
-    const auto target = targetFolder, folder = node.file;
-    if (! node.isFolder())
-        return copySongFile (*node.project->clone(), target);
-    if (refuseFolderIntoItself (folder, target, false))
+    return transferSong (node, targetFolder, false);
+}
+
+juce::File LibraryOperations::transferSong (const SongProjectLibraryNode& node,
+                                            const juce::File& targetFolder,
+                                            bool move)
+{
+    Scope scope;
+    const auto target = targetFolder;
+    const auto item = underLock ([&] (Messages&) { return copyOf (node); });
+    auto transferFile = [this, move] (const SongProject& song, const juce::File& into) {
+        return move ? moveSongFile (song, into) : copySongFile (song, into);
+    };
+    if (item.project != nullptr)
+        return transferFile (*item.project, target);
+    if (refuseFolderIntoItself (item.file, target, move))
         return {};
     return transferFolder (
-        folder,
+        item.file,
         target,
-        false,
+        move,
         juce::String ("*") + LibraryPaths::songProjectExtension,
-        [this] (const juce::File& file, const juce::File& into) -> juce::File {
+        [&] (const juce::File& file, const juce::File& into) -> juce::File {
             auto song = openSongProject (file, LibraryPaths::getDeviceModelOfFile (file));
-            return song != nullptr ? copySongFile (*song, into) : juce::File();
+            return song != nullptr ? transferFile (*song, into) : juce::File();
         },
         songErrorTitle);
 }
 
 bool LibraryOperations::deleteSong (const SongProjectLibraryNode& node, bool confirm)
 {
-    Scope scope (collection);
-    if (node.project == nullptr)
-        return false;
-    const auto songCopy = node.project->clone();
-    const auto& song = *songCopy;
-    const auto file = song.projectFile;
-    if (! LibraryPaths::isRegularFile (file))
-    {
-        reportMissing (songErrorTitle, deletingText, file);
-        return false;
-    }
-
+    Scope scope;
+    std::unique_ptr<SongProject> song;
     Users users;
-    collectSongUsers (users, LibraryPaths::getDeviceModelOfFile (file), song);
+    auto stillThere = [&] (Messages& messages) {
+        return messages.fileFound (song->projectFile, songErrorTitle, deletingText);
+    };
+    const bool proceed = underLock ([&] (Messages& messages) {
+        if (node.project == nullptr)
+            return false;
+        song = node.project->clone();
+        if (! stillThere (messages))
+            return false;
+        collectSongUsers (
+            collection, users, LibraryPaths::getDeviceModelOfFile (song->projectFile), *song);
+        return true;
+    });
+    if (! proceed)
+        return false;
+
     const auto s = pluralS (users.size());
     const auto question =
         users.size() == 0
-            ? "The Song '" + song.songName + "' is about to be deleted.\n"
+            ? "The Song '" + song->songName + "' is about to be deleted.\n"
                   + "\nDo you confirm this Song deletion?"
-            : "The Song '" + song.songName + "' is used by the following Playlist" + s + ":\n"
+            : "The Song '" + song->songName + "' is used by the following Playlist" + s + ":\n"
                   + users.text()
                   + "\nDo you confirm this Song deletion (resulting in removing the Song from the "
                     "Playlist"
@@ -367,175 +555,188 @@ bool LibraryOperations::deleteSong (const SongProjectLibraryNode& node, bool con
                                          noCancel))
         return false;
 
-    for (auto* playlist : users.playlists)
-    {
-        if (playlist->removeSong (song) && playlist->save() != FileResult::Success)
-        {
-            // The song stays while a playlist still refers to it.
-            showFileErrorMessage (FileResult::FileNotSaved,
-                                  playlistErrorTitle,
-                                  savingText,
-                                  playlist->projectFile.getFullPathName());
+    return underLock ([&] (Messages& messages) {
+        if (! stillThere (messages))
             return false;
+        for (auto* playlist : users.playlists)
+        {
+            if (! playlist->removeSong (*song) || ! playlistStillThere (*playlist, messages))
+                continue;
+            if (playlist->save() != FileResult::Success)
+            {
+                // The song stays while a playlist still refers to it.
+                messages.fileError (FileResult::FileNotSaved,
+                                    playlistErrorTitle,
+                                    savingText,
+                                    playlist->projectFile);
+                return false;
+            }
         }
-    }
-    return removeProjectFile (file, "Delete Song");
+        return removeProjectFile (song->projectFile, "Delete Song", messages);
+    });
 }
 
 //==============================================================================
 juce::File LibraryOperations::renamePlaylist (const PlaylistProjectLibraryNode& node,
                                               const juce::String& newName)
 {
-    Scope scope (collection);
-    if (node.playlist == nullptr)
-        return {};
-    const auto playlistCopy = node.playlist->clone();
-    const auto& playlist = *playlistCopy;
-    const auto oldFile = playlist.projectFile;
-    if (! LibraryPaths::isRegularFile (oldFile))
-    {
-        reportMissing (playlistErrorTitle, renamingText, oldFile);
-        return oldFile;
-    }
-    if (newName == playlist.playlistName)
-        return oldFile;
+    Scope scope;
+    // Nothing to ask: the checks and the change are one step.
+    return underLock ([&] (Messages& messages) -> juce::File {
+        if (node.playlist == nullptr)
+            return {};
+        const auto playlistCopy = node.playlist->clone();
+        const auto& playlist = *playlistCopy;
+        const auto oldFile = playlist.projectFile;
+        if (! LibraryPaths::isRegularFile (oldFile))
+        {
+            messages.missing (playlistErrorTitle, renamingText, oldFile);
+            return oldFile;
+        }
+        if (newName == playlist.playlistName)
+            return oldFile;
 
-    auto& prompts = UserPrompts::get();
-    const auto folder = oldFile.getParentDirectory();
-    auto problem =
-        LibraryNames::checkNewName (newName, folder, LibraryPaths::playlistProjectExtension);
-    if (problem.isNotEmpty())
-    {
-        prompts.showWarning ("Playlist Rename", "Failed to rename the Playlist. " + problem);
-        return oldFile;
-    }
-    const auto newFile = childFileNamed (folder, newName + LibraryPaths::playlistProjectExtension);
-    const bool sameFile = LibraryNames::isSameFile (newFile, oldFile);
-    if (LibraryNames::existsNoFollow (newFile) && ! sameFile)
-    {
-        prompts.showWarning ("Playlist Rename",
-                             "Failed to rename the Playlist. Another Playlist '" + newName
-                                 + "' already exists.");
-        return oldFile;
-    }
+        const auto folder = oldFile.getParentDirectory();
+        auto problem =
+            LibraryNames::checkNewName (newName, folder, LibraryPaths::playlistProjectExtension);
+        if (problem.isNotEmpty())
+        {
+            messages.warning ("Playlist Rename", "Failed to rename the Playlist. " + problem);
+            return oldFile;
+        }
+        const auto newFile =
+            childFileNamed (folder, newName + LibraryPaths::playlistProjectExtension);
+        const bool sameFile = LibraryNames::isSameFile (newFile, oldFile);
+        if (LibraryNames::existsNoFollow (newFile) && ! sameFile)
+        {
+            messages.warning ("Playlist Rename",
+                              "Failed to rename the Playlist. Another Playlist '" + newName
+                                  + "' already exists.");
+            return oldFile;
+        }
 
-    auto renamed = playlist.clone();
-    renamed->playlistName = newName;
-    renamed->projectFile = newFile;
-    if (renamed->save() != FileResult::Success)
-    {
-        showFileErrorMessage (
-            FileResult::FileNotSaved, playlistErrorTitle, renamingText, newFile.getFullPathName());
-        return oldFile;
-    }
-    if (! sameFile && LibraryNames::existsNoFollow (oldFile))
-        removeProjectFile (oldFile, "Playlist Rename");
-    return newFile;
+        auto renamed = playlist.clone();
+        renamed->playlistName = newName;
+        renamed->projectFile = newFile;
+        if (renamed->save() != FileResult::Success)
+        {
+            messages.fileError (
+                FileResult::FileNotSaved, playlistErrorTitle, renamingText, newFile);
+            return oldFile;
+        }
+        if (! sameFile && LibraryNames::existsNoFollow (oldFile))
+            removeProjectFile (oldFile, "Playlist Rename", messages);
+        return newFile;
+    });
 }
 
 juce::File LibraryOperations::movePlaylistFile (const PlaylistProject& playlist,
                                                 const juce::File& target)
 {
-    const auto oldFile = playlist.projectFile;
-    if (! LibraryPaths::isRegularFile (oldFile) || ! target.isDirectory())
-    {
-        reportMissing (playlistErrorTitle, movingText, target.isDirectory() ? oldFile : target);
-        return {};
-    }
-    if (oldFile.getParentDirectory() == target)
-        return oldFile;
-    const auto newFile =
-        LibraryNames::makeUniqueFile (childFileNamed (target, oldFile.getFileName()));
-    auto moved = playlist.clone();
-    moved->playlistName = newFile.getFileNameWithoutExtension();
-    moved->projectFile = newFile;
-    if (moved->save() != FileResult::Success)
-    {
-        showFileErrorMessage (
-            FileResult::FileNotSaved, playlistErrorTitle, movingText, newFile.getFullPathName());
-        return {};
-    }
-    removeProjectFile (oldFile, "Playlist Move");
-    return newFile;
+    return underLock ([&] (Messages& messages) -> juce::File {
+        const auto oldFile = playlist.projectFile;
+        if (! LibraryPaths::isRegularFile (oldFile) || ! target.isDirectory())
+        {
+            messages.missing (
+                playlistErrorTitle, movingText, target.isDirectory() ? oldFile : target);
+            return {};
+        }
+        if (oldFile.getParentDirectory() == target)
+            return oldFile;
+        const auto newFile =
+            LibraryNames::makeUniqueFile (childFileNamed (target, oldFile.getFileName()));
+        auto moved = playlist.clone();
+        moved->playlistName = newFile.getFileNameWithoutExtension();
+        moved->projectFile = newFile;
+        if (moved->save() != FileResult::Success)
+        {
+            messages.fileError (FileResult::FileNotSaved, playlistErrorTitle, movingText, newFile);
+            return {};
+        }
+        removeProjectFile (oldFile, "Playlist Move", messages);
+        return newFile;
+    });
 }
 
 juce::File LibraryOperations::copyPlaylistFile (const PlaylistProject& playlist,
                                                 const juce::File& target)
 {
-    const auto oldFile = playlist.projectFile;
-    if (! LibraryPaths::isRegularFile (oldFile) || ! target.isDirectory())
-    {
-        reportMissing (playlistErrorTitle, savingText, target.isDirectory() ? oldFile : target);
-        return {};
-    }
-    const auto newFile =
-        LibraryNames::makeCopyFile (childFileNamed (target, oldFile.getFileName()));
-    auto copy = playlist.clone();
-    copy->playlistName = newFile.getFileNameWithoutExtension();
-    copy->projectFile = newFile;
-    if (copy->save() != FileResult::Success)
-    {
-        showFileErrorMessage (
-            FileResult::FileNotSaved, playlistErrorTitle, savingText, newFile.getFullPathName());
-        return {};
-    }
-    return newFile;
+    return underLock ([&] (Messages& messages) -> juce::File {
+        const auto oldFile = playlist.projectFile;
+        if (! LibraryPaths::isRegularFile (oldFile) || ! target.isDirectory())
+        {
+            messages.missing (
+                playlistErrorTitle, savingText, target.isDirectory() ? oldFile : target);
+            return {};
+        }
+        const auto newFile =
+            LibraryNames::makeCopyFile (childFileNamed (target, oldFile.getFileName()));
+        auto copy = playlist.clone();
+        copy->playlistName = newFile.getFileNameWithoutExtension();
+        copy->projectFile = newFile;
+        if (copy->save() != FileResult::Success)
+        {
+            messages.fileError (FileResult::FileNotSaved, playlistErrorTitle, savingText, newFile);
+            return {};
+        }
+        return newFile;
+    });
 }
 
 juce::File LibraryOperations::movePlaylist (const PlaylistProjectLibraryNode& node,
                                             const juce::File& targetFolder)
 {
-    Scope scope (collection);
-    const auto target = targetFolder, folder = node.file;
-    if (! node.isFolder())
-        return movePlaylistFile (*node.playlist->clone(), target);
-    if (refuseFolderIntoItself (folder, target, true))
-        return {};
-    return transferFolder (
-        folder,
-        target,
-        true,
-        juce::String ("*") + LibraryPaths::playlistProjectExtension,
-        [this] (const juce::File& file, const juce::File& into) {
-            PlaylistProject playlist (file, false);
-            return movePlaylistFile (playlist, into);
-        },
-        playlistErrorTitle);
+    return transferPlaylist (node, targetFolder, true);
 }
 
 juce::File LibraryOperations::copyPlaylist (const PlaylistProjectLibraryNode& node,
                                             const juce::File& targetFolder)
 {
-    Scope scope (collection);
-    const auto target = targetFolder, folder = node.file;
-    if (! node.isFolder())
-        return copyPlaylistFile (*node.playlist->clone(), target);
-    if (refuseFolderIntoItself (folder, target, false))
+    return transferPlaylist (node, targetFolder, false);
+}
+
+juce::File LibraryOperations::transferPlaylist (const PlaylistProjectLibraryNode& node,
+                                                const juce::File& targetFolder,
+                                                bool move)
+{
+    Scope scope;
+    const auto target = targetFolder;
+    const auto item = underLock ([&] (Messages&) { return copyOf (node); });
+    auto transferFile = [this, move] (const PlaylistProject& playlist, const juce::File& into) {
+        return move ? movePlaylistFile (playlist, into) : copyPlaylistFile (playlist, into);
+    };
+    if (item.project != nullptr)
+        return transferFile (*item.project, target);
+    if (refuseFolderIntoItself (item.file, target, move))
         return {};
     return transferFolder (
-        folder,
+        item.file,
         target,
-        false,
+        move,
         juce::String ("*") + LibraryPaths::playlistProjectExtension,
-        [this] (const juce::File& file, const juce::File& into) {
-            PlaylistProject playlist (file, false);
-            return copyPlaylistFile (playlist, into);
+        [&] (const juce::File& file, const juce::File& into) {
+            return transferFile (PlaylistProject (file, false), into);
         },
         playlistErrorTitle);
 }
 
 bool LibraryOperations::deletePlaylist (const PlaylistProjectLibraryNode& node, bool confirm)
 {
-    Scope scope (collection);
-    if (node.playlist == nullptr)
+    Scope scope;
+    juce::File file;
+    juce::String name;
+    auto stillThere = [&] (Messages& messages) {
+        return messages.fileFound (file, playlistErrorTitle, deletingText);
+    };
+    const bool proceed = underLock ([&] (Messages& messages) {
+        if (node.playlist == nullptr)
+            return false;
+        file = node.playlist->projectFile;
+        name = node.playlist->playlistName;
+        return stillThere (messages);
+    });
+    if (! proceed)
         return false;
-    const auto file = node.playlist->projectFile;
-    const auto name = node.playlist->playlistName;
-    if (! LibraryPaths::isRegularFile (file))
-    {
-        reportMissing (playlistErrorTitle, deletingText, file);
-        return false;
-    }
     if (confirm
         && ! UserPrompts::get().confirm ("Delete Playlist",
                                          "The Playlist '" + name + "' is about to be deleted.\n"
@@ -543,23 +744,12 @@ bool LibraryOperations::deletePlaylist (const PlaylistProjectLibraryNode& node, 
                                          "Yes, delete the Playlist",
                                          noCancel))
         return false;
-    return removeProjectFile (file, "Delete Playlist");
+    return underLock ([&] (Messages& messages) {
+        return stillThere (messages) && removeProjectFile (file, "Delete Playlist", messages);
+    });
 }
 
 //==============================================================================
-bool LibraryOperations::refuseFolderIntoItself (const juce::File& folder,
-                                                const juce::File& target,
-                                                bool move)
-{
-    if (! LibraryNames::isSelfOrInside (target, folder))
-        return false;
-    UserPrompts::get().showWarning (move ? "Folder Move" : "Folder Copy",
-                                    "The folder '" + folder.getFileName() + "' can't be "
-                                        + (move ? "moved" : "copied")
-                                        + " into itself or into one of its own sub-folders.");
-    return true;
-}
-
 juce::File LibraryOperations::transferFolder (const juce::File& folder,
                                               const juce::File& target,
                                               bool move,
@@ -568,28 +758,33 @@ juce::File LibraryOperations::transferFolder (const juce::File& folder,
                                               const juce::String& errorTitle)
 {
     const auto& text = move ? movingText : savingText;
-    if (! folder.isDirectory() || ! target.isDirectory())
-    {
-        reportMissing (errorTitle, text, folder.isDirectory() ? target : folder);
-        return {};
-    }
-    if (move && folder.getParentDirectory() == target)
-        return folder;
-
-    const auto wanted = childFileNamed (target, folder.getFileName());
-    const auto newFolder =
-        move ? LibraryNames::makeUniqueFolder (wanted) : LibraryNames::makeCopyFolder (wanted);
-    auto created = SafePath::createFolder (libraryRoot(), newFolder);
-    if (! created)
-    {
-        // The source stays untouched.
-        showFileErrorMessage (
-            FileResult::DirectoryNotCreated, errorTitle, text, newFolder.getFullPathName());
-        return {};
-    }
-
+    juce::File newFolder;
     juce::Array<juce::File> files, folders;
-    LibraryPaths::listFolder (folder, itemPattern, files, folders);
+    const auto early = underLock ([&] (Messages& messages) -> std::optional<juce::File> {
+        if (! folder.isDirectory() || ! target.isDirectory())
+        {
+            messages.missing (errorTitle, text, folder.isDirectory() ? target : folder);
+            return juce::File();
+        }
+        if (move && folder.getParentDirectory() == target)
+            return folder;
+        const auto wanted = childFileNamed (target, folder.getFileName());
+        newFolder =
+            move ? LibraryNames::makeUniqueFolder (wanted) : LibraryNames::makeCopyFolder (wanted);
+        if (! SafePath::createFolder (libraryRoot(), newFolder))
+        {
+            // The source stays untouched.
+            messages.fileError (FileResult::DirectoryNotCreated, errorTitle, text, newFolder);
+            return juce::File();
+        }
+        LibraryPaths::listFolder (folder, itemPattern, files, folders);
+        return std::nullopt;
+    });
+    if (early.has_value())
+        return *early;
+
+    // Each item goes as an operation of its own, which may ask about its playlists: no lock is
+    // held from one to the next.
     bool everyChild = true;
     for (const auto& file : files)
         everyChild = transferItem (file, newFolder) != juce::File() && everyChild;
@@ -599,136 +794,143 @@ juce::File LibraryOperations::transferFolder (const juce::File& folder,
                      && everyChild;
 
     if (move && everyChild)
-    {
-        auto removed = SafePath::remove (libraryRoot(), folder);
-        if (! removed)
-            UserPrompts::get().showWarning (errorTitle,
-                                            "Failed to delete the folder "
-                                                + folder.getFullPathName() + "\n" + removed.reason);
-    }
+        underLock ([&] (Messages& messages) {
+            auto removed = removeMovedFolder (folder, itemPattern, files, folders);
+            if (! removed)
+                messages.warning (errorTitle,
+                                  "Failed to delete the folder " + folder.getFullPathName() + "\n"
+                                      + removed.reason);
+            return removed.ok;
+        });
     return newFolder;
 }
 
 juce::File LibraryOperations::renameFolder (const juce::File& folderToRename,
                                             const juce::String& newName)
 {
-    Scope scope (collection);
+    Scope scope;
     const auto folder = folderToRename; // may be a node's own field, and nodes may go meanwhile
-    auto& prompts = UserPrompts::get();
-    if (! folder.isDirectory())
-    {
-        reportMissing ("Folder Rename", "Failed to rename the folder.", folder);
-        return folder;
-    }
-    if (newName == folder.getFileName())
-        return folder;
-    const auto parent = folder.getParentDirectory();
-    auto problem = LibraryNames::checkNewName (newName, parent, {});
-    if (problem.isNotEmpty())
-    {
-        prompts.showWarning ("Folder Rename", "Failed to rename the folder. " + problem);
-        return folder;
-    }
-    const auto newFolder = childFileNamed (parent, newName);
-    if (LibraryNames::existsNoFollow (newFolder) && ! LibraryNames::isSameFile (newFolder, folder))
-    {
-        prompts.showWarning ("Folder Rename",
-                             "Failed to rename the folder. Another folder '" + newName
-                                 + "' already exists.");
-        return folder;
-    }
+    const auto newFolder = childFileNamed (folder.getParentDirectory(), newName);
+    auto stillThere = [&] (Messages& messages) {
+        return messages.folderFound (folder, "Folder Rename", "Failed to rename the folder.");
+    };
+    auto nameFree = [&] (Messages& messages) {
+        if (! LibraryNames::existsNoFollow (newFolder)
+            || LibraryNames::isSameFile (newFolder, folder))
+            return true;
+        messages.warning ("Folder Rename",
+                          "Failed to rename the folder. Another folder '" + newName
+                              + "' already exists.");
+        return false;
+    };
 
-    auto users = getFolderUsers (folder);
+    juce::StringArray users;
+    const bool proceed = underLock ([&] (Messages& messages) {
+        if (! stillThere (messages) || newName == folder.getFileName())
+            return false;
+        auto problem = LibraryNames::checkNewName (newName, folder.getParentDirectory(), {});
+        if (problem.isNotEmpty())
+        {
+            messages.warning ("Folder Rename", "Failed to rename the folder. " + problem);
+            return false;
+        }
+        if (! nameFree (messages))
+            return false;
+        users = getFolderUsers (folder);
+        return true;
+    });
+    if (! proceed)
+        return folder;
+
     if (! users.isEmpty()
-        && ! prompts.confirm ("Rename folder",
-                              "The folder '" + folder.getFileName()
-                                  + "' contains songs used by the following Playlists:\n"
-                                  + users.joinIntoString ("\n")
-                                  + "\n\nRenaming this folder will break these Playlists.\n"
-                                  + "\nDo you confirm this folder renaming?",
-                              "Yes, rename the folder",
-                              noCancel))
+        && ! UserPrompts::get().confirm (
+            "Rename folder",
+            "The folder '" + folder.getFileName()
+                + "' contains songs used by the following Playlists:\n"
+                + users.joinIntoString ("\n")
+                + "\n\nRenaming this folder will break these Playlists.\n"
+                + "\nDo you confirm this folder renaming?",
+            "Yes, rename the folder",
+            noCancel))
         return folder;
 
-    if (! LibraryNames::renameNoReplace (folder, newFolder))
-    {
-        prompts.showWarning ("Folder Rename", "Failed to rename the folder.");
-        return folder;
-    }
-    return newFolder;
+    return underLock ([&] (Messages& messages) {
+        if (! stillThere (messages) || ! nameFree (messages))
+            return folder;
+        if (! LibraryNames::renameNoReplace (folder, newFolder))
+        {
+            messages.warning ("Folder Rename", "Failed to rename the folder.");
+            return folder;
+        }
+        return newFolder;
+    });
 }
 
 bool LibraryOperations::deleteFolder (const juce::File& folder,
                                       bool confirm,
-                                      const juce::StringArray& users,
+                                      bool withUsers,
                                       bool countHidden)
 {
-    auto& prompts = UserPrompts::get();
-    if (! folder.isDirectory())
-    {
-        reportMissing ("Delete folder", "Failed to delete the folder.", folder);
-        return false;
-    }
-    // The library itself is never deleted from here, only folders inside it.
-    if (! folder.isAChildOf (libraryRoot()))
-    {
-        prompts.showWarning ("Delete folder",
-                             "The folder " + folder.getFullPathName()
-                                 + " is not inside the Project Library.");
-        return false;
-    }
-
-    const auto name = folder.getFileName();
-    const juce::String withContent ("Yes, delete the folder and its content");
-    if (confirm)
-    {
-        bool yes = false;
-        if (! users.isEmpty())
-            yes = prompts.confirm ("Delete folder",
-                                   "The folder '" + name
-                                       + "' contains songs used by the following Playlists:\n"
-                                       + users.joinIntoString ("\n")
-                                       + "\n\nDeleting this folder will break these Playlists.\n"
-                                       + "\nDo you confirm this folder deletion?",
-                                   withContent,
-                                   noCancel);
-        else if (LibraryNames::folderHasContent (folder, countHidden))
-            yes = prompts.confirm ("Delete folder",
-                                   "The folder '" + name + "' is about to be deleted.\n"
-                                       + "\nWarning! This folder is not empty!\n"
-                                       + "\nDo you confirm this folder deletion?",
-                                   withContent,
-                                   noCancel);
-        else
-            yes = prompts.confirm ("Delete folder",
-                                   "The folder '" + name + "' is about to be deleted.\n"
-                                       + "\nDo you confirm this folder deletion?",
-                                   "Yes, delete the folder",
-                                   noCancel);
-        if (! yes)
+    auto stillThere = [&] (Messages& messages) {
+        return messages.folderFound (folder, "Delete folder", "Failed to delete the folder.");
+    };
+    juce::StringArray users;
+    bool hasContent = false;
+    const bool proceed = underLock ([&] (Messages& messages) {
+        if (withUsers)
+            users = getFolderUsers (folder);
+        if (! stillThere (messages))
             return false;
-    }
+        // The library itself is never deleted from here, only folders inside it.
+        if (! folder.isAChildOf (libraryRoot()))
+        {
+            messages.warning ("Delete folder",
+                              "The folder " + folder.getFullPathName()
+                                  + " is not inside the Project Library.");
+            return false;
+        }
+        hasContent = LibraryNames::folderHasContent (folder, countHidden);
+        return true;
+    });
+    if (! proceed)
+        return false;
 
-    auto outcome = SafePath::remove (libraryRoot(), folder);
-    if (! outcome)
-        prompts.showWarning ("Delete folder",
-                             "Failed to delete the folder " + folder.getFullPathName() + "\n"
-                                 + outcome.reason);
-    return outcome.ok;
+    const bool askedAsEmpty = confirm && users.isEmpty() && ! hasContent;
+    if (confirm && ! confirmFolderDeletion (folder.getFileName(), users, hasContent))
+        return false;
+
+    return underLock ([&] (Messages& messages) {
+        if (! stillThere (messages))
+            return false;
+        // The user agreed to delete an empty folder, not what arrived in it since.
+        if (askedAsEmpty && LibraryNames::folderHasContent (folder, countHidden))
+        {
+            messages.warning ("Delete folder",
+                              "Failed to delete the folder " + folder.getFullPathName()
+                                  + "\nIt is no longer empty.");
+            return false;
+        }
+        auto outcome = SafePath::remove (libraryRoot(), folder);
+        if (! outcome)
+            messages.warning ("Delete folder",
+                              "Failed to delete the folder " + folder.getFullPathName() + "\n"
+                                  + outcome.reason);
+        return outcome.ok;
+    });
 }
 
 bool LibraryOperations::deleteSongFolder (const SongProjectLibraryNode& node, bool confirm)
 {
-    Scope scope (collection);
-    const auto folder = node.file;
-    return deleteFolder (folder, confirm, getFolderUsers (folder), false);
+    Scope scope;
+    const auto folder = underLock ([&] (Messages&) { return node.file; });
+    return deleteFolder (folder, confirm, true, false);
 }
 
 bool LibraryOperations::deletePlaylistFolder (const PlaylistProjectLibraryNode& node, bool confirm)
 {
-    Scope scope (collection);
-    const auto folder = node.file;
-    return deleteFolder (folder, confirm, {}, true);
+    Scope scope;
+    const auto folder = underLock ([&] (Messages&) { return node.file; });
+    return deleteFolder (folder, confirm, false, true);
 }
 
 //==============================================================================

@@ -9,11 +9,16 @@
 
     A new file is always written before the old one is deleted, so a failed save changes nothing;
     deletions never follow a symbolic link out of the Project Library. An item that vanished from
-    disk since the last scan is reported, not acted on.
+    disk since the last scan, or while a question was open, is reported, not acted on; a moved
+    folder is deleted only when nothing arrived in it meanwhile, and a folder the user agreed to
+    delete as empty only while it still is.
 
-    Threads: message thread only. Each operation holds the library lock of the collection while
-    it runs (scans wait for it) and asks for a rescan (AllProjectCollection::refreshAll) when it
-    ends. */
+    Threads: message thread only. An operation runs in three steps: it copies what it needs (the
+    song or playlist, the playlists that use it, the names) under the library lock of the
+    collection, asks its questions with no lock held, then checks again that the items are still
+    where they were and changes the files under the lock. Every message is shown after the lock
+    is released: a popup runs a modal loop, and the scans on the job pool wait for this lock. Each
+    operation asks for a rescan (AllProjectCollection::refreshAll) when it ends. */
 class LibraryOperations final
 {
 public:
@@ -46,7 +51,8 @@ public:
 
     /** Adapts a song moved or copied to another device model: the synchronised units, the
         monitor levels across the Orvex boundary, and a warning listing what the new device
-        cannot play. Never stops the operation. */
+        cannot play. Never stops the operation. Shows its warning at once: call it with no lock
+        held. */
     static void reallocateSong (SongProject& song, int newDeviceModel);
 
     /** "- <name>" for every playlist of the device that contains the song. */
@@ -55,12 +61,16 @@ public:
     juce::StringArray getFolderUsers (const juce::File& folder);
 
 private:
-    struct Users;
-    struct Scope;
+    /** Runs one step under the library lock, then shows the messages it left. */
+    template <typename Step>
+    auto underLock (Step&& step);
 
-    void collectSongUsers (Users& users, int deviceModel, const SongProject& song);
-    bool updatePlaylists (Users& users, const juce::File& oldSongFile, const SongProject& song);
-
+    /** Moving or copying one song or playlist, or a folder of them item by item. */
+    juce::File
+    transferSong (const SongProjectLibraryNode& node, const juce::File& targetFolder, bool move);
+    juce::File transferPlaylist (const PlaylistProjectLibraryNode& node,
+                                 const juce::File& targetFolder,
+                                 bool move);
     juce::File moveSongFile (const SongProject& song, const juce::File& targetFolder);
     juce::File copySongFile (const SongProject& song, const juce::File& targetFolder);
     juce::File movePlaylistFile (const PlaylistProject& playlist, const juce::File& targetFolder);
@@ -74,11 +84,7 @@ private:
                                const juce::String& itemPattern,
                                const ItemTransfer& transferItem,
                                const juce::String& errorTitle);
-    bool refuseFolderIntoItself (const juce::File& folder, const juce::File& target, bool move);
-    bool deleteFolder (const juce::File& folder,
-                       bool confirm,
-                       const juce::StringArray& users,
-                       bool countHidden);
+    bool deleteFolder (const juce::File& folder, bool confirm, bool withUsers, bool countHidden);
 
     AllProjectCollection& collection;
 

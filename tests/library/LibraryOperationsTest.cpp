@@ -4,7 +4,10 @@
 #include "library/LibraryNames.h"
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -758,4 +761,330 @@ TEST_F (LibraryOperationsTest, MovingAUsedSongWithinItsDeviceRewritesThePlaylist
     EXPECT_FALSE (intro.exists());
     auto text = gig.loadFileAsString();
     EXPECT_TRUE (text.contains ("{$ProjectLib}/QuenA/Multitrack Songs/Sub/Intro.songprj")) << text;
+}
+
+namespace
+{
+/** Tells, from a second thread, whether the library lock is free whenever a question or a message
+    is put to the user, then hands it on to the scripted answers. The lock is recursive, so only
+    another thread can see that this one holds it. `duringQuestion` runs once inside the next
+    question, before it is answered: something a background job, or the user in another window,
+    could do while a popup runs its modal loop. */
+struct LockProbingPrompts final : public UserPrompts
+{
+    LockProbingPrompts (juce::CriticalSection& libraryLock, UserPrompts& answers)
+        : lock (libraryLock), next (answers)
+    {}
+
+    void showWarning (const juce::String& title, const juce::String& text) override
+    {
+        probe (title);
+        next.showWarning (title, text);
+    }
+
+    bool confirm (const juce::String& title,
+                  const juce::String& text,
+                  const juce::String& yesButton,
+                  const juce::String& noButton) override
+    {
+        probe (title);
+        if (auto hook = std::exchange (duringQuestion, nullptr))
+            hook();
+        return next.confirm (title, text, yesButton, noButton);
+    }
+
+    void probe (const juce::String& title)
+    {
+        bool isFree = false;
+        std::thread ([this, &isFree] {
+            isFree = lock.tryEnter();
+            if (isFree)
+                lock.exit();
+        }).join();
+        if (! isFree)
+            heldDuring.add (title);
+    }
+
+    juce::CriticalSection& lock;
+    UserPrompts& next;
+    std::function<void()> duringQuestion;
+    juce::StringArray heldDuring;
+};
+
+/** The library the question cases act on (all songs on Quen-A unless said otherwise). */
+struct SmallLibrary
+{
+    juce::File intro;      // used by Gig and by Spring/Rehearsal
+    juce::File set;        // a song folder holding Verse
+    juce::File verse;      // used by Gig
+    juce::File sub;        // an empty song folder
+    juce::File orvexSongs; // the Orvex songs section
+    juce::File live;       // an 88.2 kHz song in the Orvex section, used by no playlist
+    juce::File gig;        // a playlist
+    juce::File old;        // an empty playlist next to Gig
+    juce::File spring;     // a playlist folder holding Rehearsal
+};
+
+SongProjectLibraryNode::Ptr songItem (const juce::File& file)
+{
+    return file.isDirectory() ? new SongProjectLibraryNode (file)
+                              : new SongProjectLibraryNode (SongProject (file));
+}
+
+PlaylistProjectLibraryNode::Ptr playlistItem (const juce::File& file)
+{
+    return file.isDirectory() ? new PlaylistProjectLibraryNode (file)
+                              : new PlaylistProjectLibraryNode (PlaylistProject (file, false));
+}
+
+/** Every folder and file below the folder, a file with its text, sorted. */
+juce::StringArray treeOf (const juce::File& folder)
+{
+    juce::StringArray lines;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& file = entry.getFile();
+        lines.add (file.getRelativePathFrom (folder)
+                   + (entry.isDirectory() ? juce::String ("/") : "\n" + file.loadFileAsString()));
+    }
+    lines.sort (false);
+    return lines;
+}
+} // namespace
+
+/** The small library above, with every question answered yes and the library lock probed at
+    every question and message. */
+class LibraryOperationsPromptTest : public LibraryOperationsTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryOperationsTest::SetUp();
+        lib.intro = makeSong (songsOf (2), "Intro");
+        lib.set = songsOf (2).getChildFile ("Set");
+        lib.verse = makeSong (lib.set, "Verse");
+        lib.sub = songsOf (2).getChildFile ("Sub");
+        lib.sub.createDirectory();
+        lib.orvexSongs = songsOf (3);
+        lib.live = makeSong (lib.orvexSongs, "Live", { -12.0f }, 3);
+        lib.gig = makePlaylist (playlistsOf (2), "Gig", { lib.intro, lib.verse });
+        lib.old = makePlaylist (playlistsOf (2), "Old", {});
+        lib.spring = playlistsOf (2).getChildFile ("Spring");
+        makePlaylist (lib.spring, "Rehearsal", { lib.intro });
+        collection->scanNow();
+        probing = std::make_unique<LockProbingPrompts> (collection->getLock(), prompts);
+        UserPrompts::install (probing.get());
+        prompts.answers = std::deque<bool> (8, true);
+    }
+
+    SmallLibrary lib;
+    std::unique_ptr<LockProbingPrompts> probing;
+};
+
+struct LockCase
+{
+    const char* name;
+    std::function<void (LibraryOperations&, const SmallLibrary&)> run;
+    const char* title; // of the one question or message the user is shown
+};
+void PrintTo (const LockCase& c, std::ostream* os) { *os << c.name; }
+
+using Ops = LibraryOperations;
+using Lib = SmallLibrary;
+const LockCase lockCases[] = {
+    { "RenameSongUsedByPlaylists",
+      [] (Ops& ops, const Lib& lib) { ops.renameSong (*songItem (lib.intro), "Opener"); },
+      "Song Rename" },
+    { "RenameSongToAnInvalidName",
+      [] (Ops& ops, const Lib& lib) { ops.renameSong (*songItem (lib.intro), "a/b"); },
+      "Song Rename" },
+    { "RenameVanishedSong",
+      [] (Ops& ops, const Lib& lib) {
+          auto node = songItem (lib.intro);
+          lib.intro.deleteFile();
+          ops.renameSong (*node, "Opener");
+      },
+      "Song Project Error" },
+    { "MoveUsedSongWithinItsDevice",
+      [] (Ops& ops, const Lib& lib) { ops.moveSong (*songItem (lib.intro), lib.sub); },
+      "Song Move" },
+    { "MoveUsedSongToAnotherDevice",
+      [] (Ops& ops, const Lib& lib) { ops.moveSong (*songItem (lib.intro), lib.orvexSongs); },
+      "Impossible Song Move" },
+    { "MoveUnplayableSong",
+      [] (Ops& ops, const Lib& lib) { ops.moveSong (*songItem (lib.live), lib.sub); },
+      "Song Reallocation Warning" },
+    { "CopyUnplayableSong",
+      [] (Ops& ops, const Lib& lib) { ops.copySong (*songItem (lib.live), lib.sub); },
+      "Song Reallocation Warning" },
+    { "MoveFolderWithAUsedSong",
+      [] (Ops& ops, const Lib& lib) { ops.moveSong (*songItem (lib.set), lib.sub); },
+      "Song Move" },
+    { "DeleteUsedSong",
+      [] (Ops& ops, const Lib& lib) { ops.deleteSong (*songItem (lib.intro), true); },
+      "Song used by Playlist" },
+    { "RenamePlaylistOntoAnother",
+      [] (Ops& ops, const Lib& lib) { ops.renamePlaylist (*playlistItem (lib.gig), "Old"); },
+      "Playlist Rename" },
+    { "DeletePlaylist",
+      [] (Ops& ops, const Lib& lib) { ops.deletePlaylist (*playlistItem (lib.gig), true); },
+      "Delete Playlist" },
+    { "RenameFolderWithUsedSongs",
+      [] (Ops& ops, const Lib& lib) { ops.renameFolder (lib.set, "Show"); },
+      "Rename folder" },
+    { "DeleteSongFolderWithUsedSongs",
+      [] (Ops& ops, const Lib& lib) { ops.deleteSongFolder (*songItem (lib.set), true); },
+      "Delete folder" },
+    { "DeletePlaylistFolder",
+      [] (Ops& ops, const Lib& lib) {
+          ops.deletePlaylistFolder (*playlistItem (lib.spring), true);
+      },
+      "Delete folder" },
+};
+
+class LibraryOperationsLockTest : public LibraryOperationsPromptTest,
+                                  public ::testing::WithParamInterface<LockCase>
+{};
+
+// Regression: questions were asked while the operation held the library lock, so a scan on the
+// job pool finishing during the popup's modal loop waited on the message thread.
+TEST_P (LibraryOperationsLockTest, AsksWithTheLibraryUnlocked)
+{
+    const auto& c = GetParam();
+
+    c.run (*ops, lib);
+
+    ASSERT_EQ (prompts.shown.size(), 1u) << shownTexts().joinIntoString ("\n");
+    EXPECT_EQ (prompts.shown[0].title, c.title);
+    EXPECT_TRUE (probing->heldDuring.isEmpty())
+        << "asked under the library lock: " << probing->heldDuring.joinIntoString (", ");
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          LibraryOperationsLockTest,
+                          ::testing::ValuesIn (lockCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+struct VanishCase
+{
+    const char* name;
+    juce::File SmallLibrary::*vanishing; // removed while the question is open
+    std::function<bool (LibraryOperations&, const SmallLibrary&)> acted;
+    const char* title;
+    const char* text;
+};
+void PrintTo (const VanishCase& c, std::ostream* os) { *os << c.name; }
+
+const VanishCase vanishCases[] = {
+    { "RenameSong",
+      &Lib::intro,
+      [] (Ops& ops, const Lib& lib) {
+          return ops.renameSong (*songItem (lib.intro), "Opener") != lib.intro;
+      },
+      "Song Project Error",
+      "The following error occurred while renaming the project:" },
+    { "MoveSong",
+      &Lib::intro,
+      [] (Ops& ops, const Lib& lib) {
+          return ops.moveSong (*songItem (lib.intro), lib.sub) != juce::File();
+      },
+      "Song Project Error",
+      "The following error occurred while moving the project:" },
+    { "DeleteSong",
+      &Lib::intro,
+      [] (Ops& ops, const Lib& lib) { return ops.deleteSong (*songItem (lib.intro), true); },
+      "Song Project Error",
+      "The following error occurred while deleting the project:" },
+    { "DeletePlaylist",
+      &Lib::gig,
+      [] (Ops& ops, const Lib& lib) { return ops.deletePlaylist (*playlistItem (lib.gig), true); },
+      "Playlist Project Error",
+      "The following error occurred while deleting the project:" },
+    { "RenameFolder",
+      &Lib::set,
+      [] (Ops& ops, const Lib& lib) { return ops.renameFolder (lib.set, "Show") != lib.set; },
+      "Folder Rename",
+      "Failed to rename the folder." },
+    { "DeleteSongFolder",
+      &Lib::set,
+      [] (Ops& ops, const Lib& lib) { return ops.deleteSongFolder (*songItem (lib.set), true); },
+      "Delete folder",
+      "Failed to delete the folder." },
+    { "DeletePlaylistFolder",
+      &Lib::spring,
+      [] (Ops& ops, const Lib& lib) {
+          return ops.deletePlaylistFolder (*playlistItem (lib.spring), true);
+      },
+      "Delete folder",
+      "Failed to delete the folder." },
+};
+
+class LibraryOperationsVanishTest : public LibraryOperationsPromptTest,
+                                    public ::testing::WithParamInterface<VanishCase>
+{};
+
+// Regression: what was checked before the question was trusted after it, so a song deleted
+// meanwhile was still written under its new name and its playlists rewritten.
+TEST_P (LibraryOperationsVanishTest, ItemGoneDuringTheQuestionIsReportedNotActedOn)
+{
+    const auto& c = GetParam();
+    const auto gone = lib.*c.vanishing;
+    juce::StringArray treeWhenAnswered;
+    probing->duringQuestion = [&] {
+        ASSERT_TRUE (gone.deleteRecursively());
+        treeWhenAnswered = treeOf (projectLib);
+    };
+
+    EXPECT_FALSE (c.acted (*ops, lib));
+
+    ASSERT_FALSE (treeWhenAnswered.isEmpty()) << "no question was asked";
+    EXPECT_EQ (treeOf (projectLib), treeWhenAnswered);
+    const auto shown = shownTexts();
+    ASSERT_EQ (shown.size(), 2) << shown.joinIntoString ("\n");
+    EXPECT_EQ (shown[1],
+               juce::String (c.title) + " | " + c.text + "\nFile not found "
+                   + gone.getFullPathName());
+    EXPECT_TRUE (probing->heldDuring.isEmpty())
+        << "asked under the library lock: " << probing->heldDuring.joinIntoString (", ");
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          LibraryOperationsVanishTest,
+                          ::testing::ValuesIn (vanishCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+// Regression: moving a folder deleted the old folder with everything in it, even a song put
+// there while a question about one of the moved songs was open.
+TEST_F (LibraryOperationsPromptTest, FolderMoveKeepsWhatArrivedDuringAQuestion)
+{
+    probing->duringQuestion = [&] { makeSong (lib.set, "Newcomer"); };
+
+    const auto moved = ops->moveSong (*songItem (lib.set), lib.sub);
+
+    EXPECT_EQ (moved, lib.sub.getChildFile ("Set"));
+    EXPECT_EQ (fileNamesIn (moved), juce::StringArray ({ "Verse.songprj" }));
+    EXPECT_EQ (fileNamesIn (lib.set), juce::StringArray ({ "Newcomer.songprj" }));
+    const auto shown = shownTexts();
+    ASSERT_EQ (shown.size(), 2) << shown.joinIntoString ("\n");
+    EXPECT_TRUE (shown[0].startsWith ("Song Move | The Song 'Verse' is used by")) << shown[0];
+    EXPECT_EQ (shown[1],
+               "Song Project Error | Failed to delete the folder " + lib.set.getFullPathName()
+                   + "\nIt holds items that arrived while it was being moved.");
+}
+
+// Regression: the user agreed to delete an empty folder, and what was put in it before the
+// answer went with it.
+TEST_F (LibraryOperationsPromptTest, EmptyFolderFilledDuringTheQuestionIsKept)
+{
+    probing->duringQuestion = [&] { makeSong (lib.sub, "Late"); };
+
+    EXPECT_FALSE (ops->deleteSongFolder (*songItem (lib.sub), true));
+
+    EXPECT_EQ (fileNamesIn (lib.sub), juce::StringArray ({ "Late.songprj" }));
+    EXPECT_EQ (shownTexts(),
+               texts ({ "Delete folder | The folder 'Sub' is about to be deleted.\n\nDo you "
+                        "confirm this folder deletion? | Yes, delete the folder | No, cancel",
+                        "Delete folder | Failed to delete the folder " + lib.sub.getFullPathName()
+                            + "\nIt is no longer empty." }));
 }
