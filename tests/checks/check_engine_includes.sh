@@ -13,3 +13,22 @@ if grep -rnE "$pattern" "${engine_folders[@]}"; then
     exit 1
 fi
 echo "engine includes clean in: ${engine_folders[*]}"
+
+# The GUI's layers, lowest first: the widget kit (ui) knows nothing of the editors, the panels or
+# the application; the editors nothing of the panels or the application; the panels nothing of
+# the application.
+status=0
+check_layer()
+{
+    local folder="$1" forbidden="$2"
+    local layer_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"('"$forbidden"')/'
+    if grep -rnE "$layer_pattern" "$folder"; then
+        echo "Files of $folder/ above include a layer built on top of it."
+        status=1
+    fi
+}
+check_layer ui 'app|panels|editors'
+check_layer editors 'app|panels'
+check_layer panels 'app'
+[ "$status" -eq 0 ] && echo "GUI layers clean: ui, editors, panels"
+exit "$status"
