@@ -17,7 +17,7 @@ constexpr juce::int64 playlistBytes = 4096;
 // A set file names every channel and segment in a few kilobytes at most.
 constexpr juce::int64 setFileBytes = 4096;
 // The error context of an item the plan refused (the song job's own refusal is 0x20f).
-constexpr int refusedItemContext = 526;
+constexpr int refusedItemContext = 0x20e;
 
 /** The channels of the unit, as the device song is built for it: unit 0 and 1 get 0 .. L-1,
     unit u >= 2 gets L(u-1) .. Lu-1, L being the device's track limit at the song's rate. */

@@ -23,9 +23,9 @@ namespace
 {
 constexpr int blockFrames = ExportTask::blockFrames;
 /** The error context of a song with more tracks or channels than its device (or no device). */
-constexpr int refusedSongContext = 527;
+constexpr int refusedSongContext = 0x20f;
 /** The error context of a written file that reads back other than it was written. */
-constexpr int verifyContext = 534;
+constexpr int verifyContext = 0x216;
 
 /** A wav header can claim more data than the file holds (a copy cut short, a disk pulled
     while it was written). Our checked reader is limited to the data that is there, which
@@ -115,18 +115,18 @@ void Exportjob_Song::deletePreviousContent()
         // is nothing to wait for.
         if (setFile.exists())
         {
-            removeFromTarget (setFile, 513);
+            removeFromTarget (setFile, 0x201);
             juce::Thread::sleep (200);
         }
     }
     else if (reuseExistingAudio)
     {
-        removeFromTarget (setFile, 512);
+        removeFromTarget (setFile, 0x200);
         if (project->midiFile != juce::File())
             removeFromTarget (
                 childFileNamed (songFolder,
                                 ExportPaths::toDeviceName (project->midiFile.getFileName())),
-                512);
+                0x200);
     }
     else
     {
@@ -134,7 +134,7 @@ void Exportjob_Song::deletePreviousContent()
         // target refuses, and links inside it go as links.
         if (songFolder.exists())
         {
-            removeFromTarget (songFolder, 512);
+            removeFromTarget (songFolder, 0x200);
             juce::Thread::sleep (200);
         }
     }
@@ -167,7 +167,7 @@ void Exportjob_Song::runExport()
         *project, unit, needsResampling, firstChannel, errorCode, errorFile);
     if (song == nullptr)
     {
-        setError (errorCode, 528, errorFile);
+        setError (errorCode, 0x210, errorFile);
         return;
     }
     song->setFile = setFile;
@@ -199,13 +199,13 @@ void Exportjob_Song::runExport()
             auto source = sources.isEmpty() ? juce::File() : sources.getReference (0).file;
             int code = 0;
             juce::File file;
-            if (! createTargetFolder (songFolder, 544)
-                || ! checkTargetPath (setFile, ErrorCode::FileCreationError, 544))
+            if (! createTargetFolder (songFolder, 0x220)
+                || ! checkTargetPath (setFile, ErrorCode::FileCreationError, 0x220))
                 return;
             if (! copyFileWithProgress (source, setFile, code, file))
             {
                 if (code != ErrorCode::NoError)
-                    setError (code, 544, file);
+                    setError (code, 0x220, file);
             }
             else if (std::unique_ptr<juce::AudioFormatReader> r (AudioFile::CreateReader (source));
                      r != nullptr)
@@ -242,13 +242,13 @@ bool Exportjob_Song::measureExistingSegments()
         auto found = segments.find (n);
         if (found == segments.end())
         {
-            setError (ErrorCode::MissingFile, 528, song->getSegmentFile (n));
+            setError (ErrorCode::MissingFile, 0x210, song->getSegmentFile (n));
             return false;
         }
         std::unique_ptr<juce::AudioFormatReader> reader (AudioFile::CreateReader (found->second));
         if (reader == nullptr || reader->lengthInSamples <= 0)
         {
-            setError (ErrorCode::InvalidAudioFile, 528, found->second);
+            setError (ErrorCode::InvalidAudioFile, 0x210, found->second);
             return false;
         }
         song->addWaveFileSwitch (offset);
@@ -256,7 +256,7 @@ bool Exportjob_Song::measureExistingSegments()
     }
     if (segments.empty())
     {
-        setError (ErrorCode::MissingFile, 528, song->getSegmentFile (1));
+        setError (ErrorCode::MissingFile, 0x210, song->getSegmentFile (1));
         return false;
     }
     song->totalSampleCount = offset;
@@ -274,7 +274,7 @@ bool Exportjob_Song::prepareSources (int firstChannel)
         if (audio == nullptr || audio->getNumChannels() <= 0)
         {
             setError (ErrorCode::InvalidAudioFile,
-                      528,
+                      0x210,
                       track != nullptr ? track->audioFile : juce::File());
             return false;
         }
@@ -347,12 +347,12 @@ void Exportjob_Song::exportWithoutResampling()
         auto* reader = readers.add (createSourceReader (source.file).release());
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels)
         {
-            setError (ErrorCode::FileReadingError, 560, source.file);
+            setError (ErrorCode::FileReadingError, 0x230, source.file);
             return;
         }
         if (isShorterThanHeader (source.file, *reader))
         {
-            setError (ErrorCode::FileReadingError, 562, source.file);
+            setError (ErrorCode::FileReadingError, 0x232, source.file);
             return;
         }
         widest = juce::jmax (widest, (int) reader->numChannels);
@@ -362,11 +362,11 @@ void Exportjob_Song::exportWithoutResampling()
         sourceBits.push_back (reader != nullptr ? bitsOf (*reader) : 0);
     prepareReducers (sourceBits);
 
-    if (! createTargetFolder (songFolder, oneOutput ? 1042 : 1024))
+    if (! createTargetFolder (songFolder, oneOutput ? 0x412 : 0x400))
         return;
     if (! writeCompletionMarker (songFolder))
     {
-        setError (ErrorCode::FileCreationError, oneOutput ? 1042 : 1024, songFolder);
+        setError (ErrorCode::FileCreationError, oneOutput ? 0x412 : 0x400, songFolder);
         return;
     }
     progress ("Processing audio content...");
@@ -409,7 +409,7 @@ void Exportjob_Song::exportWithoutResampling()
             if (! readDirect (
                     readers.getUnchecked (ch), ch, p, *block->buffer, channelTable, bytes))
             {
-                setError (ErrorCode::FileReadingError, 561, sources.getReference (ch).file);
+                setError (ErrorCode::FileReadingError, 0x231, sources.getReference (ch).file);
                 delete block;
                 return;
             }
@@ -490,13 +490,13 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
     const auto header =
         MyAudioFormatWriter::createHeader (1, song->samplingRate, song->resolution, frames);
 
-    if (! createTargetFolder (file.getParentDirectory(), 1024)
-        || ! checkTargetPath (file, ErrorCode::FileCreationError, 1025))
+    if (! createTargetFolder (file.getParentDirectory(), 0x400)
+        || ! checkTargetPath (file, ErrorCode::FileCreationError, 0x401))
         return false;
     ExportFileStream out (file, 1 << 16);
     if (out.failedToOpen() || ! out.truncateToStart())
     {
-        setError (ErrorCode::FileCreationError, 1025, file);
+        setError (ErrorCode::FileCreationError, 0x401, file);
         return false;
     }
     // Verified files pass through this process so that what is written is also hashed.
@@ -506,12 +506,12 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
     auto in = sourceFile.createInputStream();
     if (in == nullptr || ! in->setPosition (dataStart))
     {
-        setError (ErrorCode::FileReadingError, 561, sourceFile);
+        setError (ErrorCode::FileReadingError, 0x231, sourceFile);
         return false;
     }
     if (! out.write (header.getData(), header.getSize()))
     {
-        setError (ErrorCode::FileWritingError, 1026, file);
+        setError (ErrorCode::FileWritingError, 0x402, file);
         return false;
     }
 
@@ -526,7 +526,7 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
         out.flush();
         if (out.getStatus().failed())
         {
-            setError (ErrorCode::FileWritingError, 1026, file);
+            setError (ErrorCode::FileWritingError, 0x402, file);
             return false;
         }
         const int inFd = ::open (sourceFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
@@ -561,12 +561,12 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
             return false;
         if (! in->setPosition (dataStart + done))
         {
-            setError (ErrorCode::FileReadingError, 561, sourceFile);
+            setError (ErrorCode::FileReadingError, 0x231, sourceFile);
             return false;
         }
         if (! out.setPosition ((juce::int64) header.getSize() + done))
         {
-            setError (ErrorCode::FileWritingError, 1026, file);
+            setError (ErrorCode::FileWritingError, 0x402, file);
             return false;
         }
     }
@@ -582,14 +582,14 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
         // A source cut short after it was checked is a read error, never a silent tail.
         if (in->read (chunk.get(), wanted) != wanted)
         {
-            setError (ErrorCode::FileReadingError, 561, sourceFile);
+            setError (ErrorCode::FileReadingError, 0x231, sourceFile);
             return false;
         }
         task->reportRead (wanted, millisecondsSince (start));
         start = juce::Time::getMillisecondCounterHiRes();
         if (! out.write (chunk.get(), (size_t) wanted))
         {
-            setError (ErrorCode::FileWritingError, 1026, file);
+            setError (ErrorCode::FileWritingError, 0x402, file);
             return false;
         }
         task->reportWrite (wanted, millisecondsSince (start));
@@ -600,7 +600,7 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
         out.writeByte (0);
     if (! out.finish())
     {
-        setError (ErrorCode::FileWritingError, 1026, file);
+        setError (ErrorCode::FileWritingError, 0x402, file);
         return false;
     }
     if (FileDigest digest; out.getDigest (digest))
@@ -666,7 +666,7 @@ void Exportjob_Song::exportWithResampling()
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels
             || isShorterThanHeader (source.file, *reader))
         {
-            setError (ErrorCode::FileReadingError, 576, source.file);
+            setError (ErrorCode::FileReadingError, 0x240, source.file);
             return;
         }
         const auto fileRate = reader->sampleRate;
@@ -682,7 +682,7 @@ void Exportjob_Song::exportWithResampling()
             std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
         if (readerSource == nullptr)
         {
-            setError (ErrorCode::FileReadingError, 577, source.file);
+            setError (ErrorCode::FileReadingError, 0x241, source.file);
             return;
         }
         auto resampler = std::make_unique<SoxrResamplingAudioSource> (
@@ -691,18 +691,18 @@ void Exportjob_Song::exportWithResampling()
         resampler->prepareToPlay (blockFrames, song->samplingRate);
         if (resampler->getLastError().isNotEmpty())
         {
-            setError (ErrorCode::FileReadingError, 578, source.file);
+            setError (ErrorCode::FileReadingError, 0x242, source.file);
             return;
         }
         channelSources.back() = std::move (resampler);
         buffers.back().setSize (fileChannels, blockFrames);
     }
 
-    if (! stereo && ! createTargetFolder (songFolder, oneOutput ? 1042 : 1024))
+    if (! stereo && ! createTargetFolder (songFolder, oneOutput ? 0x412 : 0x400))
         return;
     if (! stereo && ! writeCompletionMarker (songFolder))
     {
-        setError (ErrorCode::FileCreationError, oneOutput ? 1042 : 1024, songFolder);
+        setError (ErrorCode::FileCreationError, oneOutput ? 0x412 : 0x400, songFolder);
         return;
     }
     progress ("Processing audio content with resampling...");
@@ -731,7 +731,7 @@ void Exportjob_Song::exportWithResampling()
         for (auto ch : rendered)
             if (resampledReaders[(size_t) ch]->hasFailed())
             {
-                setError (ErrorCode::FileReadingError, 577, sources.getReference (ch).file);
+                setError (ErrorCode::FileReadingError, 0x241, sources.getReference (ch).file);
                 delete block;
                 return;
             }
@@ -745,7 +745,7 @@ void Exportjob_Song::exportWithResampling()
             if (! readDirect (
                     directReaders.getUnchecked (ch), ch, p, *block->buffer, channelTable, bytes))
             {
-                setError (ErrorCode::FileReadingError, 576, sources.getReference (ch).file);
+                setError (ErrorCode::FileReadingError, 0x240, sources.getReference (ch).file);
                 delete block;
                 return;
             }
@@ -768,13 +768,13 @@ void Exportjob_Song::finishSong()
         int code = 0;
         juce::File file;
         if (! checkTargetPath (
-                childFileNamed (songFolder, name), ErrorCode::FileCreationError, 529))
+                childFileNamed (songFolder, name), ErrorCode::FileCreationError, 0x211))
             return;
         if (! copyFileWithProgress (
                 project->midiFile, childFileNamed (songFolder, name), code, file))
         {
             if (code != ErrorCode::NoError)
-                setError (code, 529, file);
+                setError (code, 0x211, file);
             return;
         }
     }
@@ -785,7 +785,7 @@ void Exportjob_Song::finishSong()
     // right after must never hold a set file whose segments are cut short.
     if (! durability->syncAudio (stereo ? setFile : songFolder))
     {
-        setError (ErrorCode::FileWritingError, 531, stereo ? setFile : songFolder);
+        setError (ErrorCode::FileWritingError, 0x213, stereo ? setFile : songFolder);
         return;
     }
     if (stereo)
@@ -795,17 +795,17 @@ void Exportjob_Song::finishSong()
         return;
     }
     trace ("ExportJob_Song Save set");
-    if (! checkTargetPath (setFile, ErrorCode::FailedToSaveFile, 530))
+    if (! checkTargetPath (setFile, ErrorCode::FailedToSaveFile, 0x212))
         return;
     if (! song->saveSetFile (setFile))
     {
-        setError (ErrorCode::FailedToSaveFile, 530, setFile);
+        setError (ErrorCode::FailedToSaveFile, 0x212, setFile);
         return;
     }
     // Quen-A songs have no set file: their folder alone makes the song.
     if (model != DeviceModel::QuenA && ! durability->syncFile (setFile))
     {
-        setError (ErrorCode::FileWritingError, 532, setFile);
+        setError (ErrorCode::FileWritingError, 0x214, setFile);
         return;
     }
     // The song is read back before its marker goes: a song that is not what was written is
@@ -828,7 +828,7 @@ void Exportjob_Song::finishSong()
     // Only a complete song loses its marker, and the song counts as finished once that removal
     // is on the disk too.
     if (! removeCompletionMarker() || ! durability->syncFolder (songFolder))
-        setError (ErrorCode::FileWritingError, 533, songFolder);
+        setError (ErrorCode::FileWritingError, 0x215, songFolder);
 }
 
 bool Exportjob_Song::closeWriters()
@@ -838,7 +838,7 @@ bool Exportjob_Song::closeWriters()
     {
         if (w->isOpen() && ! w->close())
         {
-            setError (ErrorCode::FileWritingError, oneOutput ? 1044 : 1026, w->getFile());
+            setError (ErrorCode::FileWritingError, oneOutput ? 0x414 : 0x402, w->getFile());
             ok = false;
         }
         keepDigest (*w);
@@ -882,7 +882,7 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
     {
         if (! writer.close())
         {
-            setError (ErrorCode::FileWritingError, 1044, writer.getFile());
+            setError (ErrorCode::FileWritingError, 0x414, writer.getFile());
             return;
         }
         keepDigest (writer);
@@ -890,14 +890,14 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
     if (! writer.isOpen())
     {
         juce::File file;
-        int folderContext = 1040, writerContext = 1041;
+        int folderContext = 0x410, writerContext = 0x411;
         if (block.stereo)
             file = setFile;
         else
         {
             file = song->getSegmentFile (song->addWaveFileSwitch (block.position));
-            folderContext = 1042;
-            writerContext = 1043;
+            folderContext = 0x412;
+            writerContext = 0x413;
         }
         if (! createTargetFolder (file.getParentDirectory(), folderContext)
             || ! checkTargetPath (file, ErrorCode::FileCreationError, writerContext))
@@ -911,7 +911,7 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
     auto start = juce::Time::getMillisecondCounterHiRes();
     if (! writer.write (buffer.getArrayOfReadPointers(), n))
     {
-        setError (ErrorCode::FileWritingError, 1044, writer.getFile());
+        setError (ErrorCode::FileWritingError, 0x414, writer.getFile());
         return;
     }
     task->reportWrite ((juce::int64) numChannels * n * song->resolution / 8,
@@ -933,19 +933,19 @@ void Exportjob_Song::writePerTrack (ExportWriteThreadPoolJob& block)
         const auto& file = trackFiles.getReference (i);
         if (! writer.isOpen())
         {
-            if (! createTargetFolder (file.getParentDirectory(), 1024)
-                || ! checkTargetPath (file, ErrorCode::FileCreationError, 1025))
+            if (! createTargetFolder (file.getParentDirectory(), 0x400)
+                || ! checkTargetPath (file, ErrorCode::FileCreationError, 0x401))
                 return;
             if (! writer.open (file, 1, song->samplingRate, song->resolution))
             {
-                setError (ErrorCode::FileCreationError, 1025, file);
+                setError (ErrorCode::FileCreationError, 0x401, file);
                 return;
             }
         }
         const int* channel = buffer.getReadPointer (i);
         if (! writer.write (&channel, n))
         {
-            setError (ErrorCode::FileWritingError, 1026, file);
+            setError (ErrorCode::FileWritingError, 0x402, file);
             return;
         }
     }

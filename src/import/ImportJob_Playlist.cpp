@@ -125,14 +125,14 @@ void ImportJob_Playlist::runImport (ImportTask& task)
     auto list = createPlaylistProject();
     if (list == nullptr)
     {
-        setError (ErrorCode::FailedToImport, 2065, node != nullptr ? node->file : juce::File());
+        setError (ErrorCode::FailedToImport, 0x811, node != nullptr ? node->file : juce::File());
         return;
     }
     juce::ignoreUnused (session);
     if (auto place = prepareFile (playlistFile); ! place)
-        setError (ErrorCode::FileWritingError, 2064, place.at);
+        setError (ErrorCode::FileWritingError, 0x810, place.at);
     else if (list->save() != FileResult::Success)
-        setError (ErrorCode::FileWritingError, 2064, playlistFile);
+        setError (ErrorCode::FileWritingError, 0x810, playlistFile);
     else
         addWrittenFile (playlistFile);
 }
