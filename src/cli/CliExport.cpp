@@ -47,7 +47,7 @@ int modelFromArgument (const juce::String& text)
 struct ExportRequest
 {
     juce::File target;
-    int model = 0, mode = ExportPlanning::quickExport, unit = 0;
+    int model = DeviceModel::None, mode = ExportPlanning::quickExport, unit = 0;
     juce::OwnedArray<SongProject> songs;
     juce::OwnedArray<PlaylistProject> playlists;
     juce::Array<std::pair<bool, int>> order; // (is song, index) in argument order

@@ -38,7 +38,8 @@ public:
     juce::String getResultText() const { return resultText; }
 
     /** Copies a file in 1 MiB chunks with progress and throughput. False with an error code and
-        file on failure; false with code 0 when the task was cancelled. Never overwrites. */
+        file on failure; false with ErrorCode::NoError when the task was cancelled. Never
+        overwrites. */
     bool copyFileWithProgress (const juce::File& source,
                                const juce::File& destination,
                                int& errorCode,

@@ -140,7 +140,9 @@ juce::String ExportPlanItem::getName() const
 
 int ExportPlanItem::getProjectType() const
 {
-    return song != nullptr ? song->songType : playlist != nullptr ? playlist->projectType : 0;
+    if (song != nullptr)
+        return song->songType;
+    return playlist != nullptr ? playlist->projectType : ProjectType::Undefined;
 }
 
 ExportPlanning::ExportPlanning (
@@ -427,7 +429,7 @@ juce::String ExportPlanning::getStatusLabel (int status)
 {
     static const char* labels[] = { "",           "Overwrite", "Quick Export",
                                     "New Export", "Error",     "Sync Error" };
-    return juce::isPositiveAndBelow (status, 6) ? labels[status] : "";
+    return juce::isPositiveAndBelow (status, (int) std::size (labels)) ? labels[status] : "";
 }
 
 juce::String ExportPlanning::getStatusMessage (int status)
@@ -440,7 +442,7 @@ juce::String ExportPlanning::getStatusMessage (int status)
         "This item is not matching the current Export Mode requirements.",
         "This item is not matching the current Synched Disk Mode requirements."
     };
-    return juce::isPositiveAndBelow (status, 6) ? messages[status] : "";
+    return juce::isPositiveAndBelow (status, (int) std::size (messages)) ? messages[status] : "";
 }
 
 juce::String ExportPlanning::getToolTip (const ExportPlanItem& item)

@@ -86,7 +86,7 @@ std::unique_ptr<PlaylistProject> ImportJob_Playlist::createPlaylistProject() con
     auto& device = *node->playlist;
     const int model = device.targetDevice;
     int type = device.contentType;
-    if (model == DeviceModel::Orvex && type != 0)
+    if (model == DeviceModel::Orvex && type != ProjectType::Undefined)
         type = ProjectType::Playlist;
     if (type != ProjectType::StereoPlaylist && type != ProjectType::MultitrackPlaylist
         && type != ProjectType::Playlist)
