@@ -14,10 +14,8 @@
 #include "core/Vocabulary.h"
 #include <map>
 
-#if JUCE_LINUX
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 namespace
 {
@@ -516,7 +514,6 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
     }
 
     juce::int64 done = 0;
-#if JUCE_LINUX
     if (! hashed)
     {
         // Where both files allow it the kernel copies the data without passing it through this
@@ -570,7 +567,6 @@ bool Exportjob_Song::copyTrackData (int channel, juce::int64 dataStart, juce::in
             return false;
         }
     }
-#endif
 
     juce::HeapBlock<char> chunk (copyChunkBytes);
     while (done < dataBytes)
