@@ -83,7 +83,6 @@ public:
         when the export started. Jobs start with their item's content folder as root; the
         planning gives them the target's. */
     void setTargetRoot (const juce::File& root);
-    juce::File getTargetRoot() const { return rootFolder; }
     /** Remembers which file system holds the target; the task calls it as the export starts. */
     void noteTargetFileSystem();
 

@@ -88,13 +88,6 @@ void LibraryOperations::collectSongUsers (Users& users, int deviceModel, const S
                 users.add (*child->playlist);
 }
 
-juce::StringArray LibraryOperations::getSongUsers (int deviceModel, const SongProject& song)
-{
-    Users users;
-    collectSongUsers (users, deviceModel, song);
-    return users.lines;
-}
-
 juce::StringArray LibraryOperations::getFolderUsers (const juce::File& folder)
 {
     const juce::ScopedLock sl (collection.getLock());
