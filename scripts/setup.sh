@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared by ./run and ./test: installs the Debian packages that are missing, then configures and
-# builds Release into build/. Sourced, so the caller keeps its options.
+# builds Release into a build folder (./run: build/, ./test: build/ and build-test/). Sourced, so
+# the caller keeps its options.
 
 PLEXA2_PACKAGES=(
     build-essential cmake pkg-config ccache
@@ -32,9 +33,11 @@ plexa2_install_packages()
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# plexa2_build DIR [CMAKE OPTIONS...]: configures Release into DIR with the options and builds it.
 plexa2_build()
 {
-    local build_dir="${PLEXA2_BUILD_DIR:-build}"
+    local build_dir="$1"
+    shift
     export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
     cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" || return 1
     cmake --build "$build_dir" -j "$(nproc)"

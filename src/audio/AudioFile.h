@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Vocabulary.h"
 #include <atomic>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
@@ -97,8 +98,8 @@ public:
     ~AudioFile() override;
 
     /** The shared view of `file`; never null. A file that cannot be opened as wav gives an
-       AudioFile with length 0, sample rate 0, sample-rate code 6, resolution 0, no channels and no
-       markers, which is not cached (a later call tries again). Thread-safe. */
+       AudioFile with length 0, sample rate 0, SampleRateCode::Other, resolution 0, no channels and
+       no markers, which is not cached (a later call tries again). Thread-safe. */
     static Ptr Load (const juce::File& file);
 
     /** True when the wav format accepts the file name (".wav", ".bwf") and something exists at
@@ -143,7 +144,7 @@ private:
     juce::File file;
     juce::int64 lengthInSamples = 0;
     int sampleRate = 0;
-    int sampleRateCode = 6;
+    int sampleRateCode = SampleRateCode::Other;
     int bitsPerSample = 0;
     int numChannels = 0;
     juce::Array<juce::int64> markers;

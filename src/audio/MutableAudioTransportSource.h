@@ -41,7 +41,6 @@ public:
     double getLengthInSeconds() const;
 
     void setGain (float newGain) noexcept { gain = newGain; }
-    float getGain() const noexcept { return gain; }
 
     void setNextReadPosition (juce::int64 newPosition) override;
     juce::int64 getNextReadPosition() const override;

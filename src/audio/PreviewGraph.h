@@ -63,7 +63,6 @@ public:
     /** Makes the mixer the player's source and the player the device's callback. */
     void attach (juce::AudioDeviceManager& deviceManager);
     void detach();
-    bool isAttached() const noexcept { return attachedTo != nullptr; }
 
     void start();
     /** Each transport fades out on the next device block; call it while attached. */
@@ -76,10 +75,8 @@ public:
     double getLength() const;
 
     MyMixerAudioSource& getMixer() noexcept { return mixer; }
-    juce::AudioSourcePlayer& getPlayer() noexcept { return player; }
     int getNumTracks() const noexcept { return (int) tracks.size(); }
     const Track& getTrack (int index) const { return *tracks[(size_t) index]; }
-    double getDeviceSampleRate() const noexcept { return deviceRate; }
 
 private:
     std::unique_ptr<Track> makeTrack (const TrackSource& source,

@@ -28,7 +28,6 @@ public:
 
     /** Input rate / output rate; takes effect at the next prepareToPlay. Not negative. */
     void setResamplingRatio (double samplesInPerOutputSample);
-    double getResamplingRatio() const noexcept { return ratio; }
 
     /** An empty string, or libsoxr's text for why the converters could not be made; then the
         source plays silence. */

@@ -78,7 +78,7 @@ bool CliContext::applyCommonOptions()
         for (auto key : juce::StringArray::fromTokens (enable, ",", {}))
         {
             auto model = deviceModelFromKey (key.trim());
-            if (model == 0)
+            if (model == DeviceModel::None)
             {
                 err ("plexa2-cli: unknown device model '" + key.trim()
                      + "' (use Quen-A, Quen-B, Orvex, Zentrix)");
@@ -86,7 +86,7 @@ bool CliContext::applyCommonOptions()
             }
             models.add (model);
         }
-        for (int model = 1; model <= 4; ++model)
+        for (int model = DeviceModel::QuenB; model <= DeviceModel::Zentrix; ++model)
             Settings::setDeviceEnabled (models.contains (model), model);
     }
     return true;

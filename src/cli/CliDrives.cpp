@@ -21,7 +21,7 @@ int runDrives (CliContext& context)
     if (! context.getArgs().isEmpty())
     {
         CliContext::err ("usage: plexa2-cli drives [--json]");
-        return 2;
+        return CliContext::exitBadInput;
     }
 
     PnPDetector detector;
@@ -35,7 +35,7 @@ int runDrives (CliContext& context)
     if (! waiter.heard)
     {
         CliContext::err ("plexa2-cli: the drive scan did not finish (a drive does not answer)");
-        return 1;
+        return CliContext::exitItemFailed;
     }
 
     auto& drives = detector.getDrives();
@@ -55,18 +55,18 @@ int runDrives (CliContext& context)
         auto* result = new juce::DynamicObject();
         result->setProperty ("drives", list);
         CliContext::out (juce::JSON::toString (juce::var (result), true));
-        return 0;
+        return CliContext::exitOk;
     }
 
     if (drives.isEmpty())
     {
         CliContext::out ("No drives found.");
-        return 0;
+        return CliContext::exitOk;
     }
     CliContext::out ("NAME\tROOT\tPRESENT\tFILE SYSTEM\tCANDIDATE");
     for (auto* drive : drives)
         CliContext::out (drive->displayName + "\t" + drive->root.getFullPathName() + "\t"
                          + yesNo (drive->present) + "\t" + drive->fileSystem + "\t"
                          + yesNo (PnPDetector::isCandidateTarget (*drive)));
-    return 0;
+    return CliContext::exitOk;
 }

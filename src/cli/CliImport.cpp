@@ -110,10 +110,13 @@ int runImport (CliContext& context)
     const juce::String usage =
         "usage: plexa2-cli import --source DIR [--session NAME] [--audio-dest DIR] [--split-markers] "
         "[--max-size 1|2|3|4] [--sync-mode 0|1|2] [--no-project] ITEM...";
-    int maxSize = 1, syncMode = 0;
+    int maxSize = 1, syncMode = ImportJob_MTSong::unitModeNotChosen;
     if (! context.checkNoOptionsLeft() || items.isEmpty() || sourceText.isEmpty()
         || ! parseChoice (maxSizeText, 1, 4, maxSize)
-        || ! parseChoice (syncModeText, 0, 2, syncMode))
+        || ! parseChoice (syncModeText,
+                          ImportJob_MTSong::unitModeNotChosen,
+                          ImportJob_MTSong::separateUnits,
+                          syncMode))
     {
         CliContext::err (usage);
         return CliContext::exitBadInput;

@@ -44,12 +44,12 @@ int run (juce::StringArray args)
     if (args.isEmpty() || args.contains ("--help") || args.contains ("-h"))
     {
         printHelp();
-        return args.isEmpty() ? 2 : 0;
+        return args.isEmpty() ? CliContext::exitBadInput : CliContext::exitOk;
     }
     if (args.contains ("--version"))
     {
         CliContext::out (juce::String ("plexa2-cli ") + PLEXA2_VERSION_TEXT);
-        return 0;
+        return CliContext::exitOk;
     }
 
     // The command is the first argument that is not an option or an option's value.
@@ -71,7 +71,7 @@ int run (juce::StringArray args)
     if (commandIndex < 0)
     {
         CliContext::err ("plexa2-cli: no command given (see --help)");
-        return 2;
+        return CliContext::exitBadInput;
     }
 
     auto name = args[commandIndex];
@@ -87,7 +87,7 @@ int run (juce::StringArray args)
         }
     }
     CliContext::err ("plexa2-cli: unknown command '" + CliText::escape (name) + "' (see --help)");
-    return 2;
+    return CliContext::exitBadInput;
 }
 } // namespace
 

@@ -7,7 +7,7 @@
     permissions (FAT refuses that). Threads: the calling job's thread. */
 struct ChunkedFileCopy
 {
-    /** Asked before each chunk; true stops the copy (reported with code 0). */
+    /** Asked before each chunk; true stops the copy (reported with ErrorCode::NoError). */
     std::function<bool()> shouldStop;
     /** Told once the destination exists, so a caller can count it as written. */
     std::function<void (const juce::File&)> destinationCreated;
@@ -18,8 +18,9 @@ struct ChunkedFileCopy
     /** Buffer size of the output stream. */
     size_t outputBufferSize = 0;
 
-    /** False on failure with the error code (3 destination exists, 4 reading, 5 writing) and the
-        file concerned; false with code 0 when stopped. */
+    /** False on failure with the error code (ErrorCode::FileAlreadyExists for the destination,
+        FileReadingError, FileWritingError) and the file concerned; false with
+        ErrorCode::NoError when stopped. */
     bool copy (const juce::File& source,
                const juce::File& destination,
                int& errorCode,

@@ -1,5 +1,6 @@
 #include "FileFunctions.h"
 #include "UserPrompts.h"
+#include "Vocabulary.h"
 
 bool createDirectoryRecursively (const juce::File& dir, bool silent)
 {
@@ -25,13 +26,13 @@ void showFileErrorMessage (int kind,
     juce::String detail;
     switch (kind)
     {
-        case 1:
+        case FileResult::DirectoryNotCreated:
             detail = "Failed to create directory " + path;
             break;
-        case 2:
+        case FileResult::FileNotSaved:
             detail = "Failed to save file " + path;
             break;
-        case 3:
+        case FileResult::FileNotFound:
             detail = "File not found " + path;
             break;
         default:

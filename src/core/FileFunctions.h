@@ -6,8 +6,8 @@
     titled "Error". Message thread only when not silent. */
 bool createDirectoryRecursively (const juce::File& dir, bool silent);
 
-/** Shows the message for a file result code (1 directory, 2 save, 3 not found); other codes show
-    nothing. Message thread only. */
+/** Shows the message for a file result code (FileResult::DirectoryNotCreated, FileNotSaved,
+    FileNotFound); other codes show nothing. Message thread only. */
 void showFileErrorMessage (int kind,
                            const juce::String& title,
                            const juce::String& text,

@@ -1,6 +1,7 @@
 #include "Settings.h"
 #include "GlobalNotifier.h"
 #include "SafeXml.h"
+#include "Vocabulary.h"
 #include "core/ChildFile.h"
 
 namespace
@@ -325,7 +326,7 @@ void setExportPanelSelectedTargetLocation (const juce::String& location)
 
 int getExportPanelSelectedDeviceType()
 {
-    return settings().getIntValue ("ExportPanelSelectedDeviceType", 0);
+    return settings().getIntValue ("ExportPanelSelectedDeviceType", DeviceModel::None);
 }
 
 void setExportPanelSelectedDeviceType (int model)

@@ -295,13 +295,19 @@ int getMaxChannelCount (int model, int sampleRateCode)
         case DeviceModel::QuenA:
             return 16;
         case DeviceModel::Orvex:
-            if (sampleRateCode == 1 || sampleRateCode == 2 || sampleRateCode == 5)
+            // Code 5 has no rate of its own (so no name); it counts with the base rates.
+            if (sampleRateCode == SampleRateCode::SR44100
+                || sampleRateCode == SampleRateCode::SR48000 || sampleRateCode == 5)
                 return 24;
-            if (sampleRateCode == 3 || sampleRateCode == 4)
+            if (sampleRateCode == SampleRateCode::SR88200
+                || sampleRateCode == SampleRateCode::SR96000)
                 return 8;
             return 0;
         case DeviceModel::Zentrix:
-            return (sampleRateCode >= 1 && sampleRateCode <= 5) ? 32 : 0;
+            return (sampleRateCode >= SampleRateCode::SR44100
+                    && sampleRateCode < SampleRateCode::Other)
+                       ? 32
+                       : 0;
         default:
             return 0;
     }

@@ -1,14 +1,11 @@
 #include "ExportDurability.h"
 
-#if JUCE_LINUX
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 namespace
 {
-#if JUCE_LINUX
 /** Opens a path read-only, runs one sync call on it, and tells whether both worked. */
 template <typename SyncCall>
 bool syncPath (const juce::File& path, int flags, SyncCall&& call)
@@ -19,12 +16,10 @@ bool syncPath (const juce::File& path, int flags, SyncCall&& call)
     const bool ok = call (fd) == 0;
     return (::close (fd) == 0) && ok;
 }
-#endif
 } // namespace
 
 bool ExportDurability::syncAudio (const juce::File& location)
 {
-#if JUCE_LINUX
     // One fdatasync per file rather than one syncfs of the disk: on a FUSE disk (the FAT32
     // image of the tests, NTFS or exFAT through FUSE) syncfs never reaches the program that
     // holds the data, fdatasync does; on the FUSE FAT32 image the 24 files of a song cost
@@ -36,33 +31,19 @@ bool ExportDurability::syncAudio (const juce::File& location)
         if (! syncPath (entry.getFile(), 0, [] (int fd) { return ::fdatasync (fd); }))
             return false;
     return location.isDirectory();
-#else
-    juce::ignoreUnused (location);
-    return true;
-#endif
 }
 
 bool ExportDurability::syncFile (const juce::File& file)
 {
-#if JUCE_LINUX
     return syncPath (file, 0, [] (int fd) { return ::fsync (fd); });
-#else
-    juce::ignoreUnused (file);
-    return true;
-#endif
 }
 
 bool ExportDurability::syncFolder (const juce::File& folder)
 {
-#if JUCE_LINUX
     // Some file systems cannot sync a folder on its own (EINVAL): their entries go with the data.
     return syncPath (folder, O_DIRECTORY, [] (int fd) {
         return (::fsync (fd) == 0 || errno == EINVAL) ? 0 : -1;
     });
-#else
-    juce::ignoreUnused (folder);
-    return true;
-#endif
 }
 
 ExportDurability& ExportDurability::getDefault()

@@ -38,7 +38,8 @@ public:
     juce::String getResultText() const { return resultText; }
 
     /** Copies a file in 1 MiB chunks with progress and throughput. False with an error code and
-        file on failure; false with code 0 when the task was cancelled. Never overwrites. */
+        file on failure; false with ErrorCode::NoError when the task was cancelled. Never
+        overwrites. */
     bool copyFileWithProgress (const juce::File& source,
                                const juce::File& destination,
                                int& errorCode,
@@ -82,7 +83,6 @@ public:
         when the export started. Jobs start with their item's content folder as root; the
         planning gives them the target's. */
     void setTargetRoot (const juce::File& root);
-    juce::File getTargetRoot() const { return rootFolder; }
     /** Remembers which file system holds the target; the task calls it as the export starts. */
     void noteTargetFileSystem();
 

@@ -18,7 +18,7 @@ constexpr juce::int64 playlistBytes = 4096;
 // A set file names every channel and segment in a few kilobytes at most.
 constexpr juce::int64 setFileBytes = 4096;
 // The error context of an item the plan refused (the song job's own refusal is 0x20f).
-constexpr int refusedItemContext = 526;
+constexpr int refusedItemContext = 0x20e;
 
 juce::int64 headerBytes (int channels, int rate, int bits)
 {
@@ -121,7 +121,9 @@ juce::String ExportPlanItem::getName() const
 
 int ExportPlanItem::getProjectType() const
 {
-    return song != nullptr ? song->songType : playlist != nullptr ? playlist->projectType : 0;
+    if (song != nullptr)
+        return song->songType;
+    return playlist != nullptr ? playlist->projectType : ProjectType::Undefined;
 }
 
 ExportPlanning::ExportPlanning (
@@ -383,7 +385,7 @@ juce::String ExportPlanning::getStatusLabel (int status)
 {
     static const char* labels[] = { "",           "Overwrite", "Quick Export",
                                     "New Export", "Error",     "Sync Error" };
-    return juce::isPositiveAndBelow (status, 6) ? labels[status] : "";
+    return juce::isPositiveAndBelow (status, (int) std::size (labels)) ? labels[status] : "";
 }
 
 juce::String ExportPlanning::getStatusMessage (int status)
@@ -396,7 +398,7 @@ juce::String ExportPlanning::getStatusMessage (int status)
         "This item is not matching the current Export Mode requirements.",
         "This item is not matching the current Synched Disk Mode requirements."
     };
-    return juce::isPositiveAndBelow (status, 6) ? messages[status] : "";
+    return juce::isPositiveAndBelow (status, (int) std::size (messages)) ? messages[status] : "";
 }
 
 juce::String ExportPlanning::getToolTip (const ExportPlanItem& item)

@@ -13,7 +13,7 @@ struct ExportPlanItem
     std::shared_ptr<PlaylistProject> playlist; // or a playlist item
     bool isAutoplayCopy = false;               // the auto-playlist's second target
     juce::File targetFile;                     // set file, wav file or .play file
-    int status = 0;                            // 0 none, 1 Overwrite ... 5 Sync Error
+    int status = 0;                            // an ExportPlanning::Status, none (0) at first
     juce::String note;
     juce::StringArray messages;
     juce::int64 bytes = 0;

@@ -118,12 +118,12 @@ void ExportTrackCopier::copyAtSongRate()
         auto* reader = readers.add (createSourceReader (source.file).release());
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels)
         {
-            job.setError (ErrorCode::FileReadingError, 560, source.file);
+            job.setError (ErrorCode::FileReadingError, 0x230, source.file);
             return;
         }
         if (isShorterThanHeader (source.file, *reader))
         {
-            job.setError (ErrorCode::FileReadingError, 562, source.file);
+            job.setError (ErrorCode::FileReadingError, 0x232, source.file);
             return;
         }
         widest = juce::jmax (widest, (int) reader->numChannels);
@@ -133,7 +133,7 @@ void ExportTrackCopier::copyAtSongRate()
         sourceBits.push_back (reader != nullptr ? bitsOf (*reader) : 0);
     prepareReducers (sourceBits);
 
-    const int folderContext = request.oneOutput ? 1042 : 1024;
+    const int folderContext = request.oneOutput ? 0x412 : 0x400;
     if (! job.createTargetFolder (request.songFolder, folderContext))
         return;
     if (! job.writeCompletionMarker (request.songFolder))
@@ -182,7 +182,7 @@ void ExportTrackCopier::copyAtSongRate()
             if (! readDirect (
                     readers.getUnchecked (ch), ch, p, *block->buffer, channelTable, bytes))
             {
-                job.setError (ErrorCode::FileReadingError, 561, sources.getReference (ch).file);
+                job.setError (ErrorCode::FileReadingError, 0x231, sources.getReference (ch).file);
                 delete block;
                 return;
             }
@@ -265,13 +265,13 @@ bool ExportTrackCopier::copyTrackData (int channel, juce::int64 dataStart, juce:
     const auto header =
         MyAudioFormatWriter::createHeader (1, song.samplingRate, song.resolution, frames);
 
-    if (! job.createTargetFolder (file.getParentDirectory(), 1024)
-        || ! job.checkTargetPath (file, ErrorCode::FileCreationError, 1025))
+    if (! job.createTargetFolder (file.getParentDirectory(), 0x400)
+        || ! job.checkTargetPath (file, ErrorCode::FileCreationError, 0x401))
         return false;
     ExportFileStream out (file, 1 << 16);
     if (out.failedToOpen() || ! out.truncateToStart())
     {
-        job.setError (ErrorCode::FileCreationError, 1025, file);
+        job.setError (ErrorCode::FileCreationError, 0x401, file);
         return false;
     }
     // Verified files pass through this process so that what is written is also hashed.
@@ -281,17 +281,17 @@ bool ExportTrackCopier::copyTrackData (int channel, juce::int64 dataStart, juce:
     auto in = sourceFile.createInputStream();
     if (in == nullptr || ! in->setPosition (dataStart))
     {
-        job.setError (ErrorCode::FileReadingError, 561, sourceFile);
+        job.setError (ErrorCode::FileReadingError, 0x231, sourceFile);
         return false;
     }
     if (! out.write (header.getData(), header.getSize()))
     {
-        job.setError (ErrorCode::FileWritingError, 1026, file);
+        job.setError (ErrorCode::FileWritingError, 0x402, file);
         return false;
     }
 
     juce::int64 done = 0;
-    if (! hashed && FileRangeCopy::isAvailable()
+    if (! hashed
         && ! copyInKernel (
             sourceFile, *in, out, file, dataStart, (juce::int64) header.getSize(), dataBytes, done))
         return false;
@@ -306,14 +306,14 @@ bool ExportTrackCopier::copyTrackData (int channel, juce::int64 dataStart, juce:
         // A source cut short after it was checked is a read error, never a silent tail.
         if (in->read (chunk.get(), wanted) != wanted)
         {
-            job.setError (ErrorCode::FileReadingError, 561, sourceFile);
+            job.setError (ErrorCode::FileReadingError, 0x231, sourceFile);
             return false;
         }
         task().reportRead (wanted, millisecondsSince (start));
         start = juce::Time::getMillisecondCounterHiRes();
         if (! out.write (chunk.get(), (size_t) wanted))
         {
-            job.setError (ErrorCode::FileWritingError, 1026, file);
+            job.setError (ErrorCode::FileWritingError, 0x402, file);
             return false;
         }
         task().reportWrite (wanted, millisecondsSince (start));
@@ -324,7 +324,7 @@ bool ExportTrackCopier::copyTrackData (int channel, juce::int64 dataStart, juce:
         out.writeByte (0);
     if (! out.finish())
     {
-        job.setError (ErrorCode::FileWritingError, 1026, file);
+        job.setError (ErrorCode::FileWritingError, 0x402, file);
         return false;
     }
     if (FileDigest digest; out.getDigest (digest))
@@ -348,7 +348,7 @@ bool ExportTrackCopier::copyInKernel (const juce::File& sourceFile,
     out.flush();
     if (out.getStatus().failed())
     {
-        job.setError (ErrorCode::FileWritingError, 1026, file);
+        job.setError (ErrorCode::FileWritingError, 0x402, file);
         return false;
     }
     {
@@ -368,12 +368,12 @@ bool ExportTrackCopier::copyInKernel (const juce::File& sourceFile,
         return false;
     if (! in.setPosition (dataStart + done))
     {
-        job.setError (ErrorCode::FileReadingError, 561, sourceFile);
+        job.setError (ErrorCode::FileReadingError, 0x231, sourceFile);
         return false;
     }
     if (! out.setPosition (headerBytes + done))
     {
-        job.setError (ErrorCode::FileWritingError, 1026, file);
+        job.setError (ErrorCode::FileWritingError, 0x402, file);
         return false;
     }
     return true;
@@ -439,7 +439,7 @@ void ExportTrackCopier::copyWithResampling()
         if (reader == nullptr || source.sourceChannel >= (int) reader->numChannels
             || isShorterThanHeader (source.file, *reader))
         {
-            job.setError (ErrorCode::FileReadingError, 576, source.file);
+            job.setError (ErrorCode::FileReadingError, 0x240, source.file);
             return;
         }
         const auto fileRate = reader->sampleRate;
@@ -455,7 +455,7 @@ void ExportTrackCopier::copyWithResampling()
             std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
         if (readerSource == nullptr)
         {
-            job.setError (ErrorCode::FileReadingError, 577, source.file);
+            job.setError (ErrorCode::FileReadingError, 0x241, source.file);
             return;
         }
         auto resampler = std::make_unique<SoxrResamplingAudioSource> (
@@ -464,14 +464,14 @@ void ExportTrackCopier::copyWithResampling()
         resampler->prepareToPlay (blockFrames, song.samplingRate);
         if (resampler->getLastError().isNotEmpty())
         {
-            job.setError (ErrorCode::FileReadingError, 578, source.file);
+            job.setError (ErrorCode::FileReadingError, 0x242, source.file);
             return;
         }
         channelSources.back() = std::move (resampler);
         buffers.back().setSize (fileChannels, blockFrames);
     }
 
-    const int folderContext = request.oneOutput ? 1042 : 1024;
+    const int folderContext = request.oneOutput ? 0x412 : 0x400;
     if (! request.stereo && ! job.createTargetFolder (request.songFolder, folderContext))
         return;
     if (! request.stereo && ! job.writeCompletionMarker (request.songFolder))
@@ -506,7 +506,7 @@ void ExportTrackCopier::copyWithResampling()
         for (auto ch : rendered)
             if (resampledReaders[(size_t) ch]->hasFailed())
             {
-                job.setError (ErrorCode::FileReadingError, 577, sources.getReference (ch).file);
+                job.setError (ErrorCode::FileReadingError, 0x241, sources.getReference (ch).file);
                 delete block;
                 return;
             }
@@ -520,7 +520,7 @@ void ExportTrackCopier::copyWithResampling()
             if (! readDirect (
                     directReaders.getUnchecked (ch), ch, p, *block->buffer, channelTable, bytes))
             {
-                job.setError (ErrorCode::FileReadingError, 576, sources.getReference (ch).file);
+                job.setError (ErrorCode::FileReadingError, 0x240, sources.getReference (ch).file);
                 delete block;
                 return;
             }

@@ -21,7 +21,7 @@ juce::String Exportjob_Playlist::getDescription() const
 void Exportjob_Playlist::deletePreviousContent()
 {
     if (playFile.exists())
-        removeFromTarget (playFile, 768);
+        removeFromTarget (playFile, 0x300);
     juce::Thread::sleep (200);
 }
 
@@ -32,16 +32,16 @@ void Exportjob_Playlist::runExport()
     trace ("ExportTask::run() Save set");
     if (playlist == nullptr)
     {
-        setError (ErrorCode::FileWritingError, 785, playFile);
+        setError (ErrorCode::FileWritingError, 0x311, playFile);
         return;
     }
     // No .play file goes through a link, or onto a disk that went away while the export ran.
-    if (! createTargetFolder (playFolder, 785)
-        || ! checkTargetPath (playFile, ErrorCode::FileWritingError, 785))
+    if (! createTargetFolder (playFolder, 0x311)
+        || ! checkTargetPath (playFile, ErrorCode::FileWritingError, 0x311))
         return;
     if (! playlist->savePlayFile (playFile))
-        setError (ErrorCode::FileWritingError, 785, playFile);
+        setError (ErrorCode::FileWritingError, 0x311, playFile);
     // A playlist is reported written only once its file and its entry are on the disk.
     else if (! durability->syncFile (playFile) || ! durability->syncFolder (playFolder))
-        setError (ErrorCode::FileWritingError, 786, playFile);
+        setError (ErrorCode::FileWritingError, 0x312, playFile);
 }

@@ -11,9 +11,9 @@
 namespace
 {
 /** The error context of a song with more tracks or channels than its device (or no device). */
-constexpr int refusedSongContext = 527;
+constexpr int refusedSongContext = 0x20f;
 /** The error context of a written file that reads back other than it was written. */
-constexpr int verifyContext = 534;
+constexpr int verifyContext = 0x216;
 
 double millisecondsSince (double start) { return juce::Time::getMillisecondCounterHiRes() - start; }
 } // namespace
@@ -58,18 +58,18 @@ void Exportjob_Song::deletePreviousContent()
         // is nothing to wait for.
         if (setFile.exists())
         {
-            removeFromTarget (setFile, 513);
+            removeFromTarget (setFile, 0x201);
             juce::Thread::sleep (200);
         }
     }
     else if (reuseExistingAudio)
     {
-        removeFromTarget (setFile, 512);
+        removeFromTarget (setFile, 0x200);
         if (project->midiFile != juce::File())
             removeFromTarget (
                 childFileNamed (songFolder,
                                 ExportPaths::toDeviceName (project->midiFile.getFileName())),
-                512);
+                0x200);
     }
     else
     {
@@ -77,7 +77,7 @@ void Exportjob_Song::deletePreviousContent()
         // target refuses, and links inside it go as links.
         if (songFolder.exists())
         {
-            removeFromTarget (songFolder, 512);
+            removeFromTarget (songFolder, 0x200);
             juce::Thread::sleep (200);
         }
     }
@@ -110,7 +110,7 @@ void Exportjob_Song::runExport()
         *project, unit, needsResampling, firstChannel, errorCode, errorFile);
     if (song == nullptr)
     {
-        setError (errorCode, 528, errorFile);
+        setError (errorCode, 0x210, errorFile);
         return;
     }
     song->setFile = setFile;
@@ -160,13 +160,13 @@ bool Exportjob_Song::measureExistingSegments()
         auto found = segments.find (n);
         if (found == segments.end())
         {
-            setError (ErrorCode::MissingFile, 528, song->getSegmentFile (n));
+            setError (ErrorCode::MissingFile, 0x210, song->getSegmentFile (n));
             return false;
         }
         std::unique_ptr<juce::AudioFormatReader> reader (AudioFile::CreateReader (found->second));
         if (reader == nullptr || reader->lengthInSamples <= 0)
         {
-            setError (ErrorCode::InvalidAudioFile, 528, found->second);
+            setError (ErrorCode::InvalidAudioFile, 0x210, found->second);
             return false;
         }
         song->addWaveFileSwitch (offset);
@@ -174,7 +174,7 @@ bool Exportjob_Song::measureExistingSegments()
     }
     if (segments.empty())
     {
-        setError (ErrorCode::MissingFile, 528, song->getSegmentFile (1));
+        setError (ErrorCode::MissingFile, 0x210, song->getSegmentFile (1));
         return false;
     }
     song->totalSampleCount = offset;
@@ -192,7 +192,7 @@ bool Exportjob_Song::prepareSources (int firstChannel)
         if (audio == nullptr || audio->getNumChannels() <= 0)
         {
             setError (ErrorCode::InvalidAudioFile,
-                      528,
+                      0x210,
                       track != nullptr ? track->audioFile : juce::File());
             return false;
         }
@@ -263,13 +263,13 @@ void Exportjob_Song::copyStereoFile()
     auto source = sources.isEmpty() ? juce::File() : sources.getReference (0).file;
     int code = 0;
     juce::File file;
-    if (! createTargetFolder (songFolder, 544)
-        || ! checkTargetPath (setFile, ErrorCode::FileCreationError, 544))
+    if (! createTargetFolder (songFolder, 0x220)
+        || ! checkTargetPath (setFile, ErrorCode::FileCreationError, 0x220))
         return;
     if (! copyFileWithProgress (source, setFile, code, file))
     {
         if (code != ErrorCode::NoError)
-            setError (code, 544, file);
+            setError (code, 0x220, file);
     }
     else if (std::unique_ptr<juce::AudioFormatReader> r (AudioFile::CreateReader (source));
              r != nullptr)
@@ -286,13 +286,13 @@ void Exportjob_Song::finishSong()
         int code = 0;
         juce::File file;
         if (! checkTargetPath (
-                childFileNamed (songFolder, name), ErrorCode::FileCreationError, 529))
+                childFileNamed (songFolder, name), ErrorCode::FileCreationError, 0x211))
             return;
         if (! copyFileWithProgress (
                 project->midiFile, childFileNamed (songFolder, name), code, file))
         {
             if (code != ErrorCode::NoError)
-                setError (code, 529, file);
+                setError (code, 0x211, file);
             return;
         }
     }
@@ -303,7 +303,7 @@ void Exportjob_Song::finishSong()
     // right after must never hold a set file whose segments are cut short.
     if (! durability->syncAudio (stereo ? setFile : songFolder))
     {
-        setError (ErrorCode::FileWritingError, 531, stereo ? setFile : songFolder);
+        setError (ErrorCode::FileWritingError, 0x213, stereo ? setFile : songFolder);
         return;
     }
     if (stereo)
@@ -313,17 +313,17 @@ void Exportjob_Song::finishSong()
         return;
     }
     trace ("ExportJob_Song Save set");
-    if (! checkTargetPath (setFile, ErrorCode::FailedToSaveFile, 530))
+    if (! checkTargetPath (setFile, ErrorCode::FailedToSaveFile, 0x212))
         return;
     if (! song->saveSetFile (setFile))
     {
-        setError (ErrorCode::FailedToSaveFile, 530, setFile);
+        setError (ErrorCode::FailedToSaveFile, 0x212, setFile);
         return;
     }
     // Quen-A songs have no set file: their folder alone makes the song.
     if (model != DeviceModel::QuenA && ! durability->syncFile (setFile))
     {
-        setError (ErrorCode::FileWritingError, 532, setFile);
+        setError (ErrorCode::FileWritingError, 0x214, setFile);
         return;
     }
     // The song is read back before its marker goes: a song that is not what was written is
@@ -346,7 +346,7 @@ void Exportjob_Song::finishSong()
     // Only a complete song loses its marker, and the song counts as finished once that removal
     // is on the disk too.
     if (! removeCompletionMarker() || ! durability->syncFolder (songFolder))
-        setError (ErrorCode::FileWritingError, 533, songFolder);
+        setError (ErrorCode::FileWritingError, 0x215, songFolder);
 }
 
 bool Exportjob_Song::closeWriters()
@@ -356,7 +356,7 @@ bool Exportjob_Song::closeWriters()
     {
         if (w->isOpen() && ! w->close())
         {
-            setError (ErrorCode::FileWritingError, oneOutput ? 1044 : 1026, w->getFile());
+            setError (ErrorCode::FileWritingError, oneOutput ? 0x414 : 0x402, w->getFile());
             ok = false;
         }
         keepDigest (*w);
@@ -400,7 +400,7 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
     {
         if (! writer.close())
         {
-            setError (ErrorCode::FileWritingError, 1044, writer.getFile());
+            setError (ErrorCode::FileWritingError, 0x414, writer.getFile());
             return;
         }
         keepDigest (writer);
@@ -408,14 +408,14 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
     if (! writer.isOpen())
     {
         juce::File file;
-        int folderContext = 1040, writerContext = 1041;
+        int folderContext = 0x410, writerContext = 0x411;
         if (block.stereo)
             file = setFile;
         else
         {
             file = song->getSegmentFile (song->addWaveFileSwitch (block.position));
-            folderContext = 1042;
-            writerContext = 1043;
+            folderContext = 0x412;
+            writerContext = 0x413;
         }
         if (! createTargetFolder (file.getParentDirectory(), folderContext)
             || ! checkTargetPath (file, ErrorCode::FileCreationError, writerContext))
@@ -429,7 +429,7 @@ void Exportjob_Song::writeOneOutput (ExportWriteThreadPoolJob& block)
     auto start = juce::Time::getMillisecondCounterHiRes();
     if (! writer.write (buffer.getArrayOfReadPointers(), n))
     {
-        setError (ErrorCode::FileWritingError, 1044, writer.getFile());
+        setError (ErrorCode::FileWritingError, 0x414, writer.getFile());
         return;
     }
     task->reportWrite ((juce::int64) numChannels * n * song->resolution / 8,
@@ -451,19 +451,19 @@ void Exportjob_Song::writePerTrack (ExportWriteThreadPoolJob& block)
         const auto& file = trackFiles.getReference (i);
         if (! writer.isOpen())
         {
-            if (! createTargetFolder (file.getParentDirectory(), 1024)
-                || ! checkTargetPath (file, ErrorCode::FileCreationError, 1025))
+            if (! createTargetFolder (file.getParentDirectory(), 0x400)
+                || ! checkTargetPath (file, ErrorCode::FileCreationError, 0x401))
                 return;
             if (! writer.open (file, 1, song->samplingRate, song->resolution))
             {
-                setError (ErrorCode::FileCreationError, 1025, file);
+                setError (ErrorCode::FileCreationError, 0x401, file);
                 return;
             }
         }
         const int* channel = buffer.getReadPointer (i);
         if (! writer.write (&channel, n))
         {
-            setError (ErrorCode::FileWritingError, 1026, file);
+            setError (ErrorCode::FileWritingError, 0x402, file);
             return;
         }
     }

@@ -72,8 +72,9 @@ protected:
         folder, as the library scan would). False when a live process is filling the folder. */
     static bool removeDeadRunDebris (const juce::File& folder, const juce::File& projectFile);
 
-    /** Copies in 1 MiB chunks. On failure returns false with the error code (3 destination
-        exists, 4 short read, 5 failed write) and the file; a cancel returns false with code 0.
+    /** Copies in 1 MiB chunks. On failure returns false with the error code
+        (ErrorCode::FileAlreadyExists for the destination, FileReadingError for a short read,
+        FileWritingError) and the file; a cancel returns false with ErrorCode::NoError.
         The destination, once created, counts as written. */
     bool copyFileWithProgress (ImportTask& task,
                                const juce::File& source,

@@ -115,7 +115,7 @@ void ImportJob_MTSong::runImport (ImportTask& task)
     if (song == nullptr || audioFolder == juce::File()
         || (createProject && projectFile == juce::File()))
     {
-        setError (ErrorCode::FailedToImport, 1824, node != nullptr ? node->file : juce::File());
+        setError (ErrorCode::FailedToImport, 0x720, node != nullptr ? node->file : juce::File());
         return;
     }
     // The completion marker flags a new song folder that is still being filled. A merge into a
@@ -126,7 +126,7 @@ void ImportJob_MTSong::runImport (ImportTask& task)
     if (! made || (! folderExisted && ! writeCompletionMarker (audioFolder)))
     {
         // A symbolic link on the way is named: the song's folder must not lead out of the library.
-        setError (ErrorCode::FileCreationError, 1826, made ? audioFolder : made.at);
+        setError (ErrorCode::FileCreationError, 0x722, made ? audioFolder : made.at);
         return;
     }
     createSongProject();
@@ -137,7 +137,7 @@ void ImportJob_MTSong::runImport (ImportTask& task)
     else if (song->targetDevice == DeviceModel::QuenA || song->targetDevice == DeviceModel::QuenB)
         ok = _DoImportAudio_FromSetOfWav (task);
     else
-        setError (ErrorCode::FailedToImport, 1824, song->setFile);
+        setError (ErrorCode::FailedToImport, 0x720, song->setFile);
 
     task.waitForJobWrites (*this);
     if (! ok || hasErrors() || task.isCancelled())
@@ -149,10 +149,10 @@ void ImportJob_MTSong::runImport (ImportTask& task)
         task.setProgress ("Saving Multitrack Song projects");
         for (auto* p : projects)
             if (auto place = prepareFile (p->projectFile); ! place)
-                setError (ErrorCode::FailedToImport, projects.size() > 1 ? 1809 : 1810, place.at);
+                setError (ErrorCode::FailedToImport, projects.size() > 1 ? 0x711 : 0x712, place.at);
             else if (p->save() != FileResult::Success)
                 setError (
-                    ErrorCode::FailedToImport, projects.size() > 1 ? 1809 : 1810, p->projectFile);
+                    ErrorCode::FailedToImport, projects.size() > 1 ? 0x711 : 0x712, p->projectFile);
             else
                 addWrittenFile (p->projectFile);
     }
@@ -221,13 +221,13 @@ bool ImportJob_MTSong::addProject (const juce::String& suffix, const juce::Array
     }
     if (sessionMode != stackedUnits)
     {
-        setError (ErrorCode::FileAlreadyExists, 1829, clone->projectFile);
+        setError (ErrorCode::FileAlreadyExists, 0x725, clone->projectFile);
         return false;
     }
     auto existing = std::make_unique<SongProject> (clone->projectFile, song->targetDevice);
     if (existing->loadStatus != FileResult::Success)
     {
-        setError (ErrorCode::FailedToOpenExistingProject, 1828, clone->projectFile);
+        setError (ErrorCode::FailedToOpenExistingProject, 0x724, clone->projectFile);
         return false;
     }
     // The new tracks go in channel order; a track of the same channel and file (the same unit
@@ -273,7 +273,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
             // A channel whose file was not found when the disk was read has no name: the song
             // folder is the best the report can name.
             const bool named = source != juce::File() && song->channels[i].name.isNotEmpty();
-            setError (ErrorCode::MissingFile, 1840, named ? source : songFolder);
+            setError (ErrorCode::MissingFile, 0x730, named ? source : songFolder);
             return false;
         }
         auto destination = childFileNamed (audioFolder, source.getFileName());
@@ -282,7 +282,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromSetOfWav (ImportTask& task)
         if (! copyFileWithProgress (task, source, destination, code, errorFile))
         {
             if (code != ErrorCode::NoError)
-                setError (code, 1841, errorFile);
+                setError (code, 0x731, errorFile);
             return false;
         }
         files.add (destination);
@@ -319,13 +319,13 @@ bool ImportJob_MTSong::openSegments (juce::OwnedArray<juce::AudioFormatReader>& 
             reader = StrictSourceReader::open (file, segmentReadBufferBytes);
         if (reader == nullptr || (int) reader->numChannels != song->channels.size())
         {
-            setError (ErrorCode::FileReadingError, 1824, file);
+            setError (ErrorCode::FileReadingError, 0x720, file);
             return false;
         }
         const auto end = n < count ? song->waveFileSwitches[n - 1] : declaredTotal;
         if (end > start && reader->lengthInSamples < end - start)
         {
-            setError (ErrorCode::FileReadingError, 1831, file); // cut short
+            setError (ErrorCode::FileReadingError, 0x727, file); // cut short
             return false;
         }
         start += reader->lengthInSamples;
@@ -370,7 +370,7 @@ bool ImportJob_MTSong::beginFileSet (ImportTask& task,
     writers.clear();
     if (auto made = createFolder (folder); ! made)
     {
-        setError (ErrorCode::FileCreationError, 1826, made.at);
+        setError (ErrorCode::FileCreationError, 0x722, made.at);
         return false;
     }
     // Channel names that differ only in characters a file name cannot hold ("Kick/1" and
@@ -390,7 +390,7 @@ bool ImportJob_MTSong::beginFileSet (ImportTask& task,
             folder, LibraryPaths::toSafeFileName (names[i] + suffix + unitSuffix) + ".wav");
         if (auto place = SafePath::check (getLibraryRootOf (file), file); ! place)
         {
-            setError (ErrorCode::FileCreationError, 1827, place.at);
+            setError (ErrorCode::FileCreationError, 0x723, place.at);
             return false;
         }
         // Merging units replaces the file of an earlier import of the same unit, never one this
@@ -400,13 +400,13 @@ bool ImportJob_MTSong::beginFileSet (ImportTask& task,
                 || task.wasWrittenInThisRun (file)
                 || ! SafePath::removeFile (getLibraryRootOf (file), file)))
         {
-            setError (ErrorCode::FileAlreadyExists, 1825, file);
+            setError (ErrorCode::FileAlreadyExists, 0x721, file);
             return false;
         }
         auto writer = ImportWavWriter::create (file, song->samplingRate, song->resolution);
         if (writer == nullptr)
         {
-            setError (ErrorCode::FileCreationError, 1827, file);
+            setError (ErrorCode::FileCreationError, 0x723, file);
             return false;
         }
         addWrittenFile (file);
@@ -425,7 +425,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
     juce::OwnedArray<juce::AudioFormatReader> readers;
     if (numChannels == 0 || bytesPerSample < 2 || bytesPerSample > 4 || song->samplingRate <= 0)
     {
-        setError (ErrorCode::FileReadingError, 1824, song->getSegmentFile (1));
+        setError (ErrorCode::FileReadingError, 0x720, song->getSegmentFile (1));
         return false;
     }
     if (! openSegments (readers))
@@ -476,7 +476,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
                 if (n <= 0)
                 {
                     setError (
-                        ErrorCode::FileReadingError, 1831, song->getSegmentFile (segment + 1));
+                        ErrorCode::FileReadingError, 0x727, song->getSegmentFile (segment + 1));
                     return false;
                 }
                 PolySampleBuffer::Ptr block = new PolySampleBuffer (numChannels, n);
@@ -486,7 +486,7 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
                         channelPointers.data(), numChannels, position - segmentStart, n, false))
                 {
                     setError (
-                        ErrorCode::FileReadingError, 1831, song->getSegmentFile (segment + 1));
+                        ErrorCode::FileReadingError, 0x727, song->getSegmentFile (segment + 1));
                     return false;
                 }
                 task.addBytesRead ((juce::int64) n * numChannels * (song->resolution / 8));
@@ -521,7 +521,7 @@ void ImportJob_MTSong::transferMidiFile (ImportTask& task)
     if (! copyFileWithProgress (task, midi, destination, code, errorFile))
     {
         if (code != ErrorCode::NoError)
-            setError (code, 1808, errorFile);
+            setError (code, 0x710, errorFile);
         return;
     }
     if (auto* first = projects.getFirst())

@@ -86,7 +86,7 @@ std::unique_ptr<PlaylistProject> ImportJob_Playlist::createPlaylistProject() con
     auto& device = *node->playlist;
     const int model = device.targetDevice;
     int type = device.contentType;
-    if (model == DeviceModel::Orvex && type != 0)
+    if (model == DeviceModel::Orvex && type != ProjectType::Undefined)
         type = ProjectType::Playlist;
     if (type != ProjectType::StereoPlaylist && type != ProjectType::MultitrackPlaylist
         && type != ProjectType::Playlist)
@@ -125,14 +125,14 @@ void ImportJob_Playlist::runImport (ImportTask& task)
     auto list = createPlaylistProject();
     if (list == nullptr)
     {
-        setError (ErrorCode::FailedToImport, 2065, node != nullptr ? node->file : juce::File());
+        setError (ErrorCode::FailedToImport, 0x811, node != nullptr ? node->file : juce::File());
         return;
     }
     juce::ignoreUnused (session);
     if (auto place = prepareFile (playlistFile); ! place)
-        setError (ErrorCode::FileWritingError, 2064, place.at);
+        setError (ErrorCode::FileWritingError, 0x810, place.at);
     else if (list->save() != FileResult::Success)
-        setError (ErrorCode::FileWritingError, 2064, playlistFile);
+        setError (ErrorCode::FileWritingError, 0x810, playlistFile);
     else
         addWrittenFile (playlistFile);
 }

@@ -53,12 +53,12 @@ void ImportJob_STSong::runImport (ImportTask& task)
     if (node == nullptr || targetWav == juce::File()
         || ! TargetLayout::isInsideFolder (node->file, node->root))
     {
-        setError (ErrorCode::MissingFile, 1552, node != nullptr ? node->file : juce::File());
+        setError (ErrorCode::MissingFile, 0x610, node != nullptr ? node->file : juce::File());
         return;
     }
     if (auto made = createFolder (targetWav.getParentDirectory()); ! made)
     {
-        setError (ErrorCode::FileCreationError, 1552, made.at);
+        setError (ErrorCode::FileCreationError, 0x610, made.at);
         return;
     }
     int code = 0;
@@ -66,7 +66,7 @@ void ImportJob_STSong::runImport (ImportTask& task)
     if (! copyFileWithProgress (task, node->file, targetWav, code, errorFile))
     {
         if (code != ErrorCode::NoError)
-            setError (code, 1552, errorFile);
+            setError (code, 0x610, errorFile);
         return;
     }
     if (hasErrors() || ! createProject || task.isCancelled())
@@ -78,15 +78,15 @@ void ImportJob_STSong::runImport (ImportTask& task)
                     : nullptr;
     if (song == nullptr)
     {
-        setError (ErrorCode::FailedToImport, 1554, targetWav);
+        setError (ErrorCode::FailedToImport, 0x612, targetWav);
         return;
     }
     song->songName = node->displayName;
     song->projectFile = projectFile;
     if (auto place = prepareFile (projectFile); ! place)
-        setError (ErrorCode::FileWritingError, 1553, place.at);
+        setError (ErrorCode::FileWritingError, 0x611, place.at);
     else if (song->save() != FileResult::Success)
-        setError (ErrorCode::FileWritingError, 1553, projectFile);
+        setError (ErrorCode::FileWritingError, 0x611, projectFile);
     else
         addWrittenFile (projectFile);
 }

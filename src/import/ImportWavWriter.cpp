@@ -27,8 +27,5 @@ ImportWavWriter::~ImportWavWriter() = default;
 bool ImportWavWriter::write (const int* samples, int numFrames)
 {
     const int* channels[] = { samples, nullptr };
-    if (! writer->write (channels, numFrames))
-        return false;
-    framesWritten += numFrames;
-    return true;
+    return writer->write (channels, numFrames);
 }

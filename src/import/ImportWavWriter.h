@@ -20,7 +20,6 @@ public:
     bool write (const int* samples, int numFrames);
 
     const juce::File& getFile() const noexcept { return file; }
-    juce::int64 getFramesWritten() const noexcept { return framesWritten; }
     int getBytesPerSample() const noexcept
     {
         return writer != nullptr ? writer->getBitsPerSample() / 8 : 0;
@@ -31,7 +30,6 @@ private:
 
     juce::File file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::int64 framesWritten = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportWavWriter)
 };

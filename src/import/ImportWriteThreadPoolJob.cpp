@@ -27,7 +27,7 @@ juce::ThreadPoolJob::JobStatus ImportWriteThreadPoolJob::runJob()
     if (task.isCancelled() || job.hasErrors())
         return jobHasFinished;
     if (! writer->write (block->getReadPointer (channel), numFrames))
-        job.setError (ErrorCode::FileWritingError, 2080, writer->getFile());
+        job.setError (ErrorCode::FileWritingError, 0x820, writer->getFile());
     else
         task.addBytesWritten ((juce::int64) numFrames * writer->getBytesPerSample());
     return jobHasFinished;

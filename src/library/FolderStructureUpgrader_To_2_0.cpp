@@ -127,7 +127,7 @@ struct FolderStructureUpgrader_To_2_0::Item
     juce::String from; // below the library, "SongLib/Orvex/Live/Opener.songprj"
     juce::String to;   // below the library in the new layout
     juce::String name;
-    int type = 0; // project type code
+    int type = ProjectType::Undefined;
 };
 
 struct FolderStructureUpgrader_To_2_0::Plan

@@ -271,13 +271,6 @@ auto LibraryOperations::underLock (Step&& step)
 LibraryOperations::LibraryOperations (AllProjectCollection& c) : collection (c) {}
 
 //==============================================================================
-juce::StringArray LibraryOperations::getSongUsers (int deviceModel, const SongProject& song)
-{
-    Users users;
-    collectSongUsers (collection, users, deviceModel, song);
-    return users.lines;
-}
-
 juce::StringArray LibraryOperations::getFolderUsers (const juce::File& folder)
 {
     const juce::ScopedLock sl (collection.getLock());

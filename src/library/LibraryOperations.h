@@ -55,8 +55,6 @@ public:
         held. */
     static void reallocateSong (SongProject& song, int newDeviceModel);
 
-    /** "- <name>" for every playlist of the device that contains the song. */
-    juce::StringArray getSongUsers (int deviceModel, const SongProject& song);
     /** "- <name>" for every playlist of the library with a song inside the folder. */
     juce::StringArray getFolderUsers (const juce::File& folder);
 

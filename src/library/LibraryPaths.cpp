@@ -24,10 +24,10 @@ namespace
 
     int modelOfFolderName (const juce::String& name)
     {
-        for (int model = 1; model <= 5; ++model)
+        for (int model = DeviceModel::QuenB; model <= DeviceModel::StereoSongs; ++model)
             if (name.equalsIgnoreCase (deviceModelToLibraryFolderName (model)))
                 return model;
-        return 0;
+        return DeviceModel::None;
     }
 
     juce::String replaceChars (const juce::String& name)
@@ -53,7 +53,7 @@ juce::File getProjectLibraryFolder()
 juce::File getDeviceFolder (int deviceModel)
 {
     auto lib = getProjectLibraryFolder();
-    if (deviceModel >= 1 && deviceModel <= 4)
+    if (deviceModel >= DeviceModel::QuenB && deviceModel <= DeviceModel::Zentrix)
         return childFileNamed (lib, deviceModelToLibraryFolderName (deviceModel));
     return lib;
 }
@@ -67,15 +67,15 @@ juce::File getSectionFolder (int deviceModel, int projectType)
 {
     switch (projectType)
     {
-        case 1:
+        case ProjectType::StereoSong:
             return getStereoSongsFolder();
-        case 2:
+        case ProjectType::MultitrackSong:
             return getDeviceFolder (deviceModel).getChildFile (multitrackSongsFolderName);
-        case 3:
+        case ProjectType::StereoPlaylist:
             return getDeviceFolder (deviceModel).getChildFile (stereoPlaylistsFolderName);
-        case 4:
+        case ProjectType::MultitrackPlaylist:
             return getDeviceFolder (deviceModel).getChildFile (multitrackPlaylistsFolderName);
-        case 5:
+        case ProjectType::Playlist:
             return getDeviceFolder (deviceModel).getChildFile (playlistsFolderName);
         default:
             return {};
@@ -97,27 +97,27 @@ int getDeviceModelOfLegacyFile (const juce::File& file)
     auto relative = relativePath (file);
     if (relative.startsWithIgnoreCase ("SongLib"))
         relative = relative.substring (8);
-    for (int model = 1; model <= 5; ++model)
+    for (int model = DeviceModel::QuenB; model <= DeviceModel::StereoSongs; ++model)
         if (relative.startsWithIgnoreCase (deviceModelToLibraryFolderName (model)))
             return model;
-    return 0;
+    return DeviceModel::None;
 }
 
 int getProjectTypeOfFile (const juce::File& file)
 {
     auto relative = relativePath (file);
     if (folderAt (relative, 0).equalsIgnoreCase (stereoSongsFolderName))
-        return 1;
+        return ProjectType::StereoSong;
     auto second = folderAt (relative, 1);
     if (second.equalsIgnoreCase (multitrackSongsFolderName))
-        return 2;
+        return ProjectType::MultitrackSong;
     if (second.equalsIgnoreCase (multitrackPlaylistsFolderName))
-        return 4;
+        return ProjectType::MultitrackPlaylist;
     if (second.equalsIgnoreCase (stereoPlaylistsFolderName))
-        return 3;
+        return ProjectType::StereoPlaylist;
     if (second.equalsIgnoreCase (playlistsFolderName))
-        return 5;
-    return 0;
+        return ProjectType::Playlist;
+    return ProjectType::Undefined;
 }
 
 bool isInSameSection (const juce::File& a, const juce::File& b)

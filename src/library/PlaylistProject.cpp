@@ -48,16 +48,16 @@ juce::String getStartModeDisplayText (int mode, int delaySeconds)
 {
     switch (mode)
     {
-        case 0:
+        case StartMode::Undefined:
             return "Not Defined!";
-        case 1:
+        case StartMode::WaitForButtonPress:
             return "Wait For Button Press";
-        case 2:
+        case StartMode::WaitPeriod:
             return "Wait " + juce::String (delaySeconds) + " sec.";
-        case 3:
+        case StartMode::NoWait:
             return "No Wait";
         default:
-            return mode > 3 ? "[todo]" : "Not Defined!";
+            return mode > StartMode::NoWait ? "[todo]" : "Not Defined!";
     }
 }
 

@@ -15,7 +15,7 @@ public:
     /** "Wait For Button Press", "Wait 5 sec.", ... */
     juce::String getStartModeText() const;
 
-    int startMode = 0;
+    int startMode = StartMode::Undefined;
     int startModeDelay = 0;
     std::unique_ptr<SongProject> song;
 
@@ -67,7 +67,7 @@ public:
     juce::Time timestamp;
     juce::String playlistName;
     bool modified = false;
-    int projectType = 0;
+    int projectType = ProjectType::Undefined;
     juce::OwnedArray<PlaylistEntry> entries;
     juce::File projectFile;
 

@@ -12,8 +12,8 @@ PlaylistProjectSubSet::PlaylistProjectSubSet (AllProjectCollection& collection,
                                               int model,
                                               bool includeEmpty,
                                               const SongProject* song)
-    : deviceModel (model), projectType (5), includeEmptyFolders (includeEmpty), songFilter (song),
-      flatten (true), owner (collection)
+    : deviceModel (model), projectType (ProjectType::Playlist), includeEmptyFolders (includeEmpty),
+      songFilter (song), flatten (true), owner (collection)
 {
     owner.registerSubSet (this);
 }
@@ -32,10 +32,10 @@ void PlaylistProjectSubSet::refresh (const PlaylistProjectLibraryNode::Ptr& libr
     auto isSection = [&] (const PlaylistProjectLibraryNode& node) {
         if (! node.isFolder())
             return false;
-        if (projectType == 3)
+        if (projectType == ProjectType::StereoPlaylist)
             return sameFolder (node.file,
                                firstLevel.getChildFile (LibraryPaths::stereoPlaylistsFolderName));
-        if (projectType == 4)
+        if (projectType == ProjectType::MultitrackPlaylist)
             return sameFolder (
                 node.file, firstLevel.getChildFile (LibraryPaths::multitrackPlaylistsFolderName));
         return node.file.getFileName().contains ("Playlists");

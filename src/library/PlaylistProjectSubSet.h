@@ -10,8 +10,8 @@ class AllProjectCollection;
 class PlaylistProjectSubSet
 {
 public:
-    /** A section view: type 3 stereo playlists, 4 multitrack playlists, 5 any "Playlists" folder.
-     */
+    /** A section view: ProjectType::StereoPlaylist, MultitrackPlaylist, or Playlist for any
+        "Playlists" folder. */
     PlaylistProjectSubSet (AllProjectCollection& collection, int deviceModel, int projectType);
     /** The playlists of the device that contain the song (not owned), flattened. */
     PlaylistProjectSubSet (AllProjectCollection& collection,

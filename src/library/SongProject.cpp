@@ -163,7 +163,8 @@ juce::File readStoredAudioPath (std::string_view raw, const AudioLibraryPath& au
 
 //==============================================================================
 SongProjectTrack::SongProjectTrack (SongProject& owner, int model)
-    : project (&owner), deviceModel (model), monitorLevel (model == 3 ? -12.0f : 0.0f)
+    : project (&owner), deviceModel (model),
+      monitorLevel (model == DeviceModel::Orvex ? -12.0f : 0.0f)
 {}
 
 SongProjectTrack::SongProjectTrack (SongProject& owner, const SongProjectTrack& other)
@@ -179,7 +180,7 @@ AudioFile::Ptr SongProjectTrack::getAudioFile()
     if (audioFileRef != nullptr || audioFile == juce::File())
         return audioFileRef;
 
-    sampleRateCode = 6;
+    sampleRateCode = SampleRateCode::Other;
     // Devices and pipes are never opened as wav files: reading one could block for ever.
     if (! LibraryPaths::isRegularFile (audioFile))
         return nullptr;
@@ -199,7 +200,7 @@ int SongProjectTrack::getSampleRateCode()
 {
     auto facts = LibraryPaths::statFile (audioFile);
     if (! facts.exists)
-        return 6;
+        return SampleRateCode::Other;
     auto modified = facts.isRegular ? facts.modifiedMs : 0;
     if (audioFileRef == nullptr && modified == validationTimestamp.toMilliseconds())
         return sampleRateCode;
@@ -232,7 +233,7 @@ void SongProjectTrack::setAudioFile (AudioFile::Ptr file)
     audioFileRef = file;
     audioFile = file != nullptr ? file->getFile() : juce::File();
     validationTimestamp = juce::Time (audioFileIsValid (file) ? currentModificationMs() : 0);
-    sampleRateCode = file != nullptr ? file->getSampleRateCode() : 6;
+    sampleRateCode = file != nullptr ? file->getSampleRateCode() : SampleRateCode::Other;
 }
 
 void SongProjectTrack::setAudioFile (AudioFile::Ptr file, const juce::String& name, int trackIndex)
@@ -254,7 +255,7 @@ SongProject::SongProject (const juce::File& file, int model, int folderFd)
     : deviceModel (model), projectFile (file)
 {
     loadStatus = _Load (folderFd);
-    autoSaveEnabled = loadStatus == 0;
+    autoSaveEnabled = loadStatus == FileResult::Success;
 }
 
 SongProject::SongProject (const juce::File& file)
@@ -368,7 +369,8 @@ int SongProject::_Load (int folderFd)
         }
     }
 
-    if ((deviceModel != 0 && deviceModel != 3) || syncUnits < 1 || syncUnits > 4)
+    if ((deviceModel != DeviceModel::None && deviceModel != DeviceModel::Orvex) || syncUnits < 1
+        || syncUnits > 4)
         syncUnits = 1;
     return FileResult::Success;
 }
@@ -487,7 +489,7 @@ bool SongProject::validate (int model, juce::String* message, bool projectFileJu
         return false;
     };
 
-    if (resolution < 1 || resolution > 3)
+    if (resolution < ResolutionCode::Bits16 || resolution > ResolutionCode::Bits32)
         return fail ("Invalid resolution.");
     if (model != DeviceModel::StereoSongs)
     {

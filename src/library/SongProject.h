@@ -2,6 +2,7 @@
 
 #include "LibraryPaths.h"
 #include "audio/AudioFile.h"
+#include "core/Vocabulary.h"
 #include <functional>
 #include <juce_events/juce_events.h>
 #include <string>
@@ -29,12 +30,12 @@ public:
     void setAudioFile (AudioFile::Ptr file, const juce::String& name, int trackIndex);
 
     SongProject* project;
-    int deviceModel = 0;
+    int deviceModel = DeviceModel::None;
     int channel = -1;
     juce::File audioFile;
     AudioFile::Ptr audioFileRef;
     juce::Time validationTimestamp;
-    int sampleRateCode = 6;
+    int sampleRateCode = SampleRateCode::Other;
     int audioFileTrackIndex = -1;
     juce::String trackName;
     float monitorLevel = 0.0f;
@@ -66,7 +67,8 @@ public:
 
     std::unique_ptr<SongProject> clone() const { return std::make_unique<SongProject> (*this); }
 
-    /** Returns 0 (FileResult::Success) on success, 2 when the file could not be written. */
+    /** Returns FileResult::Success, or FileResult::FileNotSaved when the file could not be written.
+     */
     int save (bool useLibraryTokens = true);
     int saveAs (const juce::File& folder, bool useLibraryTokens = true);
 
@@ -134,12 +136,12 @@ public:
     juce::Time timestamp;
     juce::String songName;
     int syncUnits = 1;
-    int samplingRate = 2;
-    int resolution = 2;
-    int songType = 0;
-    int deviceModel = 0;
+    int samplingRate = SampleRateCode::SR48000;
+    int resolution = ResolutionCode::Bits24;
+    int songType = ProjectType::Undefined;
+    int deviceModel = DeviceModel::None;
     double durationSeconds = 0.0;
-    int loadStatus = 0;
+    int loadStatus = FileResult::Success;
     juce::OwnedArray<SongProjectTrack> tracks;
     juce::File audioFolder;
     juce::File midiFile;

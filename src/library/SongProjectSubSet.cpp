@@ -29,10 +29,10 @@ void SongProjectSubSet::refresh (const SongProjectLibraryNode::Ptr& libraryRoot)
     subSetAboutToChange();
     root = nullptr;
 
-    auto stereo = projectType == 1;
+    auto stereo = projectType == ProjectType::StereoSong;
     auto firstLevel =
         stereo ? LibraryPaths::getStereoSongsFolder() : LibraryPaths::getDeviceFolder (deviceModel);
-    auto secondLevel = projectType == 2
+    auto secondLevel = projectType == ProjectType::MultitrackSong
                            ? firstLevel.getChildFile (LibraryPaths::multitrackSongsFolderName)
                            : juce::File();
 

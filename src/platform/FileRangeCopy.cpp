@@ -1,37 +1,20 @@
 #include "FileRangeCopy.h"
 
-#if JUCE_LINUX
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 FileRangeCopy::FileRangeCopy (const juce::File& source, const juce::File& destination)
 {
-#if JUCE_LINUX
     sourceFd = ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     destinationFd = ::open (destination.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
-#else
-    juce::ignoreUnused (source, destination);
-#endif
 }
 
 FileRangeCopy::~FileRangeCopy()
 {
-#if JUCE_LINUX
     if (sourceFd >= 0)
         ::close (sourceFd);
     if (destinationFd >= 0)
         ::close (destinationFd);
-#endif
-}
-
-bool FileRangeCopy::isAvailable() noexcept
-{
-#if JUCE_LINUX
-    return true;
-#else
-    return false;
-#endif
 }
 
 juce::int64 FileRangeCopy::copy (juce::int64 sourceOffset,
@@ -42,7 +25,6 @@ juce::int64 FileRangeCopy::copy (juce::int64 sourceOffset,
                                  const StepDone& stepDone)
 {
     juce::int64 done = 0;
-#if JUCE_LINUX
     if (! isOpen() || stepBytes <= 0)
         return 0;
     auto inOffset = (off_t) sourceOffset;
@@ -62,8 +44,5 @@ juce::int64 FileRangeCopy::copy (juce::int64 sourceOffset,
         if (stepDone)
             stepDone (copied, juce::Time::getMillisecondCounterHiRes() - start);
     }
-#else
-    juce::ignoreUnused (sourceOffset, destinationOffset, length, stepBytes, shouldStop, stepDone);
-#endif
     return done;
 }

@@ -23,9 +23,6 @@ public:
     FileRangeCopy (const juce::File& source, const juce::File& destination);
     ~FileRangeCopy();
 
-    /** Whether this system has the kernel copy at all. */
-    static bool isAvailable() noexcept;
-
     /** Both files are open. */
     bool isOpen() const noexcept { return sourceFd >= 0 && destinationFd >= 0; }
 

@@ -160,9 +160,7 @@ private:
 //==============================================================================
 PnPDetector::PnPDetector (const juce::File& mountTable, const juce::File& labelFolder)
 {
-    // Windows registers a hidden window for the shell's drive notifications here (and the
-    // process error mode keeps it from showing dialogs for drives without media). Linux tells
-    // mount-table changes through the mountinfo file instead, and shows no such dialogs.
+    // Mount-table changes are told through the mountinfo file: the watcher waits on it.
     scanner = std::make_unique<DriveScanner> (*this, mountTable, labelFolder);
     watcher = std::make_unique<MountWatcher> (*this, mountTable);
     scanner->startThread();

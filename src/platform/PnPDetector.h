@@ -68,7 +68,6 @@ private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
     void mountTableChanged();
-    void requestScan();
     bool applyScanResult();
     void notifyListeners();
 

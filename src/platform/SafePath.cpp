@@ -1,14 +1,12 @@
 #include "SafePath.h"
 #include "core/ChildFile.h"
 
-#if ! JUCE_WINDOWS
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace SafePath
 {
@@ -33,7 +31,6 @@ namespace
         return ! parts.isEmpty();
     }
 
-#if ! JUCE_WINDOWS
     juce::String lastSystemError() { return std::strerror (errno); }
 
     /** Owns one open descriptor. */
@@ -178,10 +175,8 @@ namespace
             result = fail (at, lastSystemError());
         return result;
     }
-#endif
 } // namespace
 
-#if ! JUCE_WINDOWS
 Outcome check (const juce::File& root, const juce::File& path)
 {
     juce::StringArray parts;
@@ -325,47 +320,4 @@ juce::int64 getFileSystemId (const juce::File& path)
         return -1;
     return (juce::int64) st.st_dev;
 }
-#else
-// Windows has no O_NOFOLLOW walk; its junctions need other means. The plain file calls keep the
-// program working there.
-Outcome check (const juce::File& root, const juce::File& path)
-{
-    juce::StringArray parts;
-    return partsBelow (root, path, parts) ? Outcome() : fail (path, "is not inside the root");
-}
-
-Outcome createFolder (const juce::File& root, const juce::File& folder)
-{
-    juce::ignoreUnused (root);
-    return folder.createDirectory().wasOk() ? Outcome() : fail (folder, "could not be created");
-}
-
-Outcome remove (const juce::File& root, const juce::File& path)
-{
-    juce::StringArray parts;
-    if (! partsBelow (root, path, parts))
-        return fail (path, "is not inside the root");
-    return (! path.exists() || path.deleteRecursively()) ? Outcome()
-                                                         : fail (path, "could not be deleted");
-}
-
-Outcome removeFile (const juce::File& root, const juce::File& file)
-{
-    juce::StringArray parts;
-    if (! partsBelow (root, file, parts) || file.isDirectory())
-        return fail (file, "is not a file inside the root");
-    return (! file.exists() || file.deleteFile()) ? Outcome() : fail (file, "could not be deleted");
-}
-
-Outcome removeEmptyFolder (const juce::File& root, const juce::File& folder)
-{
-    juce::ignoreUnused (root);
-    if (folder.isDirectory()
-        && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
-        folder.deleteFile();
-    return {};
-}
-
-juce::int64 getFileSystemId (const juce::File& path) { return path.exists() ? 0 : -1; }
-#endif
 } // namespace SafePath

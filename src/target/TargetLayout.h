@@ -12,7 +12,7 @@ inline constexpr const char* quenSetFileName = "song.set";
 
 /** The folder, relative to the target root, that holds content of this project type on this
     model ("MultiTrack", "Recording/#PLAYLISTS", ...); empty when the model has no such
-    content. The stereo songs model (5) gives "Music" with a trailing separator. */
+    content. DeviceModel::StereoSongs gives "Music" with a trailing separator. */
 juce::String getContentFolder (int model, int projectType);
 
 /** "song.set" for the Quen models, song name + ".set" for Orvex and Zentrix, empty for

@@ -137,7 +137,8 @@ void TargetMTSong::reset()
 {
     version = creator = songName = playbackType = midiFileName = {};
     timestamp = juce::Time::getCurrentTime();
-    syncDevice = samplingRate = resolution = targetDevice = 0;
+    syncDevice = samplingRate = resolution = 0;
+    targetDevice = DeviceModel::None;
     totalSampleCount = midiLengthSamples = 0;
     midiLengthSeconds = 0.0;
     damaged = false;

@@ -2,6 +2,7 @@
 
 #include "TargetChannel.h"
 #include "audio/AudioFile.h"
+#include "core/Vocabulary.h"
 #include <optional>
 
 class SongProject;
@@ -39,7 +40,8 @@ public:
     static Ptr load (const juce::File& file, juce::StringArray& messages);
 
     /** The device song of one synchronised unit (0 standalone, 1 master, 2-4 slaves) of a
-        project; null with error code 6 and the offending file when a track's audio is invalid. */
+        project; null with ErrorCode::InvalidAudioFile and the offending file when a track's
+        audio is invalid. */
     static Ptr createFromProject (SongProject& project,
                                   int unit,
                                   bool& needsResampling,
@@ -87,7 +89,7 @@ public:
     juce::int64 totalSampleCount = 0;
     int samplingRate = 0;
     int resolution = 0;
-    int targetDevice = 0;
+    int targetDevice = DeviceModel::None;
     juce::Array<juce::int64> waveFileSwitches;
     juce::ReferenceCountedArray<AudioFile> audioFiles;
     juce::Array<TargetChannel> channels;

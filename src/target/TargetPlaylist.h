@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TargetPlaylistEntry.h"
+#include "core/Vocabulary.h"
 
 class PlaylistProject;
 
@@ -54,8 +55,8 @@ public:
     juce::Time timestamp;
     juce::OwnedArray<TargetPlaylistEntry> entries;
     juce::int64 sizeCache = 0;
-    int targetDevice = 0;
-    int contentType = 0;
+    int targetDevice = DeviceModel::None;
+    int contentType = ProjectType::Undefined;
     juce::StringArray errors;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Vocabulary.h"
 #include <juce_core/juce_core.h>
 
 class TargetPlaylist;
@@ -17,7 +18,7 @@ public:
 
     TargetPlaylist* owner;
     juce::File resolvedFile;
-    int startMode = 3;
+    int startMode = StartMode::NoWait;
     int waitTime = 0;
     double durationSeconds = 0.0;
     juce::String name;

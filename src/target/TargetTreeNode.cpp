@@ -250,7 +250,7 @@ juce::String TargetTreeNode::getDisplayGroupPath()
         parts.add (LibraryPaths::stereoSongsFolderName);
     else if (nodeType == playlistNode)
     {
-        auto type = playlist != nullptr ? playlist->contentType : 0;
+        auto type = playlist != nullptr ? playlist->contentType : ProjectType::Undefined;
         if (model == DeviceModel::Orvex || type == ProjectType::Playlist)
             parts.add (LibraryPaths::playlistsFolderName);
         else if (type == ProjectType::StereoPlaylist)

@@ -84,7 +84,7 @@ public:
     bool planned = false;
     int status = 0;
     bool modelKnown = false;
-    int model = 0;
+    int model = DeviceModel::None;
     TargetPlaylist::Ptr playlist;
     AudioFile::Ptr stereoFile;
     TargetMTSong::Ptr song;

@@ -50,7 +50,6 @@ public:
     juce::TableHeaderComponent& getHeader() noexcept { return header; }
     const juce::Label& getWarningLabel() const noexcept { return warning; }
     const MyLabel& getCountLabel() const noexcept { return countLabel; }
-    juce::TextEditor& getPathEditor() noexcept { return pathEditor; }
 
     /** "3 items", "1 item", or empty for none. */
     static juce::String formatSelectionCount (int selectedRows);

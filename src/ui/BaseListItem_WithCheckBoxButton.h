@@ -12,8 +12,6 @@ public:
     ~BaseListItem_WithCheckBoxButton() override;
 
     bool isChecked() const noexcept { return checkBox.getState() != 0; }
-    /** Sets the box without telling anyone. */
-    void setChecked (bool shouldBeChecked) { checkBox.setState (shouldBeChecked ? 1 : 0); }
 
     const juce::String& getText() const noexcept { return text; }
     void setText (const juce::String& newText);

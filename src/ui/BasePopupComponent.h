@@ -23,7 +23,6 @@ public:
     const juce::String& getTitleText() const { return title; }
     void setSizeRatio (float ratio) { sizeRatio = juce::jlimit (0.1f, 1.0f, ratio); }
     float getSizeRatio() const { return sizeRatio; }
-    bool isDeletedWhenClosed() const { return deleteWhenClosed; }
 
     DlgButtonBar& getButtonBar() { return *buttonBar; }
     juce::Button* addButton (const juce::String& text, int id);

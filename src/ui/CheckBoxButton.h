@@ -19,7 +19,6 @@ public:
     void setState (int newState);
 
     void setRadioGroup (int groupId);
-    int getRadioGroup() const noexcept { return radioGroup; }
 
     /** The side of the tick box for a button height: 15 pixels at most, 0.75 of the height. */
     static float getBoxSize (int height);

@@ -49,7 +49,6 @@ public:
     ~PushButton() override;
 
     void setColours (const Colours& newColours);
-    const Colours& getColours() const noexcept { return colours; }
 
     /** 0 none, 1 highlighted, 2 fast blink, 3 slow blink; other values act as 0. */
     void setAttention (int mode);

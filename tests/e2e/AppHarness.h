@@ -45,10 +45,11 @@ void PrintTo (const UiBounds& bounds, std::ostream* os);
 
     Each harness has its own temporary HOME (and XDG folders) holding a settings file that is
     current (no first-run wizard) and points both libraries at a demo library made by
-    `plexa2-cli demo`. start() launches build/bin/plexa2 with PLEXA2_UI_TREE set and waits for
-    its window; the tests then find components by name in the tree file, click and type through
-    xdotool, close the window as a window manager would, and read the files the program wrote.
-    The harness always stops the program (SIGTERM, then SIGKILL) and removes its folder.
+    `plexa2-cli demo`. start() launches the plexa2 of the test build it belongs to
+    (PLEXA2_APP_PATH) with PLEXA2_UI_TREE set and waits for its window; the tests then find
+    components by name in the tree file, click and type through xdotool, close the window as a
+    window manager would, and read the files the program wrote. The harness always stops the
+    program (SIGTERM, then SIGKILL) and removes its folder.
 
     A bare Xvfb has no window manager, so the atoms JUCE only looks up (WM_PROTOCOLS, ...) do not
     exist and its first window fails with BadAtom. The harness creates them on its own X

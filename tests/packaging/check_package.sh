@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build folder and checks what it holds: the binaries,
-# the desktop file, the icons, the metainfo, the MIME types, the man page and the completion;
-# its dependencies; the desktop file and the metainfo pass their validators; and the packaged
-# command-line companion runs from the unpacked package.
-# Usage: check_package.sh BUILD_DIR SOURCE_DIR
+# Builds the Debian package from a finished build folder without the tests (the build/ that ./run
+# and ./test make, the one the README packages) and checks what it holds: the binaries, without
+# assertion code; the desktop file, the icons, the metainfo, the MIME types, the man page and the
+# completion; its dependencies; the desktop file and the metainfo pass their validators; and the
+# packaged command-line companion runs from the unpacked package.
+# Usage: check_package.sh BUILD_DIR SOURCE_DIR [ASSERTION_BUILD_DIR]
+# ASSERTION_BUILD_DIR, a build with the tests, shows that the texts taken for assertion code are
+# there when it is.
 set -euo pipefail
 build="$1"
 source="$2"
+assertion_build="${3:-}"
 app_id=com.vortaneaudio.Plexa2
 
 work="$(mktemp -d)"
@@ -14,6 +18,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 command -v cpack >/dev/null || fail "cpack is missing"
+[ -f "$build/CMakeCache.txt" ] || fail "no build in $build (./run and ./test make it)"
 command -v dpkg-deb >/dev/null || fail "dpkg-deb is missing"
 
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) \
@@ -72,6 +77,21 @@ zcat "$work/root/usr/share/man/man1/plexa2-cli.1.gz" | grep -q "^\.TH PLEXA2-CLI
     || fail "the man page has no title line"
 bash -n "$work/root/usr/share/bash-completion/completions/plexa2-cli" \
     || fail "the bash completion does not parse"
+
+# The packaged binaries hold no assertion code: these texts are compiled in only with JUCE's
+# assertion logging (JUCE_LOG_ASSERTIONS or JUCE_DEBUG) and with its leak detector.
+assertion_markers=("JUCE Assertion failure in " "*** Leaked objects detected")
+for marker in "${assertion_markers[@]}"; do
+    for bin in plexa2 plexa2-cli; do
+        if grep -aqF "$marker" "$work/root/usr/bin/$bin"; then
+            fail "the packaged $bin holds \"$marker\": $build was built with assertions (the tests)"
+        fi
+    done
+    if [ -n "$assertion_build" ]; then
+        grep -aqF "$marker" "$assertion_build/bin/plexa2-cli" \
+            || fail "\"$marker\" is not in $assertion_build/bin/plexa2-cli either: it marks no assertion code"
+    fi
+done
 
 "$work/root/usr/bin/plexa2-cli" --version | grep -q "^plexa2-cli 2.0.034$" \
     || fail "the packaged plexa2-cli does not run"
