@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 #include "CliText.h"
 #include "core/Settings.h"
+#include "import/ImportJob_MTSong.h"
 #include "import/ImportRequest.h"
 #include "import/ImportSessionList.h"
 #include "import/ImportTask.h"
