@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImportJob.h"
+#include "ImportJob_MTSong.h"
 #include "target/TargetTreeNode.h"
 
 /** One import run as its user asked for it: the source folder, the session the audio goes in,
@@ -14,7 +14,7 @@ struct ImportRequest
     juce::File source;
     juce::String sessionName;
     juce::File audioDestination;
-    int syncUnitMode = 0;        // 0 none, 1 merge the units' tracks, 2 keep them apart
+    int syncUnitMode = ImportJob_MTSong::unitModeNotChosen; // or stackedUnits, separateUnits
     bool createProjects = true;  // a project for each song in the Project Library
     int maxFileSizeOption = 1;   // the largest wav file written (1..4)
     bool splitAtMarkers = false; // a multitrack song is split at its markers
