@@ -112,12 +112,8 @@ bool isInsideFolder (const juce::File& file, const juce::File& folder)
 
 bool holdsWavFile (const juce::File& folder)
 {
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, false, "*.wav", juce::File::findFiles))
-    {
-        juce::ignoreUnused (entry);
-        return true;
-    }
-    return false;
+    // The first entry is enough: the iterator stops looking there.
+    juce::RangedDirectoryIterator entries (folder, false, "*.wav", juce::File::findFiles);
+    return entries != juce::RangedDirectoryIterator();
 }
 } // namespace TargetLayout
