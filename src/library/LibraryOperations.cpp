@@ -84,7 +84,8 @@ bool confirmFolderDeletion (const juce::String& name,
 }
 
 /** Removes a folder whose listed items have all been moved out. An item that is not among them
-    arrived while the items were being moved: it keeps the folder. */
+    arrived while the items were being moved: it keeps the folder. So does anything else the
+    folder holds (the user's own files, which no move takes along): only an empty folder goes. */
 SafePath::Outcome removeMovedFolder (const juce::File& folder,
                                      const juce::String& itemPattern,
                                      const juce::Array<juce::File>& movedFiles,
@@ -98,7 +99,11 @@ SafePath::Outcome removeMovedFolder (const juce::File& folder,
     };
     if (arrived (files, movedFiles) || arrived (folders, movedFolders))
         return { false, folder, "It holds items that arrived while it was being moved." };
-    return SafePath::remove (libraryRoot(), folder);
+    if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0)
+        return { false,
+                 folder,
+                 "It holds files that are not songs or playlists; they stay there." };
+    return SafePath::removeEmptyFolder (libraryRoot(), folder);
 }
 
 /** A song-usage view used once. */

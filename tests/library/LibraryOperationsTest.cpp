@@ -1073,6 +1073,26 @@ TEST_F (LibraryOperationsPromptTest, FolderMoveKeepsWhatArrivedDuringAQuestion)
                    + "\nIt holds items that arrived while it was being moved.");
 }
 
+// Regression: moving a folder moved its songs and then deleted the old folder with everything
+// still in it, such as the user's own notes beside the songs.
+TEST_F (LibraryOperationsPromptTest, FolderMoveLeavesTheUsersOwnFilesAndTheirFolder)
+{
+    const auto notes = lib.set.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("Capo on 2"));
+
+    const auto moved = ops->moveSong (*songItem (lib.set), lib.sub);
+
+    EXPECT_EQ (moved, lib.sub.getChildFile ("Set"));
+    EXPECT_EQ (fileNamesIn (moved), juce::StringArray ({ "Verse.songprj" }));
+    EXPECT_EQ (notes.loadFileAsString(), "Capo on 2");
+    EXPECT_EQ (fileNamesIn (lib.set), juce::StringArray ({ "notes.txt" }));
+    const auto shown = shownTexts();
+    ASSERT_FALSE (shown.isEmpty());
+    EXPECT_EQ (shown[shown.size() - 1],
+               "Song Project Error | Failed to delete the folder " + lib.set.getFullPathName()
+                   + "\nIt holds files that are not songs or playlists; they stay there.");
+}
+
 // Regression: the user agreed to delete an empty folder, and what was put in it before the
 // answer went with it.
 TEST_F (LibraryOperationsPromptTest, EmptyFolderFilledDuringTheQuestionIsKept)
