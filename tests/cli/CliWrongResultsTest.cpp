@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P (Table,
 // Regression: 2,000 tracks took 1.5 GB and 100,000 crashed the export.
 TEST_F (CliWrongResultsTest, ExportMemoryStaysBoundedWhateverTheTrackCount)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP()
+        << "a sanitizer's shadow memory counts in the peak: the bound holds for the build users run";
+#endif
     for (int count : { 2000, 100000 })
     {
         writeSongFile (orvexSong ("Huge"), "Huge", channelRange (count, 24), wav());
