@@ -101,8 +101,8 @@ void ExportHeadComponent::refreshModels()
         if (Settings::isDeviceEnabled (model))
             modelCombo.addItem (deviceModelToDisplayName (model), model);
     if (modelCombo.indexOfItemId (wanted) < 0)
-        wanted = modelCombo.getNumItems() > 0 ? modelCombo.getItemId (0) : 0;
-    if (wanted > 0)
+        wanted = modelCombo.getNumItems() > 0 ? modelCombo.getItemId (0) : DeviceModel::None;
+    if (wanted != DeviceModel::None)
         modelCombo.setSelectedId (wanted, juce::dontSendNotification);
 }
 

@@ -13,7 +13,6 @@ public:
     ExportToSynchedUnitWarningComponent();
     ~ExportToSynchedUnitWarningComponent() override;
 
-    float getOpacity() const { return opacity; }
     /** One timer tick: the step is added, and reversed whenever the opacity leaves [0, 1]. */
     void pulse();
 

@@ -207,7 +207,7 @@ void ProjectExplorerItem_Song::paintItem (juce::Graphics& g, int width, int heig
     // A song that did not load well is drawn red: acting on it will report the problem.
     // On the selection's dark background the texts are drawn light.
     const bool rowSelected = isSelected();
-    const auto nameColour = song.loadStatus != 0
+    const auto nameColour = song.loadStatus != FileResult::Success
                                 ? (rowSelected ? juce::Colours::pink : juce::Colours::darkred)
                                 : (rowSelected ? juce::Colours::white : juce::Colours::black);
     const auto infoColour =

@@ -14,7 +14,7 @@ bool isInProjectLibrary (const juce::File& file)
     names is there. */
 bool hasAllItsFiles (const SongProject& song)
 {
-    if (song.loadStatus != 0 || ! song.isMidiFileAvailable())
+    if (song.loadStatus != FileResult::Success || ! song.isMidiFileAvailable())
         return false;
     for (auto* track : song.tracks)
         if (track->trackName.isNotEmpty() && ! LibraryPaths::isRegularFile (track->audioFile))

@@ -50,15 +50,16 @@ ViewPort_RelatedLocalPlaylist::ViewPort_RelatedLocalPlaylist (AllProjectCollecti
     if (song.songType == ProjectType::StereoSong)
     {
         if (Settings::isDeviceEnabled (DeviceModel::Orvex))
-            usages.add (new Usage (*this, collection, DeviceModel::Orvex, 5, song));
+            usages.add (
+                new Usage (*this, collection, DeviceModel::Orvex, ProjectType::Playlist, song));
         if (Settings::isDeviceEnabled (DeviceModel::QuenB))
             usages.add (new Usage (
                 *this, collection, DeviceModel::QuenB, ProjectType::StereoPlaylist, song));
     }
     else
     {
-        const auto type =
-            song.deviceModel == DeviceModel::QuenB ? ProjectType::MultitrackPlaylist : 5;
+        const auto type = song.deviceModel == DeviceModel::QuenB ? ProjectType::MultitrackPlaylist
+                                                                 : ProjectType::Playlist;
         usages.add (new Usage (*this, collection, song.deviceModel, type, song));
     }
     for (auto* usage : usages)

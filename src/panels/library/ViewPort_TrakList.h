@@ -62,7 +62,6 @@ public:
     /** Opens the track files on the job pool; does nothing without one. */
     void startLoading();
 
-    bool showsNetworkWarning() const noexcept { return networkWarning; }
     int getNumRows() const noexcept { return rows.size(); }
     TLItem* getRow (int index) const noexcept { return rows[index]; }
 

@@ -96,12 +96,6 @@ void FileSelector::revertToDefault()
     choose (folder);
 }
 
-void FileSelector::setCaptionWidth (int width)
-{
-    captionWidth = width;
-    resized();
-}
-
 void FileSelector::resized()
 {
     auto area = getLocalBounds();

@@ -54,9 +54,6 @@ public:
     juce::Label& getPathLabel() { return pathLabel; }
     juce::Button& getBrowseButton() { return browseButton; }
 
-    /** The caption's width; the path takes the rest of the row. */
-    void setCaptionWidth (int width);
-
     void resized() override;
     void paint (juce::Graphics& g) override;
 
@@ -79,7 +76,7 @@ private:
 
     Validator validator;
     juce::String problem;
-    int captionWidth = 130;
+    static constexpr int captionWidth = 130;
     std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileSelector)

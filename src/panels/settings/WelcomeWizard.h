@@ -30,7 +30,6 @@ public:
 
     void showPage (int index);
     int getCurrentPage() const noexcept { return currentPage; }
-    int getNumPages() const noexcept { return pages.size(); }
     Page1& getPage1();
     Page2& getPage2();
 

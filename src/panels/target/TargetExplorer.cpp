@@ -166,6 +166,11 @@ juce::String TargetExplorer::getVerdictLabel (int status)
     return ExportPlanning::getStatusLabel (status);
 }
 
+bool TargetExplorer::isErrorVerdict (int status)
+{
+    return status == ExportPlanning::error || status == ExportPlanning::syncError;
+}
+
 //==============================================================================
 juce::ReferenceCountedArray<TargetTreeNode> TargetExplorer::getSelectedNodes() const
 {

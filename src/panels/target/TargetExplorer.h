@@ -36,7 +36,7 @@ public:
     /** An export verdict of one row, as the Export panel's plan gives it. */
     struct Verdict
     {
-        int status = 0; // 0 none, 1 Overwrite, 2 Quick Export, 3 New Export, 4 Error, 5 Sync Error
+        int status = 0; // an ExportPlanning::Status, none (0) at first
         juce::String toolTip;
     };
 
@@ -88,7 +88,7 @@ public:
     Verdict getVerdict (const juce::File& nodeFile) const;
     static juce::String getVerdictLabel (int status);
     /** "Error" and "Sync Error" are shown in the error place. */
-    static bool isErrorVerdict (int status) { return status == 4 || status == 5; }
+    static bool isErrorVerdict (int status);
 
     //==============================================================================
     juce::ReferenceCountedArray<TargetTreeNode> getSelectedNodes() const;
