@@ -81,8 +81,10 @@ int BasePopupComponent::runModal()
     juce::Component::SafePointer<BasePopupComponent> self (this);
     int result = chosenId;
 #if JUCE_MODAL_LOOPS_PERMITTED
-    // Only a popup on screen can take the keyboard focus (not so in a window that is not shown).
-    enterModalState (isShowing());
+    // Only a popup on screen can take the keyboard focus (not so in a window that is not shown);
+    // one that has it already keeps it where it is.
+    takeFocus();
+    enterModalState (false);
     result = runModalLoop();
 #else
     jassertfalse; // the synchronous dialogs need the toolkit's modal loops
@@ -99,10 +101,21 @@ void BasePopupComponent::runModalAsync (std::function<void (int)> done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     chosenId = buttonBar->getEscapeId();
-    enterModalState (isShowing(), juce::ModalCallbackFunction::create ([done] (int result) {
+    takeFocus();
+    enterModalState (false, juce::ModalCallbackFunction::create ([done] (int result) {
                          if (done != nullptr)
                              done (result);
                      }));
+}
+
+void BasePopupComponent::takeFocus()
+{
+    if (! isShowing() || hasKeyboardFocus (true))
+        return;
+    if (auto* button = buttonBar->getFocusTarget())
+        button->grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
 }
 
 int BasePopupComponent::getFrameHeight (int, int ownerHeight) const

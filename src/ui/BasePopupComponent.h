@@ -43,6 +43,10 @@ public:
     /** Enters the modal state and calls `done` with the chosen id when the popup closes. */
     void runModalAsync (std::function<void (int)> done);
 
+    /** Gives the keyboard focus to the default button (or the first usable one, or the popup
+        itself) unless something inside the popup has it already. Only a popup on screen can. */
+    void takeFocus();
+
     /** The visible frame inside the popup's area. */
     juce::Rectangle<int> getFrameBounds() const;
 

@@ -67,6 +67,29 @@ juce::Button* BasePopupComponent::DlgButtonBar::getButton (int id) const
     return buttonsById.contains (id) ? buttonsById[id] : nullptr;
 }
 
+int BasePopupComponent::DlgButtonBar::getDefaultId() const
+{
+    if (defaultId >= 0)
+        return defaultId;
+    for (auto* button : buttons)
+        if (! isToggle (*button))
+            return (int) button->getProperties()["BID"];
+    return -1;
+}
+
+juce::Button* BasePopupComponent::DlgButtonBar::getFocusTarget() const
+{
+    auto usable = [] (const juce::Button* button) {
+        return button != nullptr && button->isVisible() && button->isEnabled();
+    };
+    if (auto* button = getButton (getDefaultId()); usable (button))
+        return button;
+    for (auto* button : buttons)
+        if (usable (button))
+            return button;
+    return nullptr;
+}
+
 void BasePopupComponent::DlgButtonBar::setButtonEnabled (int id, bool mayBeEnabled)
 {
     if (auto* button = getButton (id))
@@ -160,13 +183,25 @@ void BasePopupComponent::DlgButtonBar::buttonClicked (juce::Button* button)
     popup.popupButtonClicked ((int) button->getProperties()["BID"]);
 }
 
-bool BasePopupComponent::DlgButtonBar::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool BasePopupComponent::DlgButtonBar::keyPressed (const juce::KeyPress& key,
+                                                   juce::Component* originatingComponent)
 {
     if (key == juce::KeyPress::escapeKey)
     {
         if (auto* button = escapeId >= 0 ? getButton (escapeId) : nullptr)
             if (button->isEnabled())
                 button->triggerClick();
+        return true;
+    }
+
+    // A focused button of the bar answers Return itself; anywhere else in the popup, Return is
+    // the default button's, and it never reaches the window behind.
+    if (key.isKeyCode (juce::KeyPress::returnKey) && ! key.getModifiers().isAnyModifierKeyDown())
+    {
+        if (originatingComponent != nullptr && isParentOf (originatingComponent))
+            return false;
+        if (auto* button = getButton (getDefaultId()); button != nullptr && button->isEnabled())
+            button->triggerClick();
         return true;
     }
 

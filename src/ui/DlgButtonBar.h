@@ -4,8 +4,9 @@
 
 /** The row of buttons at the bottom of a popup. Each button carries the component properties
     "BID" (its id) and "EN" (whether it may be enabled); a toggle may carry "RBID", the id of the
-    button it controls. Escape clicks the escape button; Tab and the arrow keys move the focus
-    along the bar. Threads: message thread only. */
+    button it controls. Escape clicks the escape button; Return clicks the default button when no
+    button of the bar has the focus (a focused button answers Return itself); Tab and the arrow
+    keys move the focus along the bar. Threads: message thread only. */
 class BasePopupComponent::DlgButtonBar final : public juce::Component,
                                                public juce::Button::Listener,
                                                public juce::KeyListener
@@ -26,6 +27,12 @@ public:
 
     void setEscapeId (int id) { escapeId = id; }
     int getEscapeId() const { return escapeId; }
+    /** The button Return answers and the popup's focus starts on: the one set here, or else the
+        first text button added. */
+    void setDefaultId (int id) { defaultId = id; }
+    int getDefaultId() const;
+    /** The default button when it is shown and enabled, or else the first one that is. */
+    juce::Button* getFocusTarget() const;
 
     /** Places the buttons by the width rule; animated, they move into place over 400 ms. */
     void layoutButtons (bool animate);
@@ -44,6 +51,7 @@ private:
     juce::OwnedArray<juce::Button> buttons;
     juce::HashMap<int, juce::Button*> buttonsById { 101 };
     int escapeId = -1;
+    int defaultId = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DlgButtonBar)
 };

@@ -32,6 +32,7 @@ void PopupManager::popupDeleted (BasePopupComponent* popup)
 {
     openPopups.removeAllInstancesOf (popup);
     ownedPopups.removeObject (popup, false);
+    focusBefore.erase (popup);
 }
 
 void PopupManager::show (const juce::String& title, BasePopupComponent& popup, float sizeRatio)
@@ -46,10 +47,18 @@ void PopupManager::show (const juce::String& title, BasePopupComponent& popup, f
 
     openPopups.removeAllInstancesOf (&popup);
     openPopups.add (&popup);
+    if (focusBefore.count (&popup) == 0)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focusBefore[&popup] =
+            focused != nullptr && ! popup.isParentOf (focused) ? focused : nullptr;
+    }
 
-    popup.toFront (true);
+    popup.toFront (false);
     popup.setAlpha (fadesEnabled ? 0.0f : 1.0f);
     popup.setVisible (true);
+    // Taken once shown: a hidden component cannot have the focus.
+    popup.takeFocus();
     if (fadesEnabled)
         juce::Desktop::getInstance().getAnimator().animateComponent (
             &popup, popup.getBounds(), 1.0f, fadeMilliseconds, false, 1.0, 1.0);
@@ -64,6 +73,24 @@ void PopupManager::closeAll()
     ownedPopups.clear();
 }
 
+void PopupManager::restoreFocus (BasePopupComponent& closed, bool closedHadFocus)
+{
+    auto found = focusBefore.find (&closed);
+    auto previous = found != focusBefore.end() ? found->second.getComponent() : nullptr;
+    focusBefore.erase (&closed);
+    // Focus the user has moved elsewhere meanwhile (another window, a popup above) stays there.
+    auto* focusedNow = juce::Component::getCurrentlyFocusedComponent();
+    if (! closedHadFocus && focusedNow != nullptr)
+        return;
+
+    auto* topmost = getTopmost();
+    if (previous != nullptr && previous->isShowing() && previous->isEnabled()
+        && (topmost == nullptr || topmost->isParentOf (previous)))
+        previous->grabKeyboardFocus();
+    else if (topmost != nullptr)
+        topmost->takeFocus();
+}
+
 void PopupManager::closeNow (BasePopupComponent& popup, bool fade)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -76,6 +103,7 @@ void PopupManager::closeNow (BasePopupComponent& popup, bool fade)
     if (popup.isCurrentlyModal (false))
         popup.exitModalState (popup.getChosenId());
 
+    const bool hadFocus = popup.hasKeyboardFocus (true);
     if (popup.isVisible())
     {
         // The fade runs on a snapshot, so the popup itself can go at once.
@@ -83,6 +111,7 @@ void PopupManager::closeNow (BasePopupComponent& popup, bool fade)
             animator.fadeOut (&popup, fadeMilliseconds);
         popup.setVisible (false);
     }
+    restoreFocus (popup, hadFocus);
     if (ownedPopups.contains (&popup))
         ownedPopups.removeObject (&popup);
 }

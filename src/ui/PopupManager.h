@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <map>
 
 class BasePopupComponent;
 
@@ -23,11 +24,13 @@ public:
     juce::Component& getOwner() const { return owner; }
 
     /** Titles the popup, gives it the owner's whole area (the ratio sizes its visible frame inside
-        it), lays out its buttons and fades it in over 200 ms. */
+        it), lays out its buttons, fades it in over 200 ms and gives it the keyboard focus, so
+        that keys never reach the controls behind it. */
     void show (const juce::String& title, BasePopupComponent& popup, float sizeRatio);
 
-    /** Fades the popup out over 200 ms, hides it, ends its modal state and deletes it when it was
-        made to be deleted when closed. */
+    /** Fades the popup out over 200 ms, hides it, ends its modal state, gives the keyboard focus
+        back to where it was when the popup was shown (or to the popup now on top), and deletes it
+        when it was made to be deleted when closed. */
     void close (BasePopupComponent& popup);
 
     /** Closes every open popup without fading, the topmost first, and deletes the owned ones. */
@@ -48,10 +51,12 @@ public:
 
 private:
     void closeNow (BasePopupComponent& popup, bool fade);
+    void restoreFocus (BasePopupComponent& closed, bool closedHadFocus);
 
     juce::Component& owner;
     juce::OwnedArray<BasePopupComponent> ownedPopups;
     juce::Array<BasePopupComponent*> openPopups;
+    std::map<BasePopupComponent*, juce::Component::SafePointer<juce::Component>> focusBefore;
     bool fadesEnabled = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupManager)

@@ -147,3 +147,120 @@ TEST_F (PopupManagerTest, OnScreenPopupTakesTheFocusTabMovesItAndEscapeAnswers)
     EXPECT_EQ (result, 1);
     host.removeFromDesktop();
 }
+
+//==============================================================================
+// A popup shown from a button, the way the panels show their messages (show, no modal loop):
+// the keys go to the popup, never to the button behind it, and the focus comes back there when
+// the popup closes.
+struct PopupKeyCase
+{
+    const char* name;
+    int escapeId;         // of the two-button popup (-1: none)
+    int keyCode;          // pressed while the popup has just opened
+    int expectedChosenId; // -1: the popup stays open
+    bool focusOnTheFrame; // the user clicked the popup's frame before the key
+};
+void PrintTo (const PopupKeyCase& c, std::ostream* os) { *os << c.name; }
+
+const PopupKeyCase popupKeyCases[] = {
+    { "ReturnAnswersTheDefaultButton", 1, juce::KeyPress::returnKey, 0, false },
+    { "ReturnOnTheFrameAnswersTheDefaultButton", -1, juce::KeyPress::returnKey, 0, true },
+    { "EscapeAnswersTheEscapeButton", 1, juce::KeyPress::escapeKey, 1, false },
+    { "EscapeWithoutAnEscapeButtonKeepsThePopup", -1, juce::KeyPress::escapeKey, -1, false },
+};
+
+class PopupKeys : public PopupManagerTest, public ::testing::WithParamInterface<PopupKeyCase>
+{
+protected:
+    /** Deleted when closed, as the panels' messages are; notes the button that closed it. */
+    struct RecordingPopup final : public PopupDialog2Btn
+    {
+        RecordingPopup (int escapeId, int& chosenSlot)
+            : PopupDialog2Btn ("Question?", "OK", "Cancel", escapeId, true), chosen (chosenSlot)
+        {}
+        void popupButtonClicked (int buttonId) override
+        {
+            chosen = buttonId;
+            PopupDialog2Btn::popupButtonClicked (buttonId); // may delete this
+        }
+        int& chosen;
+    };
+};
+
+TEST_P (PopupKeys, KeysGoToThePopupAndTheFocusComesBack)
+{
+    const auto& c = GetParam();
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    juce::TextButton behind ("Open Link");
+    int behindClicks = 0;
+    behind.onClick = [&behindClicks] { ++behindClicks; };
+    host.addAndMakeVisible (behind);
+    behind.setBounds (20, 20, 120, 30);
+    host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    host.setVisible (true);
+    for (int i = 0; i < 100 && ! host.isShowing(); ++i)
+        pump (20);
+    ASSERT_TRUE (host.isShowing());
+    behind.grabKeyboardFocus();
+    pump (50);
+    ASSERT_TRUE (behind.hasKeyboardFocus (false));
+
+    int chosen = -1;
+    auto* popup = new RecordingPopup (c.escapeId, chosen);
+    juce::Component::SafePointer<BasePopupComponent> watch (popup);
+    manager->show ("Message", *popup, 0.5f);
+    pump (50);
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (focused, nullptr);
+    EXPECT_TRUE (popup->isParentOf (focused)) << "the popup takes the focus when it opens";
+    if (c.focusOnTheFrame)
+        popup->grabKeyboardFocus();
+
+    host.getPeer()->handleKeyPress (juce::KeyPress (c.keyCode));
+    pump (100);
+    EXPECT_EQ (behindClicks, 0) << "no key reaches the button behind the popup";
+    EXPECT_EQ (chosen, c.expectedChosenId);
+    if (c.expectedChosenId >= 0)
+    {
+        EXPECT_EQ (watch.getComponent(), nullptr) << "closed and deleted";
+        EXPECT_TRUE (behind.hasKeyboardFocus (false)) << "the focus is back where it was";
+    }
+    else
+    {
+        EXPECT_NE (watch.getComponent(), nullptr);
+        manager->closeAll();
+    }
+    host.removeFromDesktop();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          PopupKeys,
+                          ::testing::ValuesIn (popupKeyCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (PopupManagerTest, ClosingTheTopPopupGivesTheFocusBackToTheOneBelow)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    host.setVisible (true);
+    for (int i = 0; i < 100 && ! host.isShowing(); ++i)
+        pump (20);
+    ASSERT_TRUE (host.isShowing());
+
+    PopupDialog2Btn lower ("Lower?", "A", "B", 1);
+    manager->show ("Lower", lower, 0.6f);
+    auto* lowerB = lower.getButtonBar().getButton (1);
+    lowerB->grabKeyboardFocus();
+    PopupDialog2Btn upper ("Upper?", "C", "D", 1);
+    manager->show ("Upper", upper, 0.4f);
+    pump (50);
+    EXPECT_TRUE (upper.hasKeyboardFocus (true));
+
+    manager->close (upper);
+    pump (50);
+    EXPECT_TRUE (lowerB->hasKeyboardFocus (false)) << "the lower popup's button had it before";
+    manager->closeAll();
+    host.removeFromDesktop();
+}
