@@ -525,16 +525,29 @@ void MyLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
     g.drawFittedText (columnName, area, juce::Justification::centredLeft, 1);
 }
 
+namespace
+{
+// The tooltip is measured and drawn from the same layout: laid out again at the width it was
+// given, a balanced layout can break its lines elsewhere and lose its last line.
+juce::TextLayout makeTooltipLayout (const juce::String& tipText)
+{
+    juce::AttributedString text;
+    MyLookAndFeel::appendMarkup (
+        text, tipText, MyLookAndFeel::getEmbeddedFont (0, 14.0f), MyLookAndFeel::colourText);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (text, 400.0f);
+    return layout;
+}
+constexpr float tooltipPaddingX = 8.0f, tooltipPaddingY = 5.0f;
+} // namespace
+
 juce::Rectangle<int> MyLookAndFeel::getTooltipBounds (const juce::String& tipText,
                                                       juce::Point<int> screenPos,
                                                       juce::Rectangle<int> parentArea)
 {
-    juce::AttributedString text;
-    appendMarkup (text, tipText, getEmbeddedFont (0, 14.0f), colourText);
-    juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (text, 400.0f);
-    auto w = (int) (layout.getWidth() + 16.0f);
-    auto h = (int) (layout.getHeight() + 10.0f);
+    const auto layout = makeTooltipLayout (tipText);
+    auto w = (int) std::ceil (layout.getWidth() + 2.0f * tooltipPaddingX);
+    auto h = (int) std::ceil (layout.getHeight() + 2.0f * tooltipPaddingY);
 
     return juce::Rectangle<int> (
                screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
@@ -552,11 +565,11 @@ void MyLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, in
     g.setColour (colourAccent);
     g.drawRoundedRectangle (area.reduced (0.5f), 3.0f, 1.0f);
 
-    juce::AttributedString markup;
-    appendMarkup (markup, text, getEmbeddedFont (0, 14.0f), colourText);
-    juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (markup, (float) width - 16.0f);
-    layout.draw (g, area.reduced (8.0f, 5.0f));
+    const auto layout = makeTooltipLayout (text);
+    auto textArea = area.reduced (tooltipPaddingX, tooltipPaddingY);
+    layout.draw (g,
+                 textArea.withSize (juce::jmax (textArea.getWidth(), layout.getWidth()),
+                                    juce::jmax (textArea.getHeight(), layout.getHeight())));
 }
 
 void MyLookAndFeel::drawTabbedButtonBarBackground (juce::TabbedButtonBar& bar, juce::Graphics& g)

@@ -327,3 +327,50 @@ TEST_F (LookAndFeelRenderTest, TickBoxShowsRadioSquareOnlyForRadioButtons)
     EXPECT_TRUE (hasColourNear (paintToggle (true), { 0, 0, 24, 24 }, accent));
     EXPECT_FALSE (hasColourNear (paintToggle (false), { 0, 0, 24, 24 }, accent));
 }
+
+//==============================================================================
+// A tooltip shows all of its text: drawn in a canvas far taller than the tooltip, nothing of the
+// text lies below the height the tooltip was given. Long verdict texts lost their last line.
+class TooltipFitTest : public LookAndFeelRenderTest,
+                       public ::testing::WithParamInterface<const char*>
+{};
+
+TEST_P (TooltipFitTest, TheMeasuredHeightHoldsEveryLineDrawn)
+{
+    const juce::String text (GetParam());
+    const auto bounds = lookAndFeel.getTooltipBounds (text, {}, { 0, 0, 4000, 4000 });
+    const int w = bounds.getWidth(), h = bounds.getHeight();
+    ASSERT_GT (h, 20);
+
+    juce::Image tall (juce::Image::RGB, w, h * 3, true);
+    {
+        juce::Graphics g (tall);
+        lookAndFeel.drawTooltip (g, text, w, h * 3);
+    }
+    const auto fill = MyLookAndFeel::colourBackground.brighter (0.25f);
+    auto isInk = [&] (int x, int y) {
+        auto p = tall.getPixelAt (x, y);
+        return std::abs (p.getRed() - fill.getRed()) + std::abs (p.getGreen() - fill.getGreen())
+                   + std::abs (p.getBlue() - fill.getBlue())
+               > 60;
+    };
+    int lowestInk = -1;
+    for (int y = 3; y < h * 3 - 4; ++y)
+        for (int x = 4; x < w - 4; ++x)
+            if (isInk (x, y))
+                lowestInk = y;
+    EXPECT_GT (lowestInk, 3) << "the text is drawn";
+    EXPECT_LT (lowestInk, h) << "text drawn below the tooltip's height is cut off on screen";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LongTexts,
+    TooltipFitTest,
+    ::testing::Values (
+        "{#CR}Error{#CD}: the song on the disk is newer than the one in the library, or it was "
+        "changed on the device. To replace it anyway, choose \"Force Overwrite\" and export again.",
+        "Quick Export: only the files that changed are written again. The other files of the song "
+        "stay on the disk as they are; the set file is written last.",
+        "Sync Error: this song needs 2 units, and the target holds 1. Connect the other units' "
+        "disks or choose a target of a single unit; songs of more tracks than one unit plays "
+        "are spread over several units, in order."));
