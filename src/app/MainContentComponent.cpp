@@ -177,6 +177,13 @@ int MainContentComponent::getSelectedPanelIndex() const
     return -1;
 }
 
+void MainContentComponent::openUserManual()
+{
+    if (auto* support = dynamic_cast<PanelSupportComponent*> (panels[supportPanel]))
+        support->openPage (
+            PanelSupportComponent::getLinkAddress (PanelSupportComponent::userManualLink));
+}
+
 void MainContentComponent::goToSettingsPanel()
 {
     if (mainContent != nullptr)

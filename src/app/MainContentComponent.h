@@ -47,11 +47,13 @@ public:
     HeadPanel& getPanel (int index) { return *panels[index]; }
     int getSelectedPanelIndex() const;
 
+    /** Opens the User Manual page in the web browser, as the Support panel's button does. */
+    void openUserManual();
+
     /** Presses the "Settings" head button as if it was clicked. */
     static void goToSettingsPanel();
 
     juce::TimeSliceThread& getSharedBackgroundThread() { return backgroundThread; }
-    AllProjectCollection& getProjectCollection() { return projectCollection; }
     PopupManager& getPopupManager() { return popupManager; }
     /** What the panels share, built once here. */
     AppContext& getContext() { return context; }

@@ -410,6 +410,13 @@ void MyLookAndFeel::drawButtonBackground (juce::Graphics& g,
 
     g.setColour (base);
     g.fillRoundedRectangle (bounds, 4.0f);
+    // The button Return and Space press shows it with an accent ring, as long as it has the focus.
+    if (button.isEnabled() && button.hasKeyboardFocus (false))
+    {
+        g.setColour (colourAccent);
+        g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 2.0f);
+        return;
+    }
     g.setColour (colourText.withAlpha (button.isEnabled() ? 0.35f : 0.15f));
     g.drawRoundedRectangle (bounds, 4.0f, 1.0f);
 }

@@ -104,17 +104,21 @@ TEST_F (MainWindowEndToEnd, HeadButtonsSwitchPanelsAndCloseKeepsWindowPlace)
     EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
 }
 
+// The ways a desktop asks the program to quit besides the close button: the signals of a
+// session's end or a terminal, and Ctrl+Q.
 struct QuitSignalCase
 {
     const char* name;
-    int signalNumber;
+    int signalNumber; // 0: the keys instead
     int x, y;
+    const char* keys = nullptr;
 };
 
 void PrintTo (const QuitSignalCase& c, std::ostream* os) { *os << c.name; }
 
 const QuitSignalCase quitSignalCases[] = { { "Term", SIGTERM, 83, 29 },
-                                           { "Int", SIGINT, 17, 101 } };
+                                           { "Int", SIGINT, 17, 101 },
+                                           { "CtrlQ", 0, 45, 77, "ctrl+q" } };
 
 class MainWindowQuitSignal : public MainWindowEndToEnd,
                              public ::testing::WithParamInterface<QuitSignalCase>
@@ -126,7 +130,15 @@ TEST_P (MainWindowQuitSignal, QuitsInOrderAndSavesSettings)
     auto placed = moveMainWindow (GetParam().x, GetParam().y);
     ASSERT_TRUE (placed.has_value()) << harness->describe();
 
-    ASSERT_TRUE (harness->sendSignal (GetParam().signalNumber));
+    if (GetParam().keys != nullptr)
+    {
+        // The keys go to the window under the pointer: a click in it first, as a user would.
+        auto panel = harness->waitForComponent ("panel:Home");
+        ASSERT_TRUE (panel.has_value() && harness->click (*panel)) << harness->describe();
+        ASSERT_TRUE (harness->pressKey (GetParam().keys));
+    }
+    else
+        ASSERT_TRUE (harness->sendSignal (GetParam().signalNumber));
     EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
     EXPECT_EQ (harness->readSetting ("listWindowPos"), windowPositionText (*placed));
     // The rest of the settings survive the quit.

@@ -68,3 +68,69 @@ TEST_F (SupportPanelEndToEnd, ShowsTheVersionAndOpensTheUserManualPage)
         harness->screenshot ("support-panel", harness->findMainWindow()->getWindow());
     }
 }
+
+// F1 opens the User Manual page from anywhere in the window.
+TEST_F (SupportPanelEndToEnd, F1OpensTheUserManualPage)
+{
+    ASSERT_TRUE (startWithFakeBrowser()) << harness->describe();
+    ASSERT_TRUE (harness->waitForComponent ("panel:Home").has_value()) << harness->describe();
+    ASSERT_TRUE (harness->pressKey ("F1"));
+    const auto file = argsFile();
+    for (int i = 0; i < 100 && ! file.existsAsFile(); ++i)
+        juce::Thread::sleep (50);
+    ASSERT_TRUE (file.existsAsFile()) << harness->describe();
+    juce::StringArray lines;
+    file.readLines (lines);
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines, juce::StringArray ("https://www.vortaneaudio.com/downloads"));
+}
+
+// A message popup opened by a button takes the keyboard focus: Return answers the popup and
+// never presses the button behind it again (which stacked one message per press), Escape closes
+// it, and the focus goes back to the button.
+TEST_F (SupportPanelEndToEnd, AMessagePopupTakesTheKeysAwayFromTheButtonBehindIt)
+{
+    juce::StringPairArray values;
+    values.set ("DownloadsPageUrl", "file:///etc/passwd");
+    ASSERT_TRUE (addSettings (harness->getSettingsFile(), values));
+    ASSERT_TRUE (startWithFakeBrowser()) << harness->describe();
+    auto head = harness->waitForComponent ("headButton:Support");
+    ASSERT_TRUE (head.has_value() && harness->click (*head)) << harness->describe();
+    auto shown = harness->waitForTree (
+        [] (const UiTree& tree) { return findByName (tree, "Open the User Manual") != nullptr; },
+        10000);
+    ASSERT_TRUE (shown.has_value()) << harness->describe();
+    auto button = findNamed (*shown, "Open the User Manual");
+    ASSERT_TRUE (button.has_value());
+
+    auto countMessages = [] (const UiTree& tree) {
+        int count = 0;
+        for (auto& node : tree)
+            count += node.className == "PopupDialog1Btn" ? 1 : 0;
+        return count;
+    };
+    for (const char* key : { "Return", "Escape" })
+    {
+        SCOPED_TRACE (key);
+        ASSERT_TRUE (harness->click (*button)) << harness->describe();
+        auto opened = harness->waitForTree ([&] (const UiTree& tree) {
+            auto* ok = findByName (tree, "OK");
+            return countMessages (tree) == 1 && ok != nullptr && ok->hasState ("focused");
+        });
+        ASSERT_TRUE (opened.has_value()) << "the message takes the focus" << harness->describe();
+        if (std::string (key) == "Escape")
+        {
+            juce::Thread::sleep (400); // past the fade-in
+            harness->screenshot ("popup-focus", harness->findMainWindow()->getWindow());
+        }
+
+        ASSERT_TRUE (harness->pressKey (key));
+        auto closed = harness->waitForTree ([&] (const UiTree& tree) {
+            auto* behind = findByName (tree, "Open the User Manual");
+            return countMessages (tree) == 0 && behind != nullptr && behind->hasState ("focused");
+        });
+        ASSERT_TRUE (closed.has_value())
+            << "closed by the key, the focus back on the button" << harness->describe();
+    }
+    EXPECT_FALSE (argsFile().existsAsFile()) << "no address but a web page is handed over";
+}
