@@ -11,6 +11,7 @@
 #include <unistd.h>
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -454,6 +455,21 @@ bool AppHarness::typeText (const juce::String& text)
     auto typed = runTool ({ "xdotool", "type", "--delay", "20", "--", text });
     wakeApp();
     return typed;
+}
+
+juce::String AppHarness::getWindowClass (unsigned long window) const
+{
+    auto* x11 = static_cast<Display*> (display);
+    XClassHint hint {};
+    if (x11 == nullptr || XGetClassHint (x11, window, &hint) == 0)
+        return {};
+    juce::String windowClass (
+        juce::CharPointer_UTF8 (hint.res_class != nullptr ? hint.res_class : ""));
+    if (hint.res_name != nullptr)
+        XFree (hint.res_name);
+    if (hint.res_class != nullptr)
+        XFree (hint.res_class);
+    return windowClass;
 }
 
 bool AppHarness::pressKey (const juce::String& keys)

@@ -99,6 +99,9 @@ public:
     bool typeText (const juce::String& text);
     /** Presses keys in xdotool's names, e.g. "Return" or "ctrl+a". */
     bool pressKey (const juce::String& keys);
+    /** The class a window gives the window manager (WM_CLASS), which docks match with the
+        desktop file's StartupWMClass; empty when it has none. */
+    juce::String getWindowClass (unsigned long window) const;
     /** Moves a top-level window as a user dragging its title bar would. */
     bool moveWindow (unsigned long window, int x, int y);
     /** Asks the window to close the way a window manager's close button does: a WM_PROTOCOLS

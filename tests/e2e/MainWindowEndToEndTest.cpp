@@ -106,6 +106,25 @@ TEST_F (MainWindowEndToEnd, HeadButtonsSwitchPanelsAndCloseKeepsWindowPlace)
 
 // The ways a desktop asks the program to quit besides the close button: the signals of a
 // session's end or a terminal, and Ctrl+Q.
+// Docks group the window with its launcher when its class is the desktop file's StartupWMClass.
+TEST_F (MainWindowEndToEnd, TheWindowClassIsTheOneTheDesktopFileNames)
+{
+    juce::StringArray lines;
+    juce::File (PLEXA2_DESKTOP_FILE).readLines (lines);
+    juce::String wanted;
+    for (auto& line : lines)
+        if (line.startsWith ("StartupWMClass="))
+            wanted = line.fromFirstOccurrenceOf ("=", false, false);
+    ASSERT_TRUE (wanted.isNotEmpty()) << "the desktop file names no StartupWMClass";
+
+    ASSERT_TRUE (harness->start()) << harness->describe();
+    auto window = harness->findMainWindow();
+    ASSERT_TRUE (window.has_value());
+    EXPECT_EQ (harness->getWindowClass (window->getWindow()), wanted);
+    ASSERT_TRUE (closeMainWindow());
+    EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
+}
+
 struct QuitSignalCase
 {
     const char* name;
