@@ -1,4 +1,5 @@
 #include "PlaylistEditorApplication.h"
+#include "DesktopScale.h"
 #include "MainContentComponent.h"
 #include "core/Settings.h"
 #include "library/LibraryPaths.h"
@@ -24,6 +25,7 @@ void PlaylistEditorApplication::initialise (const juce::String&)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     // Faces resolved before the theme was installed must not outlive it.
     juce::Typeface::clearTypefaceCache();
+    DesktopScale::apply();
     mainWindow = std::make_unique<MainWindow>();
 
     // A project given on the command line is selected in the Home panel's tree once the library

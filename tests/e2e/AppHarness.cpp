@@ -457,6 +457,15 @@ bool AppHarness::typeText (const juce::String& text)
     return typed;
 }
 
+std::optional<std::pair<int, int>> AppHarness::getWindowPixelSize (unsigned long window) const
+{
+    auto* x11 = static_cast<Display*> (display);
+    XWindowAttributes attributes {};
+    if (x11 == nullptr || XGetWindowAttributes (x11, window, &attributes) == 0)
+        return std::nullopt;
+    return std::pair<int, int> (attributes.width, attributes.height);
+}
+
 juce::String AppHarness::getWindowClass (unsigned long window) const
 {
     auto* x11 = static_cast<Display*> (display);

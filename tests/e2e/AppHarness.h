@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 #include <optional>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 /** Screen bounds of a component as the application wrote them. */
@@ -102,6 +103,8 @@ public:
     /** The class a window gives the window manager (WM_CLASS), which docks match with the
         desktop file's StartupWMClass; empty when it has none. */
     juce::String getWindowClass (unsigned long window) const;
+    /** The window's size in the display's pixels, as the X server has it. */
+    std::optional<std::pair<int, int>> getWindowPixelSize (unsigned long window) const;
     /** Moves a top-level window as a user dragging its title bar would. */
     bool moveWindow (unsigned long window, int x, int y);
     /** Asks the window to close the way a window manager's close button does: a WM_PROTOCOLS

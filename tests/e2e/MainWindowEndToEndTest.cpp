@@ -1,5 +1,6 @@
 #include "AppEndToEndTest.h"
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
@@ -121,6 +122,28 @@ TEST_F (MainWindowEndToEnd, TheWindowClassIsTheOneTheDesktopFileNames)
     auto window = harness->findMainWindow();
     ASSERT_TRUE (window.has_value());
     EXPECT_EQ (harness->getWindowClass (window->getWindow()), wanted);
+    ASSERT_TRUE (closeMainWindow());
+    EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
+}
+
+// A desktop that asks for 2x through GDK_SCALE (or Xft.dpi) gets the window drawn at twice the
+// size: the X window holds twice the pixels of the window's own layout, head band included.
+TEST_F (MainWindowEndToEnd, TheDesktopScaleDoublesTheWindow)
+{
+    setenv ("GDK_SCALE", "2", 1);
+    const bool started = harness->start();
+    unsetenv ("GDK_SCALE");
+    ASSERT_TRUE (started) << harness->describe();
+    auto tree = harness->waitForTree (
+        [] (const UiTree& t) { return findById (t, "headButton:Home") != nullptr; });
+    ASSERT_TRUE (tree.has_value()) << harness->describe();
+    auto* window = findMainWindow (*tree);
+    ASSERT_NE (window, nullptr);
+    auto pixels = harness->getWindowPixelSize (window->getWindow());
+    ASSERT_TRUE (pixels.has_value());
+    EXPECT_EQ (pixels->first, window->bounds.width * 2) << harness->describe();
+    EXPECT_EQ (pixels->second, window->bounds.height * 2) << harness->describe();
+    harness->screenshot ("desktop-scale-2x", window->getWindow());
     ASSERT_TRUE (closeMainWindow());
     EXPECT_EQ (harness->waitForExit (5000), std::optional<int> (0)) << harness->describe();
 }
