@@ -2,7 +2,6 @@
 #include "ExportPaths.h"
 #include "ExportSongLimits.h"
 #include "ExportTask.h"
-#include "ExportVerifier.h"
 #include "ExportWriteThreadPoolJob.h"
 #include "core/ChildFile.h"
 #include "core/Vocabulary.h"
@@ -315,7 +314,8 @@ void Exportjob_Song::finishSong()
     trace ("ExportJob_Song Save set");
     if (! checkTargetPath (setFile, ErrorCode::FailedToSaveFile, 0x212))
         return;
-    if (! song->saveSetFile (setFile))
+    juce::MemoryBlock setFileBytes;
+    if (! song->saveSetFile (setFile, &setFileBytes))
     {
         setError (ErrorCode::FailedToSaveFile, 0x212, setFile);
         return;
@@ -330,15 +330,13 @@ void Exportjob_Song::finishSong()
     // never reported, nor left, as finished.
     if (isVerifyingAfterWriting())
     {
-        FileDigest digest;
-        if (setFile.existsAsFile())
+        // The set file is checked against the bytes it was given, never against what the disk
+        // made of them: a file read back to make its own reference would always pass.
+        if (! setFileBytes.isEmpty())
         {
-            if (! ExportVerifier::digestFile (setFile, digest))
-            {
-                setError (ErrorCode::FileReadingError, verifyContext, setFile);
-                return;
-            }
-            addWrittenFile (digest);
+            ExportChecksum checksum;
+            checksum.addData (0, setFileBytes.getData(), setFileBytes.getSize());
+            addWrittenFile (checksum.getDigest (setFile));
         }
         if (! verifyWrittenFiles (verifyContext))
             return;
