@@ -13,6 +13,8 @@ void ExportJob::setError (int code, int contextId, const juce::File& file)
     errors.add (code, contextId, file);
 }
 
+void ExportJob::setErrorMessage (const juce::String& message) { errors.addMessage (message); }
+
 bool ExportJob::hasErrors() const { return ! errors.isEmpty(); }
 
 juce::StringArray ExportJob::getErrors() const { return errors.get(); }

@@ -29,6 +29,8 @@ public:
     /** Records the composed message of an error code with its context id and file. Any error
         marks the job as failed. */
     void setError (int code, int contextId, const juce::File& file);
+    /** Records a failure in its own words (the plan's reason for refusing an item). */
+    void setErrorMessage (const juce::String& message);
     bool hasErrors() const;
     juce::StringArray getErrors() const;
     /** The report: the job's line, then one line per error. */

@@ -62,25 +62,30 @@ juce::String describeItem (const ExportPlanItem& item)
 }
 
 /** The job of an item the plan refused: it writes and deletes nothing (what the target holds
-    at the item's place stays as it is) and fails, so the report and the command line's exit
-    status name the item rather than passing over it. */
+    at the item's place stays as it is) and fails with the plan's reason, so the report and the
+    command line's exit status name the item and say why rather than passing over it. */
 class RefusedItemJob final : public ExportJob
 {
 public:
     explicit RefusedItemJob (const ExportPlanItem& item)
-        : description (describeItem (item)), targetFile (item.targetFile)
+        : description (describeItem (item)), targetFile (item.targetFile),
+          reason (item.note.isNotEmpty() ? item.note : item.messages.joinIntoString ("\n"))
     {}
 
     juce::String getDescription() const override { return description; }
     void deletePreviousContent() override {}
     void runExport() override
     {
-        setError (ErrorCode::FileCreationError, refusedItemContext, targetFile);
+        if (reason.isNotEmpty())
+            setErrorMessage (reason);
+        else
+            setError (ErrorCode::FileCreationError, refusedItemContext, targetFile);
     }
 
 private:
     const juce::String description;
     const juce::File targetFile;
+    const juce::String reason;
 };
 
 int nodeTypeOf (int projectType)

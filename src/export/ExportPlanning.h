@@ -78,7 +78,8 @@ public:
     static juce::int64 estimateWrittenBytes (const SongProject& song, int model, int unit);
 
     /** One job per planned item, in order. Items the plan refuses (Error, Sync Error) get a job
-        that writes and deletes nothing and fails with context 0x20e, so the report names them;
+        that writes and deletes nothing and fails with the plan's reason, so the report names
+        them and says why;
         items with no verdict are left out, or get such a job too with failLeftOutItems (the
         command line, where every item was asked for by name). */
     std::unique_ptr<ExportTask> createExportTask (ExportTask::Listener* listener,

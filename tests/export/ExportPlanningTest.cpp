@@ -151,8 +151,10 @@ TEST_P (ExportPlanningCases, GivesTheVerdictOfTheTable)
         ASSERT_EQ (task->getNumJobs(), 1);
         runTask (*task);
         EXPECT_EQ (title, "Export operation finished.");
-        EXPECT_TRUE (report.joinIntoString ("\n").contains ("(0x20e)"))
-            << report.joinIntoString ("\n");
+        // Regression: the report gave "File creation error (0x20e)" and the target path,
+        // though nothing was attempted; it gives the plan's reason.
+        ASSERT_EQ (report.size(), 2) << report.joinIntoString ("\n");
+        EXPECT_EQ (report[1], "    {#CR}{#F2}" + item.note);
         EXPECT_EQ (item.targetFile.loadFileAsString(), before);
     }
 }
