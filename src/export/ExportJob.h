@@ -103,9 +103,12 @@ protected:
     /** Makes a folder and its missing parents below the root, as checkTargetPath allows;
         records (2, contextId) naming what stopped it. */
     bool createTargetFolder (const juce::File& folder, int contextId);
-    /** Removes a file or a folder with everything in it below the root, never following a
-        link (one in the way refuses); records (10, contextId) naming what stopped it. */
-    bool removeFromTarget (const juce::File& path, int contextId);
+    /** Removes one file below the root (a folder in its place is left alone and refuses);
+        records (10, contextId) naming what stopped it. */
+    bool removeFileFromTarget (const juce::File& file, int contextId);
+    /** Removes a folder below the root only when it is empty; one that still holds something
+        stays, which is no failure. */
+    bool removeEmptyFolderFromTarget (const juce::File& folder, int contextId);
     /** A written file's digest, to be compared at verifyWrittenFiles(). Any thread. */
     void addWrittenFile (const FileDigest& digest);
     /** Forgets the digests (a new run starts). */

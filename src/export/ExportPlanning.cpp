@@ -1,5 +1,6 @@
 #include "ExportPlanning.h"
 #include "ExportPaths.h"
+#include "ExportPreviousContent.h"
 #include "ExportSongLimits.h"
 #include "Exportjob_Playlist.h"
 #include "Exportjob_Song.h"
@@ -197,6 +198,14 @@ void ExportPlanning::plan()
             item->messages.add ("This item has no place or no content on this device.");
             continue;
         }
+        if (auto inTheWay = whatIsInTheWay (*item); inTheWay.isNotEmpty())
+        {
+            refuse (
+                *item,
+                inTheWay,
+                "This item will not be copied because its place on the target holds content that is not this item's: ");
+            continue;
+        }
         evaluateExportItem (*item);
     }
 }
@@ -360,16 +369,32 @@ juce::int64 ExportPlanning::estimateWrittenBytes (const SongProject& song, int t
     return bytes;
 }
 
-void ExportPlanning::refuse (ExportPlanItem& item, const juce::String& reason)
+void ExportPlanning::refuse (ExportPlanItem& item,
+                             const juce::String& reason,
+                             const juce::String& message)
 {
     // The refused item shows in the target tree where it would have gone.
     if (target.findNodeForFile (item.targetFile) == nullptr)
         addPlanNode (item);
     item.status = error;
     item.note = reason;
-    item.messages.add ("This item will not be copied because it cannot be exported to this device: "
-                       + reason);
+    item.messages.add (message + reason);
     warning = true;
+}
+
+juce::String ExportPlanning::whatIsInTheWay (const ExportPlanItem& item) const
+{
+    // Only the item's own earlier content may be replaced: the user's files or a folder at its
+    // place are never written over or removed.
+    const auto type = item.getProjectType();
+    const auto midi = item.song != nullptr && item.song->midiFile != juce::File()
+                          ? ExportPaths::toDeviceName (item.song->midiFile.getFileName())
+                          : juce::String();
+    const auto foreign =
+        ExportPreviousContent::findForeignEntries (item.targetFile, model, type, midi);
+    return foreign.isEmpty()
+               ? juce::String()
+               : ExportPreviousContent::describeForeignEntries (item.targetFile, type, foreign);
 }
 
 TargetTreeNode::Ptr ExportPlanning::addPlanNode (const ExportPlanItem& item)

@@ -95,7 +95,12 @@ public:
 
 private:
     TargetTreeNode::Ptr addPlanNode (const ExportPlanItem& item);
-    void refuse (ExportPlanItem& item, const juce::String& reason);
+    void refuse (ExportPlanItem& item,
+                 const juce::String& reason,
+                 const juce::String& message =
+                     "This item will not be copied because it cannot be exported to this device: ");
+    /** Why the item's place on the target holds what its export may not replace, or empty. */
+    juce::String whatIsInTheWay (const ExportPlanItem& item) const;
     juce::Array<juce::File> songFilesOf (const PlaylistProject& playlist) const;
 
     AllTargetCollection& target;
