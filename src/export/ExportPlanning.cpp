@@ -384,9 +384,13 @@ void ExportPlanning::refuse (ExportPlanItem& item,
 
 juce::String ExportPlanning::whatIsInTheWay (const ExportPlanItem& item) const
 {
-    // Only the item's own earlier content may be replaced: the user's files or a folder at its
-    // place are never written over or removed.
+    // Only the item's own earlier content may be replaced: another song of the same device
+    // name, the user's files or a folder at its place are never written over or removed.
     const auto type = item.getProjectType();
+    if (type == ProjectType::MultitrackSong)
+        if (auto other = ExportPreviousContent::findAnotherSong (item.targetFile, *item.song);
+            other.isNotEmpty())
+            return ExportPreviousContent::describeAnotherSong (other);
     const auto midi = item.song != nullptr && item.song->midiFile != juce::File()
                           ? ExportPaths::toDeviceName (item.song->midiFile.getFileName())
                           : juce::String();

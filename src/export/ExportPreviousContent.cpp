@@ -1,5 +1,6 @@
 #include "ExportPreviousContent.h"
 #include "core/Vocabulary.h"
+#include "library/NumberText.h"
 #include "library/SongProject.h"
 #include "target/TargetLayout.h"
 
@@ -148,4 +149,25 @@ juce::String describeForeignEntries (const juce::File& targetFile,
            + ".\nMove it away from the song folder, or rename this song.";
 }
 
+juce::String findAnotherSong (const juce::File& setFile, const SongProject& project)
+{
+    auto xml = TargetLayout::parseDeviceFile (setFile, maxSetFileBytes);
+    if (xml == nullptr || ! xml->hasTagName ("song_settings"))
+        return {};
+    const auto* name = xml->getChildByName ("song_name");
+    const auto* stamp = xml->getChildByName ("timestamp");
+    const auto onDiskName = name != nullptr ? name->getAllSubText() : juce::String();
+    if (onDiskName.isEmpty() || onDiskName == project.songName)
+        return {};
+    if (stamp != nullptr
+        && NumberText::toInt64 (stamp->getAllSubText()) == project.timestamp.toMilliseconds())
+        return {};
+    return onDiskName;
+}
+
+juce::String describeAnotherSong (const juce::String& otherName)
+{
+    return "The target location holds another song, \"" + otherName
+           + "\", which this export does not replace.\nRename this song, or delete the other one with Edit Target first.";
+}
 } // namespace ExportPreviousContent

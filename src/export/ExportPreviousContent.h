@@ -32,4 +32,12 @@ juce::String describeForeignEntries (const juce::File& targetFile,
                                      int projectType,
                                      const juce::Array<juce::File>& entries);
 
+/** The name of the song whose set file lies at `setFile`, when that is provably another song
+    than the project: the set file names another song and gives another time stamp (an edited
+    song keeps its name, a renamed one its time stamp). Empty when there is no readable set file
+    there, when it names no song, or when it is the project's. */
+juce::String findAnotherSong (const juce::File& setFile, const SongProject& project);
+
+/** Says which song is in the way, for the plan's note. */
+juce::String describeAnotherSong (const juce::String& otherName);
 } // namespace ExportPreviousContent

@@ -51,16 +51,19 @@ bool Exportjob_Song::isPlaceOurs()
                           ? ExportPaths::toDeviceName (project->midiFile.getFileName())
                           : juce::String();
     juce::File inTheWay;
+    if (! stereo && ExportPreviousContent::findAnotherSong (setFile, *project).isNotEmpty())
+        inTheWay = setFile;
     // A quick export removes only the set file and the MIDI file, each only as a plain file:
     // whatever else the folder holds stays, and is no reason to stop.
-    if (auto foreign = reuseExistingAudio && ! stereo ? juce::Array<juce::File>()
-                                                      : ExportPreviousContent::findForeignEntries (
-                                                          setFile, model, project->songType, midi);
-        ! foreign.isEmpty())
+    else if (auto foreign = reuseExistingAudio && ! stereo
+                                ? juce::Array<juce::File>()
+                                : ExportPreviousContent::findForeignEntries (
+                                    setFile, model, project->songType, midi);
+             ! foreign.isEmpty())
         inTheWay = foreign.getFirst();
     if (inTheWay == juce::File())
         return true;
-    // The user's files or a folder at the song's place: nothing is removed there,
+    // Another song, the user's files or a folder at the song's place: nothing is removed there,
     // and nothing is written (runExport stops on the error).
     placeTaken = true;
     setError (ErrorCode::PreviousContentDeletion, stereo ? 0x201 : 0x200, inTheWay);

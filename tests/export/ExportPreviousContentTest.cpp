@@ -246,3 +246,53 @@ TEST_F (ExportPreviousContentTest, TheSongsOwnEarlierFilesGoAndOnlyThey)
         root.createDirectory();
     }
 }
+
+// Regression: device names follow the library's order, so a song new to the disk could take the
+// name of a song already there: planned as Quick Export over the other song (which then played
+// the newcomer's set file over its own audio), or as Overwrite, which deleted it.
+TEST_F (ExportPreviousContentTest, AnotherSongAtTheItemsPlaceIsNeverWrittenOver)
+{
+    // "intro?" was exported first; "intro_" comes later and gets the same device name.
+    auto first = makeGig (DeviceModel::Orvex, "intro?");
+    first->timestamp = juce::Time (2024, 0, 1, 10, 0);
+    {
+        ExportTask task (this);
+        task.addJob (
+            new Exportjob_Song (DeviceModel::Orvex,
+                                *first,
+                                ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *first),
+                                false,
+                                0));
+        runTask (task);
+        ASSERT_EQ (title, "Export operation successfully finished.");
+    }
+    auto newcomer = makeGig (DeviceModel::Orvex, "intro_");
+    newcomer->timestamp = juce::Time (2025, 5, 1, 10, 0);
+    const auto place = ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *newcomer);
+    ASSERT_EQ (place, ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *first));
+    const auto before = snapshot();
+    scan();
+
+    for (int mode : { ExportPlanning::quickExport, ExportPlanning::forceOverwrite })
+    {
+        SCOPED_TRACE (mode);
+        ExportPlanning planning (collection, root, DeviceModel::Orvex, mode, 0);
+        planning.addSong (*newcomer);
+        planning.plan();
+        const auto& item = *planning.getItems()[0];
+        EXPECT_EQ (ExportPlanning::getStatusLabel (item.status), "Error");
+        EXPECT_TRUE (item.note.contains ("\"intro?\"")) << item.note;
+        runTask (*planning.createExportTask (this));
+        EXPECT_EQ (title, "Export operation finished.");
+        EXPECT_EQ (snapshot(), before);
+    }
+
+    // The same song, edited since (a newer time stamp), is still the song at that place.
+    auto edited = makeGig (DeviceModel::Orvex, "intro?");
+    edited->timestamp = juce::Time (2025, 0, 1, 10, 0);
+    ExportPlanning planning (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
+    planning.addSong (*edited);
+    planning.plan();
+    EXPECT_EQ (ExportPlanning::getStatusLabel (planning.getItems()[0]->status), "Quick Export")
+        << planning.getItems()[0]->note;
+}
