@@ -23,9 +23,11 @@ void Exportjob_Playlist::deletePreviousContent()
 {
     // Only a .play file is the playlist's own: a folder or a link at its place is left alone,
     // and the job fails naming it.
-    if (playFile.exists()
-        || TargetLayout::getEntryKind (playFile) != TargetLayout::EntryKind::missing)
+    const auto kind = TargetLayout::getEntryKind (playFile);
+    if (kind == TargetLayout::EntryKind::file)
         removeFileFromTarget (playFile, 0x300);
+    else if (kind != TargetLayout::EntryKind::missing && ! hasErrors())
+        setError (ErrorCode::PreviousContentDeletion, 0x300, playFile);
     juce::Thread::sleep (200);
 }
 
