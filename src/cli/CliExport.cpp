@@ -330,11 +330,9 @@ int runExport (CliContext& cli)
         o->setProperty ("errors", errorList);
         for (auto& line : job->getReportLines())
             lines.addArray (CliText::reportLines (stripMarkup (line)));
+        // The job of a refused item fails with the plan's reason: its report line says it.
         if (item != nullptr && isRefused (*item))
-        {
             o->setProperty ("reason", refusalReason (*item));
-            lines.add ("    " + CliText::escape (refusalReason (*item)));
-        }
         jobs.add (juce::var (o));
     }
     task->finished();

@@ -8,6 +8,12 @@ void JobErrors::add (int code, int contextId, const juce::File& file)
     errors.add (message);
 }
 
+void JobErrors::addMessage (const juce::String& message)
+{
+    const juce::ScopedLock sl (lock);
+    errors.add (message);
+}
+
 bool JobErrors::isEmpty() const
 {
     const juce::ScopedLock sl (lock);

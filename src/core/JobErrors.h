@@ -9,6 +9,8 @@ class JobErrors final
 public:
     /** Records the composed message of an error code with its context id and file. */
     void add (int code, int contextId, const juce::File& file);
+    /** Records a message as it is, for a failure no error code describes. */
+    void addMessage (const juce::String& message);
     bool isEmpty() const;
     juce::StringArray get() const;
 

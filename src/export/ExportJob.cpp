@@ -13,6 +13,8 @@ void ExportJob::setError (int code, int contextId, const juce::File& file)
     errors.add (code, contextId, file);
 }
 
+void ExportJob::setErrorMessage (const juce::String& message) { errors.addMessage (message); }
+
 bool ExportJob::hasErrors() const { return ! errors.isEmpty(); }
 
 juce::StringArray ExportJob::getErrors() const { return errors.get(); }
@@ -279,11 +281,23 @@ bool ExportJob::createTargetFolder (const juce::File& folder, int contextId)
     return true;
 }
 
-bool ExportJob::removeFromTarget (const juce::File& path, int contextId)
+bool ExportJob::removeFileFromTarget (const juce::File& file, int contextId)
 {
-    if (! checkTargetPath (path, ErrorCode::PreviousContentDeletion, contextId))
+    if (! checkTargetPath (file, ErrorCode::PreviousContentDeletion, contextId))
         return false;
-    if (auto outcome = SafePath::remove (rootFolder, path); ! outcome)
+    if (auto outcome = SafePath::removeFile (rootFolder, file); ! outcome)
+    {
+        setTargetError (ErrorCode::PreviousContentDeletion, contextId, outcome.at);
+        return false;
+    }
+    return true;
+}
+
+bool ExportJob::removeEmptyFolderFromTarget (const juce::File& folder, int contextId)
+{
+    if (! checkTargetPath (folder, ErrorCode::PreviousContentDeletion, contextId))
+        return false;
+    if (auto outcome = SafePath::removeEmptyFolder (rootFolder, folder); ! outcome)
     {
         setTargetError (ErrorCode::PreviousContentDeletion, contextId, outcome.at);
         return false;

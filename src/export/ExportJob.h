@@ -29,6 +29,8 @@ public:
     /** Records the composed message of an error code with its context id and file. Any error
         marks the job as failed. */
     void setError (int code, int contextId, const juce::File& file);
+    /** Records a failure in its own words (the plan's reason for refusing an item). */
+    void setErrorMessage (const juce::String& message);
     bool hasErrors() const;
     juce::StringArray getErrors() const;
     /** The report: the job's line, then one line per error. */
@@ -101,9 +103,12 @@ protected:
     /** Makes a folder and its missing parents below the root, as checkTargetPath allows;
         records (2, contextId) naming what stopped it. */
     bool createTargetFolder (const juce::File& folder, int contextId);
-    /** Removes a file or a folder with everything in it below the root, never following a
-        link (one in the way refuses); records (10, contextId) naming what stopped it. */
-    bool removeFromTarget (const juce::File& path, int contextId);
+    /** Removes one file below the root (a folder in its place is left alone and refuses);
+        records (10, contextId) naming what stopped it. */
+    bool removeFileFromTarget (const juce::File& file, int contextId);
+    /** Removes a folder below the root only when it is empty; one that still holds something
+        stays, which is no failure. */
+    bool removeEmptyFolderFromTarget (const juce::File& folder, int contextId);
     /** A written file's digest, to be compared at verifyWrittenFiles(). Any thread. */
     void addWrittenFile (const FileDigest& digest);
     /** Forgets the digests (a new run starts). */

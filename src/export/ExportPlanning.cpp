@@ -1,5 +1,6 @@
 #include "ExportPlanning.h"
 #include "ExportPaths.h"
+#include "ExportPreviousContent.h"
 #include "ExportSongLimits.h"
 #include "Exportjob_Playlist.h"
 #include "Exportjob_Song.h"
@@ -62,25 +63,30 @@ juce::String describeItem (const ExportPlanItem& item)
 }
 
 /** The job of an item the plan refused: it writes and deletes nothing (what the target holds
-    at the item's place stays as it is) and fails, so the report and the command line's exit
-    status name the item rather than passing over it. */
+    at the item's place stays as it is) and fails with the plan's reason, so the report and the
+    command line's exit status name the item and say why rather than passing over it. */
 class RefusedItemJob final : public ExportJob
 {
 public:
     explicit RefusedItemJob (const ExportPlanItem& item)
-        : description (describeItem (item)), targetFile (item.targetFile)
+        : description (describeItem (item)), targetFile (item.targetFile),
+          reason (item.note.isNotEmpty() ? item.note : item.messages.joinIntoString ("\n"))
     {}
 
     juce::String getDescription() const override { return description; }
     void deletePreviousContent() override {}
     void runExport() override
     {
-        setError (ErrorCode::FileCreationError, refusedItemContext, targetFile);
+        if (reason.isNotEmpty())
+            setErrorMessage (reason);
+        else
+            setError (ErrorCode::FileCreationError, refusedItemContext, targetFile);
     }
 
 private:
     const juce::String description;
     const juce::File targetFile;
+    const juce::String reason;
 };
 
 int nodeTypeOf (int projectType)
@@ -190,6 +196,14 @@ void ExportPlanning::plan()
         {
             missingInformation = true;
             item->messages.add ("This item has no place or no content on this device.");
+            continue;
+        }
+        if (auto inTheWay = whatIsInTheWay (*item); inTheWay.isNotEmpty())
+        {
+            refuse (
+                *item,
+                inTheWay,
+                "This item will not be copied because its place on the target holds content that is not this item's: ");
             continue;
         }
         evaluateExportItem (*item);
@@ -355,16 +369,36 @@ juce::int64 ExportPlanning::estimateWrittenBytes (const SongProject& song, int t
     return bytes;
 }
 
-void ExportPlanning::refuse (ExportPlanItem& item, const juce::String& reason)
+void ExportPlanning::refuse (ExportPlanItem& item,
+                             const juce::String& reason,
+                             const juce::String& message)
 {
     // The refused item shows in the target tree where it would have gone.
     if (target.findNodeForFile (item.targetFile) == nullptr)
         addPlanNode (item);
     item.status = error;
     item.note = reason;
-    item.messages.add ("This item will not be copied because it cannot be exported to this device: "
-                       + reason);
+    item.messages.add (message + reason);
     warning = true;
+}
+
+juce::String ExportPlanning::whatIsInTheWay (const ExportPlanItem& item) const
+{
+    // Only the item's own earlier content may be replaced: another song of the same device
+    // name, the user's files or a folder at its place are never written over or removed.
+    const auto type = item.getProjectType();
+    if (type == ProjectType::MultitrackSong)
+        if (auto other = ExportPreviousContent::findAnotherSong (item.targetFile, *item.song);
+            other.isNotEmpty())
+            return ExportPreviousContent::describeAnotherSong (other);
+    const auto midi = item.song != nullptr && item.song->midiFile != juce::File()
+                          ? ExportPaths::toDeviceName (item.song->midiFile.getFileName())
+                          : juce::String();
+    const auto foreign =
+        ExportPreviousContent::findForeignEntries (item.targetFile, model, type, midi);
+    return foreign.isEmpty()
+               ? juce::String()
+               : ExportPreviousContent::describeForeignEntries (item.targetFile, type, foreign);
 }
 
 TargetTreeNode::Ptr ExportPlanning::addPlanNode (const ExportPlanItem& item)

@@ -78,7 +78,8 @@ public:
     static juce::int64 estimateWrittenBytes (const SongProject& song, int model, int unit);
 
     /** One job per planned item, in order. Items the plan refuses (Error, Sync Error) get a job
-        that writes and deletes nothing and fails with context 0x20e, so the report names them;
+        that writes and deletes nothing and fails with the plan's reason, so the report names
+        them and says why;
         items with no verdict are left out, or get such a job too with failLeftOutItems (the
         command line, where every item was asked for by name). */
     std::unique_ptr<ExportTask> createExportTask (ExportTask::Listener* listener,
@@ -94,7 +95,12 @@ public:
 
 private:
     TargetTreeNode::Ptr addPlanNode (const ExportPlanItem& item);
-    void refuse (ExportPlanItem& item, const juce::String& reason);
+    void refuse (ExportPlanItem& item,
+                 const juce::String& reason,
+                 const juce::String& message =
+                     "This item will not be copied because it cannot be exported to this device: ");
+    /** Why the item's place on the target holds what its export may not replace, or empty. */
+    juce::String whatIsInTheWay (const ExportPlanItem& item) const;
     juce::Array<juce::File> songFilesOf (const PlaylistProject& playlist) const;
 
     AllTargetCollection& target;

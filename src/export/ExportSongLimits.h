@@ -14,6 +14,10 @@ namespace ExportSongLimits
     its sample count must stay far from overflowing. */
 inline constexpr double maxSongSeconds = 100.0 * 3600.0;
 
+/** The largest file a device reads: FAT32 holds no larger file, and a wav header describes no
+    larger one (a larger file would be RF64, which no device plays). */
+inline constexpr juce::int64 maxFileBytes = 0xffffffffLL;
+
 /** The channels of the unit, as the device song is built for it: unit 0 and 1 get 0 .. L-1,
     unit u >= 2 gets L(u-1) .. Lu-1, L being the device's track limit at the song's rate. */
 juce::Range<int> getUnitChannels (const SongProject& song, int unit);
@@ -24,6 +28,8 @@ int countChannelEntries (const SongProject& song, int unit);
 /** Why the song cannot be exported for the unit at all, empty when it can: the song's own
     validation message when it has more channels or tracks than its device (and units) have
     ("Too many channels.", "Too many tracks."), also when the unit alone would get more tracks
-    than the device has outputs; or a song of no known device, or of a length no disk holds. */
+    than the device has outputs; or a song of no known device, or of a length no disk holds; or
+    a song one of whose files (a Quen track file, a stereo song's wav file) would pass
+    maxFileBytes. */
 juce::String getRefusal (const SongProject& song, int unit);
 } // namespace ExportSongLimits

@@ -11,8 +11,9 @@
 class ExportVerifier final
 {
 public:
-    /** The digest of a file as it reads now (for a file written by other code, such as the set
-        file, right after it was saved). False when it cannot be read. */
+    /** The digest of a file as it reads now. It vouches only for what the disk holds, not for
+        what was meant to be written: a written file's digest is made from its bytes as they are
+        written. False when it cannot be read. */
     static bool digestFile (const juce::File& file, FileDigest& digest);
 
     /** Reads the file back from the disk; fails with the reason when it does not hold exactly

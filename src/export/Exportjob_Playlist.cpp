@@ -1,5 +1,6 @@
 #include "Exportjob_Playlist.h"
 #include "core/Vocabulary.h"
+#include "target/TargetLayout.h"
 #include "target/TargetPlaylist.h"
 
 Exportjob_Playlist::Exportjob_Playlist (int deviceModel,
@@ -20,14 +21,22 @@ juce::String Exportjob_Playlist::getDescription() const
 
 void Exportjob_Playlist::deletePreviousContent()
 {
-    if (playFile.exists())
-        removeFromTarget (playFile, 0x300);
+    // Only a .play file is the playlist's own: a folder or a link at its place is left alone,
+    // and the job fails naming it.
+    const auto kind = TargetLayout::getEntryKind (playFile);
+    if (kind == TargetLayout::EntryKind::file)
+        removeFileFromTarget (playFile, 0x300);
+    else if (kind != TargetLayout::EntryKind::missing && ! hasErrors())
+        setError (ErrorCode::PreviousContentDeletion, 0x300, playFile);
     juce::Thread::sleep (200);
 }
 
 void Exportjob_Playlist::runExport()
 {
     trace ("ExportTask::run() song process");
+    // What lies at the playlist's place could not be removed: nothing is written over it.
+    if (hasErrors())
+        return;
     auto playlist = TargetPlaylist::createFromProject (root, *project, model, songFiles);
     trace ("ExportTask::run() Save set");
     if (playlist == nullptr)

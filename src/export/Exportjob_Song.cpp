@@ -1,8 +1,8 @@
 #include "Exportjob_Song.h"
 #include "ExportPaths.h"
+#include "ExportPreviousContent.h"
 #include "ExportSongLimits.h"
 #include "ExportTask.h"
-#include "ExportVerifier.h"
 #include "ExportWriteThreadPoolJob.h"
 #include "core/ChildFile.h"
 #include "core/Vocabulary.h"
@@ -41,6 +41,35 @@ juce::String Exportjob_Song::getDescription() const
            + "{#FD}";
 }
 
+bool Exportjob_Song::isPlaceOurs()
+{
+    // Asked once, before anything is removed: the clean-up after a failure finds the same place.
+    if (placeChecked)
+        return ! placeTaken;
+    placeChecked = true;
+    const auto midi = project->midiFile != juce::File()
+                          ? ExportPaths::toDeviceName (project->midiFile.getFileName())
+                          : juce::String();
+    juce::File inTheWay;
+    if (! stereo && ExportPreviousContent::findAnotherSong (setFile, *project).isNotEmpty())
+        inTheWay = setFile;
+    // A quick export removes only the set file and the MIDI file, each only as a plain file:
+    // whatever else the folder holds stays, and is no reason to stop.
+    else if (auto foreign = reuseExistingAudio && ! stereo
+                                ? juce::Array<juce::File>()
+                                : ExportPreviousContent::findForeignEntries (
+                                    setFile, model, project->songType, midi);
+             ! foreign.isEmpty())
+        inTheWay = foreign.getFirst();
+    if (inTheWay == juce::File())
+        return true;
+    // Another song, the user's files or a folder at the song's place: nothing is removed there,
+    // and nothing is written (runExport stops on the error).
+    placeTaken = true;
+    setError (ErrorCode::PreviousContentDeletion, stereo ? 0x201 : 0x200, inTheWay);
+    return false;
+}
+
 void Exportjob_Song::deletePreviousContent()
 {
     for (auto* w : writers)
@@ -49,37 +78,42 @@ void Exportjob_Song::deletePreviousContent()
     // A song this job refuses to write leaves what the target holds at its place alone.
     if (ExportSongLimits::getRefusal (*project, unit).isNotEmpty())
         return;
+    if (stereo && unit > 1)
+        return;
+    if (! isPlaceOurs())
+        return;
 
     if (stereo)
     {
-        if (unit > 1)
-            return;
         // The pause lets the file system settle after a deletion; with nothing deleted there
         // is nothing to wait for.
         if (setFile.exists())
         {
-            removeFromTarget (setFile, 0x201);
+            removeFileFromTarget (setFile, 0x201);
             juce::Thread::sleep (200);
         }
     }
     else if (reuseExistingAudio)
     {
-        removeFromTarget (setFile, 0x200);
+        removeFileFromTarget (setFile, 0x200);
         if (project->midiFile != juce::File())
-            removeFromTarget (
+            removeFileFromTarget (
                 childFileNamed (songFolder,
                                 ExportPaths::toDeviceName (project->midiFile.getFileName())),
                 0x200);
     }
-    else
+    else if (songFolder.exists())
     {
-        // Removed without following links: a song folder that is a link leading out of the
-        // target refuses, and links inside it go as links.
-        if (songFolder.exists())
-        {
-            removeFromTarget (songFolder, 0x200);
-            juce::Thread::sleep (200);
-        }
+        // Only the song's own files go (the place was checked to hold nothing else), then its
+        // folder when that is empty.
+        const auto midi = project->midiFile != juce::File()
+                              ? ExportPaths::toDeviceName (project->midiFile.getFileName())
+                              : juce::String();
+        for (auto& file : ExportPreviousContent::findOwnFiles (setFile, model, midi))
+            if (! removeFileFromTarget (file, 0x200))
+                return;
+        removeEmptyFolderFromTarget (songFolder, 0x200);
+        juce::Thread::sleep (200);
     }
 }
 
@@ -315,7 +349,8 @@ void Exportjob_Song::finishSong()
     trace ("ExportJob_Song Save set");
     if (! checkTargetPath (setFile, ErrorCode::FailedToSaveFile, 0x212))
         return;
-    if (! song->saveSetFile (setFile))
+    juce::MemoryBlock setFileBytes;
+    if (! song->saveSetFile (setFile, &setFileBytes))
     {
         setError (ErrorCode::FailedToSaveFile, 0x212, setFile);
         return;
@@ -330,15 +365,13 @@ void Exportjob_Song::finishSong()
     // never reported, nor left, as finished.
     if (isVerifyingAfterWriting())
     {
-        FileDigest digest;
-        if (setFile.existsAsFile())
+        // The set file is checked against the bytes it was given, never against what the disk
+        // made of them: a file read back to make its own reference would always pass.
+        if (! setFileBytes.isEmpty())
         {
-            if (! ExportVerifier::digestFile (setFile, digest))
-            {
-                setError (ErrorCode::FileReadingError, verifyContext, setFile);
-                return;
-            }
-            addWrittenFile (digest);
+            ExportChecksum checksum;
+            checksum.addData (0, setFileBytes.getData(), setFileBytes.getSize());
+            addWrittenFile (checksum.getDigest (setFile));
         }
         if (! verifyWrittenFiles (verifyContext))
             return;

@@ -55,6 +55,10 @@ private:
     friend class ExportTrackCopier;
     using ChannelSource = ExportTrackCopier::ChannelSource;
 
+    /** True when the song's place holds nothing but its own earlier content
+       (ExportPreviousContent); else records the entry in the way and the job neither removes nor
+       writes anything. */
+    bool isPlaceOurs();
     bool prepareSources (int firstChannel);
     /** Quick export: the song's segments already on the target give its switches and length.
         False (with the error set) when they are not a complete, readable series. */
@@ -87,6 +91,7 @@ private:
     juce::int64 segmentByteLimit = defaultSegmentByteLimit;
     bool copyTrackDataAsIs = true;
     bool ditherWhenReducing = false;
+    bool placeChecked = false, placeTaken = false;
     ExportTrackCopier copier { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Exportjob_Song)

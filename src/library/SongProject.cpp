@@ -655,8 +655,9 @@ juce::File SongProject::getDeviceTrackFileName (const juce::File& folder, int po
     if (text.getIntValue() != 0)
         text = "_" + text;
     // The device disk is FAT: characters it refuses become '_' as well, and no name can leave
-    // the song's folder. The name ends in its channel number, which FAT keeps as written.
-    return childFileNamed (folder, FatNames::toFatName (toAsciiFileName (text)) + ".wav");
+    // the song's folder. Leading dots go too: they would hide the file from the target scan.
+    // The name ends in its channel number, which FAT keeps as written.
+    return childFileNamed (folder, FatNames::toDeviceName (toAsciiFileName (text)) + ".wav");
 }
 
 void SongProject::scheduleSave()

@@ -75,7 +75,7 @@ juce::String getSetFileName (int model, const juce::String& songName)
     if (model == DeviceModel::QuenB || model == DeviceModel::QuenA)
         return quenSetFileName;
     if (model == DeviceModel::Orvex || model == DeviceModel::Zentrix)
-        return FatNames::toFatName (songName) + ".set";
+        return FatNames::toDeviceName (songName) + ".set";
     return {};
 }
 

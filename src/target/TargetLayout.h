@@ -16,7 +16,8 @@ inline constexpr const char* quenSetFileName = "song.set";
 juce::String getContentFolder (int model, int projectType);
 
 /** "song.set" for the Quen models, song name + ".set" for Orvex and Zentrix, empty for
-    others. The song name is made a single file name, so it cannot lead out of its folder. */
+    others. The song name is made a device name (FatNames::toDeviceName), so it cannot lead out
+    of its folder and the scan sees the file as it was written. */
 juce::String getSetFileName (int model, const juce::String& songName);
 
 /** Whether a name read from a device file is a single, plain file name: not empty, no

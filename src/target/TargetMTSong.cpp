@@ -620,8 +620,10 @@ TargetMTSong::Ptr TargetMTSong::createFromProject (SongProject& project,
 }
 
 //==============================================================================
-bool TargetMTSong::saveSetFile (const juce::File& file)
+bool TargetMTSong::saveSetFile (const juce::File& file, juce::MemoryBlock* written)
 {
+    if (written != nullptr)
+        written->reset();
     if (totalSampleCount <= 0)
         return false;
     file.getParentDirectory().createDirectory();
@@ -633,7 +635,24 @@ bool TargetMTSong::saveSetFile (const juce::File& file)
     juce::XmlElement::TextFormat format;
     format.customEncoding = "utf-8";
     format.lineWrapLength = 120;
-    return createXml()->writeTo (file, format);
+    // The text is made once: the file gets exactly these bytes (through a temporary file renamed
+    // into place, as the XML writer does), and the caller may keep them to check the disk.
+    juce::MemoryOutputStream text;
+    createXml()->writeTo (text, format);
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
+        return false;
+    if (written != nullptr)
+        *written = text.getMemoryBlock();
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> TargetMTSong::createXml() const

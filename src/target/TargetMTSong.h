@@ -50,8 +50,9 @@ public:
                                   juce::File& errorFile);
 
     /** Writes layout A (Quen-B) or B (Orvex, Zentrix); nothing for Quen-A. False without writing
-        when the song has no length. */
-    bool saveSetFile (const juce::File& file);
+        when the song has no length. `written`, when given, receives the bytes the file was
+        given (empty when none were), so a read back can be compared with them. */
+    bool saveSetFile (const juce::File& file, juce::MemoryBlock* written = nullptr);
 
     TargetChannel& getOrCreateChannel (int channelId);
     /** Appends a segment start (positions <= 0 are ignored); returns the segment count. */

@@ -289,12 +289,12 @@ TEST_F (CliWrongResultsTest, ItemsThePlanWillNotExportAreFailedItems)
                           twoLines.getFullPathName() });
     EXPECT_EQ (text.exitCode, 1) << text.output;
     auto lines = juce::StringArray::fromLines (text.output.trimEnd());
-    ASSERT_EQ (lines.size(), 5) << text.output;
+    // Regression: the refused item's error was "File creation error (0x20e)" with its target
+    // path, though nothing was attempted; it is the plan's reason.
+    ASSERT_EQ (lines.size(), 3) << text.output;
     EXPECT_EQ (lines[0], "Export operation finished.");
     EXPECT_EQ (lines[1], "- Multitrack Song Two\\nLines: Error");
-    EXPECT_EQ (lines[2], "    File creation error (0x20e)");
-    EXPECT_TRUE (lines[3].startsWith ("    " + disk().getFullPathName())) << lines[3];
-    EXPECT_EQ (lines[4], "    The song is not in a device folder of the Project Library.");
+    EXPECT_EQ (lines[2], "    The song is not in a device folder of the Project Library.");
 }
 
 //==============================================================================

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           ::testing::ValuesIn (linkedFolderCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-TEST_F (ExportFsSafetyTest, LinksInsideAnOldSongFolderAreRemovedAsLinks)
+TEST_F (ExportFsSafetyTest, LinksInsideAnOldSongFolderAreNeverFollowed)
 {
     auto gig = root.getChildFile ("MultiTrack/Gig");
     gig.createDirectory();
@@ -169,9 +169,13 @@ TEST_F (ExportFsSafetyTest, LinksInsideAnOldSongFolderAreRemovedAsLinks)
     task.addJob (job);
     runTask (task);
 
-    ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
-    EXPECT_FALSE (link.isSymbolicLink());
-    EXPECT_TRUE (gig.getChildFile ("Gig.set").existsAsFile());
+    // The link is not the song's own: the export removes nothing there (the link stays a link)
+    // and fails naming it.
+    ASSERT_GE (report.size(), 2) << report.joinIntoString ("\n");
+    EXPECT_TRUE (report[0].endsWith ("{#CR}Error{#CD}")) << report[0];
+    EXPECT_TRUE (report[1].contains (link.getFullPathName())) << report[1];
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (gig.getChildFile ("Gig(0001).wav").loadFileAsString(), "old audio");
     EXPECT_EQ (snapshot (outside), before);
 }
 

@@ -151,8 +151,10 @@ TEST_P (ExportPlanningCases, GivesTheVerdictOfTheTable)
         ASSERT_EQ (task->getNumJobs(), 1);
         runTask (*task);
         EXPECT_EQ (title, "Export operation finished.");
-        EXPECT_TRUE (report.joinIntoString ("\n").contains ("(0x20e)"))
-            << report.joinIntoString ("\n");
+        // Regression: the report gave "File creation error (0x20e)" and the target path,
+        // though nothing was attempted; it gives the plan's reason.
+        ASSERT_EQ (report.size(), 2) << report.joinIntoString ("\n");
+        EXPECT_EQ (report[1], "    {#CR}{#F2}" + item.note);
         EXPECT_EQ (item.targetFile.loadFileAsString(), before);
     }
 }
@@ -488,3 +490,84 @@ TEST (ExportPathsTest, NamesBecomeFatSafeDeviceNames)
     EXPECT_EQ (ExportPaths::toDeviceName (juce::String::fromUTF8 ("Caf\xc3\xa9 <1>")),
                juce::String::fromUTF8 ("Caf\xc3\xa9 _1_"));
 }
+
+//==============================================================================
+namespace
+{
+/** The largest file FAT32 holds, and the largest a RIFF header can describe. */
+constexpr juce::int64 largestDeviceFile = 0xffffffffLL;
+
+struct HugeCase
+{
+    const char* name;
+    int model;
+    bool stereo;
+    juce::int64
+        bytes; // of each per-track file (Quen), of the whole song (Orvex), of the stereo file
+    bool refused;
+};
+void PrintTo (const HugeCase& c, std::ostream* os) { *os << c.name; }
+
+// 24-bit mono at 48 kHz: 144000 bytes a second of each track file.
+const HugeCase hugeCases[] = {
+    { "QuenTrackFilesPastTheLimit", DeviceModel::QuenB, false, 30000LL * 144000, true },
+    { "QuenTrackFilesJustBelow", DeviceModel::QuenB, false, 29800LL * 144000, false },
+    { "OrvexSongIsSplitIntoSegments", DeviceModel::Orvex, false, 30000LL * 144000, false },
+    { "StereoFilePastTheLimit", DeviceModel::Orvex, true, largestDeviceFile + 1, true },
+};
+} // namespace
+
+class ExportPlanningHugeFiles : public ExportPlanningTest,
+                                public ::testing::WithParamInterface<HugeCase>
+{};
+
+// Regression: songs whose files would pass 4 GiB were planned as "New Export", then failed
+// after minutes with a bare "File writing error" on FAT32, or were written as RF64 files that no
+// device reads and reported as exported. Only planned here: nothing of that size is written.
+TEST_P (ExportPlanningHugeFiles, FilesTheDeviceCannotHoldAreErrorsThatSayWhy)
+{
+    const auto& c = GetParam();
+    std::unique_ptr<SongProject> song;
+    if (c.stereo)
+    {
+        // A sparse file: its size is real, its blocks are not.
+        auto mix = writeWav (audio.getChildFile ("mix.wav"), 2, 100);
+        ASSERT_EQ (::truncate (mix.getFullPathName().toRawUTF8(), (off_t) c.bytes), 0);
+        song = std::make_unique<SongProject> (SampleRateCode::SR48000,
+                                              ResolutionCode::Bits24,
+                                              ProjectType::StereoSong,
+                                              DeviceModel::StereoSongs);
+        song->songName = "Mix";
+        song->durationSeconds = (double) c.bytes / (48000.0 * 6);
+        addTrack (*song, 0, "Mix", mix);
+    }
+    else
+    {
+        song = makeSong (c.model, "Long", (double) (c.bytes / 144000));
+        addTrack (*song, 0, "A", writeWav (audio.getChildFile ("a.wav"), 1, frames));
+    }
+    scan();
+
+    ExportPlanning planning (collection, root, c.model, ExportPlanning::forceOverwrite, 0);
+    planning.addSong (*song);
+    planning.plan();
+    const auto& item = *planning.getItems()[0];
+    if (! c.refused)
+    {
+        EXPECT_EQ (ExportPlanning::getStatusLabel (item.status), "New Export") << item.note;
+        return;
+    }
+    ASSERT_EQ (ExportPlanning::getStatusLabel (item.status), "Error");
+    EXPECT_TRUE (item.note.contains ("4 GiB")) << item.note;
+    EXPECT_TRUE (planning.hasWarning());
+
+    runTask (*planning.createExportTask (this));
+    EXPECT_EQ (title, "Export operation finished.");
+    EXPECT_TRUE (report.joinIntoString ("\n").contains (item.note)) << report.joinIntoString ("\n");
+    EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExportPlanningHugeFiles,
+                          ::testing::ValuesIn (hugeCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

@@ -473,3 +473,32 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           Exportjob_SongQuickBroken,
                           ::testing::ValuesIn (brokenSeriesCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// Regression: a Quen track named ".Intro" was written as ".Intro_01.wav", a hidden file that the
+// target scan skips, so the song read back as "Missing track wav file".
+TEST_F (Exportjob_SongTest, QuenTrackNamesWithLeadingDotsAreWrittenVisible)
+{
+    auto song = makeSong (DeviceModel::QuenB, "Gig", (double) songFrames / 48000.0);
+    addTrack (*song, 0, ".Intro", kick);
+    addTrack (*song, 1, "..", keys, 1);
+    ExportTask task (this);
+    addSongJob (task, DeviceModel::QuenB, *song);
+    runTask (task);
+    ASSERT_EQ (title, "Export operation successfully finished.") << report.joinIntoString ("\n");
+
+    auto setFile = ExportPaths::getSongTargetFile (root, DeviceModel::QuenB, *song);
+    auto songFolder = setFile.getParentDirectory();
+    juce::StringArray names;
+    for (auto& f : songFolder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+        names.add (f.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "_Intro_01.wav", "___02.wav" }));
+
+    juce::StringArray messages;
+    auto back = TargetMTSong::load (setFile, messages);
+    ASSERT_NE (back, nullptr);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    ASSERT_EQ (back->channels.size(), 2);
+    expectChannel (readChannel (songFolder.getChildFile ("_Intro_01.wav"), 0), kick, 0);
+    expectChannel (readChannel (songFolder.getChildFile ("___02.wav"), 0), keys, 1);
+}

@@ -227,3 +227,46 @@ TEST_F (Exportjob_SongVerifyTest, ChangedSetFileFailsTheSong)
     EXPECT_TRUE (report[1].contains (setFile.getFullPathName())) << report[1];
     EXPECT_FALSE (setFile.getParentDirectory().exists());
 }
+
+/** A disk that stores a file other than it was given: one byte of each synced set file comes out
+    changed, as a failing disk or a driver fault would leave it. */
+class ChangingDurability final : public ExportDurability
+{
+public:
+    bool syncFile (const juce::File& file) override
+    {
+        if (file.hasFileExtension ("set"))
+        {
+            flipByte (file, 20);
+            changed.add (file);
+        }
+        return ExportDurability::syncFile (file);
+    }
+    juce::Array<juce::File> changed;
+};
+
+// Regression: the set file's digest was made by reading the file back after it was saved, so
+// whatever the disk had made of it was verified against itself and passed.
+TEST_F (Exportjob_SongVerifyTest, SetFileStoredOtherThanWrittenFailsTheSong)
+{
+    for (auto model : { DeviceModel::QuenB, DeviceModel::Orvex })
+    {
+        SCOPED_TRACE (deviceModelToKey (model));
+        const SongCase c { "", model, false, 0.0 };
+        auto song = makeProject (c, "Gig");
+        ChangingDurability disk;
+        ExportTask task (this);
+        auto* job = addJob (task, c, *song, true);
+        job->setDurability (disk);
+        runTask (task);
+
+        const auto setFile = ExportPaths::getSongTargetFile (root, model, *song);
+        ASSERT_EQ (disk.changed, juce::Array<juce::File> ({ setFile }));
+        EXPECT_EQ (title, "Export operation finished.");
+        ASSERT_GE (report.size(), 2) << report.joinIntoString ("\n");
+        EXPECT_TRUE (report[0].contains ("{#CR}Error{#CD}")) << report[0];
+        EXPECT_TRUE (report[1].contains ("File writing error")) << report[1];
+        EXPECT_TRUE (report[1].contains (setFile.getFullPathName())) << report[1];
+        EXPECT_FALSE (setFile.getParentDirectory().exists()) << "the failed song is cleaned up";
+    }
+}

@@ -536,7 +536,7 @@ const DeviceNameCase deviceNameCases[] = {
     { "StartsWithNumber", "12 Bass", 2, "_12 Bass_03.wav" },
     { "NonAscii", "Caf\xc3\xa9", 4, "Caf__05.wav" },
     { "SlashAndFatForbidden", "a/b:c?", 0, "a_b_c__01.wav" },
-    { "DotDot", "..", 0, ".._01.wav" },
+    { "DotDot", "..", 0, "___01.wav" },
 };
 INSTANTIATE_TEST_SUITE_P (Table,
                           DeviceTrackFileNameTest,

@@ -282,7 +282,7 @@ TEST_F (TargetMTSongTest, SetFileNamesCannotLeaveTheSongFolder)
     song->midiFileName = "click.mid";
     EXPECT_EQ (song->getMidiFile(), song->getSongFolder().getChildFile ("click.mid"));
 
-    EXPECT_EQ (TargetLayout::getSetFileName (DeviceModel::Orvex, "../../evil"), ".._.._evil.set");
+    EXPECT_EQ (TargetLayout::getSetFileName (DeviceModel::Orvex, "../../evil"), "___.._evil.set");
     EXPECT_EQ (TargetLayout::getSetFileName (DeviceModel::Orvex, ".."), "_.set");
     song->channels.getReference (0).name = "../outside";
     EXPECT_EQ (song->getTrackFile (0), juce::File());
