@@ -41,6 +41,16 @@ float PolySampleBuffer::sampleToFloat (int sample) noexcept
     return (float) ((double) sample / 2147483648.0);
 }
 
+void PolySampleBuffer::floatBitsToSamples (int* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float value;
+        std::memcpy (&value, samples + i, sizeof (value));
+        samples[i] = floatToSample (value);
+    }
+}
+
 void PolySampleBuffer::samplesToFloatBits (const int* source, int* dest, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)

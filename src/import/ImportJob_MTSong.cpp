@@ -489,6 +489,11 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
                         ErrorCode::FileReadingError, 0x727, song->getSegmentFile (segment + 1));
                     return false;
                 }
+                // A floating-point segment gives float bit patterns: they become samples as the
+                // export makes them, whatever resolution the set file gives.
+                if (reader->usesFloatingPointData)
+                    for (int c = 0; c < numChannels; ++c)
+                        PolySampleBuffer::floatBitsToSamples (block->getWritePointer (c), n);
                 task.addBytesRead ((juce::int64) n * numChannels * (song->resolution / 8));
                 for (int c = 0; c < numChannels; ++c)
                     if (auto w = writers[c]; w != nullptr)
