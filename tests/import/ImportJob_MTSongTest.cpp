@@ -453,3 +453,63 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           ImportSegmentFormatTest,
                           ::testing::ValuesIn (segmentFormatCases),
                           [] (const auto& p) { return std::string (p.param.name); });
+
+//==============================================================================
+namespace
+{
+struct SameUnitCase
+{
+    const char* name;
+    const char* unit; // sync_device of the song on the disk, empty: a standalone song
+    int firstMode;    // how the song came into the library first
+    const char* secondSession;
+};
+void PrintTo (const SameUnitCase& c, std::ostream* os) { *os << c.name; }
+
+const SameUnitCase sameUnitCases[] = {
+    { "StandaloneSongAlreadyInTheLibrary", "", ImportJob_MTSong::unitModeNotChosen, "Day" },
+    { "SameUnitIntoTheSameSession", "Master", ImportJob_MTSong::stackedUnits, "Night" },
+    { "SameUnitIntoAnotherSession", "Slave1", ImportJob_MTSong::stackedUnits, "Day" },
+};
+} // namespace
+
+class ImportSameUnitTest : public ImportJob_MTSongTest,
+                           public ::testing::WithParamInterface<SameUnitCase>
+{};
+
+// Regression: a stacked import of a unit the library song already has appended its tracks
+// again (the demo's four-track "Opener" became eight tracks, each twice) and said Ok.
+TEST_P (ImportSameUnitTest, IsRefusedAsExistingContentAndLeavesTheSongAlone)
+{
+    const auto& c = GetParam();
+    auto set = writeOrvexSong ("Live", "Song", 2, { 3000 }, 24, {}, c.unit);
+    {
+        ImportTask first (nullptr);
+        addSong (first, set, { .sessionMode = c.firstMode });
+        runTask (first);
+        ASSERT_TRUE (first.succeeded());
+    }
+    const auto projectBefore = orvexProject ("Song").loadFileAsString();
+    ASSERT_TRUE (projectBefore.isNotEmpty());
+    const auto filesBefore = filesIn (folder);
+
+    ImportTask second (nullptr);
+    auto* job = new ImportJob_MTSong (songNode (set),
+                                      c.secondSession,
+                                      audioLib,
+                                      { .sessionMode = ImportJob_MTSong::stackedUnits });
+    second.addJob (job);
+    runTask (second);
+
+    EXPECT_FALSE (second.succeeded());
+    EXPECT_TRUE (allErrors (*job).contains ("Content already exists (0x501).")) << allErrors (*job);
+    EXPECT_EQ (orvexProject ("Song").loadFileAsString(), projectBefore);
+    EXPECT_EQ (filesIn (folder).size(), filesBefore.size()) << "nothing written, nothing removed";
+    SongProject project (orvexProject ("Song"), DeviceModel::Orvex);
+    EXPECT_EQ (project.tracks.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ImportSameUnitTest,
+                          ::testing::ValuesIn (sameUnitCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
