@@ -270,3 +270,30 @@ TEST_F (PanelImportComponentTest, ReviewVisitsBlockedItemsInTurnAndWrapsAround)
     EXPECT_TRUE (panel->getImportButton().isEnabled());
     EXPECT_FALSE (panel->getReviewButton().isEnabled());
 }
+
+// Regression: a selected folder made no job, and the run said "Import operation successfully
+// finished." having imported nothing. A folder brings in every item inside it.
+TEST_F (PanelImportComponentTest, ASelectedFolderImportsTheItemsInsideIt)
+{
+    writeOrvexSong ("Live", "First", 2, { 4800 });
+    writeOrvexSong ("Live/Encore", "Second", 1, { 2400 });
+    writeOrvexSong ("Other", "Third", 1, { 2400 });
+    showOnDisk();
+
+    tick ({ root.getChildFile ("MultiTrack/Live") });
+    ASSERT_TRUE (panel->getImportButton().isEnabled());
+    panel->getHead().getSessionSelector().setSessionName ("Night");
+    MessagePump::settle();
+    panel->startImportClicked();
+    ASSERT_NE (panel->getTask(), nullptr);
+    ASSERT_EQ (panel->getTask()->getJobs().size(), 2);
+    runImport();
+    EXPECT_EQ (panel->getProgressPopup()->getTitleText(),
+               "Import operation successfully finished.");
+    EXPECT_TRUE (holdsFrames (audioLib.getChildFile ("Night/Live/First/Tr2.wav"), 1, 0, 4800));
+    EXPECT_TRUE (
+        holdsFrames (audioLib.getChildFile ("Night/Live/Encore/Second/Tr1.wav"), 0, 0, 2400));
+    EXPECT_TRUE (
+        projectLib.getChildFile ("Orvex/Multitrack Songs/Live/First.songprj").existsAsFile());
+    EXPECT_FALSE (audioLib.getChildFile ("Night/Other").exists()) << "only the selected folder";
+}
