@@ -4,6 +4,7 @@
 #include "core/Vocabulary.h"
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"
+#include "panels/library/HomePanel.h"
 #include "ui/PopupDialog2Btn.h"
 #include "ui/PopupManager.h"
 
@@ -47,6 +48,7 @@ PanelImportComponent::PanelImportComponent (AppContext& appContext)
     sourceCollection.addChangeListener (this);
 
     refreshButton.setComponentID ("refreshSource");
+    refreshButton.setImage (HomePanel::createRefreshIcon (32, juce::Colours::white));
     reviewButton.setComponentID ("reviewButton");
     importButton.setComponentID ("importButton");
     importToLibrary.setComponentID ("importToLibrary");

@@ -2,6 +2,7 @@
 #include "MessagePump.h"
 #include "import/ImportFixture.h"
 #include "panels/StandInDrives.h"
+#include "panels/library/HomePanel.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog2Btn.h"
 #include "ui/PopupManager.h"
@@ -296,4 +297,31 @@ TEST_F (PanelImportComponentTest, ASelectedFolderImportsTheItemsInsideIt)
     EXPECT_TRUE (
         projectLib.getChildFile ("Orvex/Multitrack Songs/Live/First.songprj").existsAsFile());
     EXPECT_FALSE (audioLib.getChildFile ("Night/Other").exists()) << "only the selected folder";
+}
+
+// Regression: the source's refresh button was a blank grey square; it shows the round arrow of
+// the Home panel's refresh button.
+TEST_F (PanelImportComponentTest, RefreshButtonShowsTheRoundArrow)
+{
+    showOnDisk();
+    auto* button = panel->findChildWithID ("refreshSource");
+    ASSERT_NE (button, nullptr);
+    ASSERT_FALSE (button->getBounds().isEmpty());
+    auto shot = button->createComponentSnapshot (button->getLocalBounds(), true, 4.0f);
+
+    // The Home panel's button, as it draws itself at the same size.
+    PushButton home { "", "Refresh the Project Library" };
+    home.setImage (HomePanel::createRefreshIcon (32, juce::Colours::white));
+    home.setBounds (button->getLocalBounds());
+    auto homeShot = home.createComponentSnapshot (home.getLocalBounds(), true, 4.0f);
+
+    int white = 0, differing = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+        {
+            white += shot.getPixelAt (x, y).getBrightness() > 0.9f ? 1 : 0;
+            differing += shot.getPixelAt (x, y) != homeShot.getPixelAt (x, y) ? 1 : 0;
+        }
+    EXPECT_GT (white, shot.getWidth() * shot.getHeight() / 50) << "the arrow is drawn in white";
+    EXPECT_EQ (differing, 0);
 }
