@@ -1,4 +1,5 @@
 #include "PolySampleBuffer.h"
+#include <cstring>
 
 PolySampleBuffer::PolySampleBuffer (int channels, int frames)
     : numChannels (juce::jmax (0, channels)), numFrames (juce::jmax (0, frames))
@@ -33,6 +34,30 @@ int PolySampleBuffer::floatToSample (float value) noexcept
         return 0;
     const double clamped = juce::jlimit (-1.0, 1.0, (double) value);
     return (int) (clamped * 2147483392.0);
+}
+
+float PolySampleBuffer::sampleToFloat (int sample) noexcept
+{
+    return (float) ((double) sample / 2147483648.0);
+}
+
+void PolySampleBuffer::floatBitsToSamples (int* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float value;
+        std::memcpy (&value, samples + i, sizeof (value));
+        samples[i] = floatToSample (value);
+    }
+}
+
+void PolySampleBuffer::samplesToFloatBits (const int* source, int* dest, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float value = sampleToFloat (source[i]);
+        std::memcpy (dest + i, &value, sizeof (value));
+    }
 }
 
 void PolySampleBuffer::copyFromFloat (int channel, const float* source, int numSamples) noexcept

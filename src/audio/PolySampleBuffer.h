@@ -29,6 +29,16 @@ public:
     void copyFromFloat (int channel, const float* source, int numSamples) noexcept;
 
     static int floatToSample (float value) noexcept;
+    /** The float a 32-bit sample stands for: the sample / 2^31 (within [-1, 1]). */
+    static float sampleToFloat (int sample) noexcept;
+
+    /** A reader of a floating-point wav file fills its integer buffers with the bit patterns of
+        its float samples: this turns numSamples of them, in place, into 32-bit samples as
+        floatToSample does. */
+    static void floatBitsToSamples (int* samples, int numSamples) noexcept;
+    /** The reverse, for a floating-point writer, which takes float bit patterns in its integer
+        buffers: numSamples 32-bit samples from source become float bits in dest. */
+    static void samplesToFloatBits (const int* source, int* dest, int numSamples) noexcept;
 
 private:
     int numChannels;

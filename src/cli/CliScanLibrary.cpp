@@ -116,6 +116,13 @@ ItemReport reportSong (SongProject& song, bool wantText)
         valid = false;
         message = "Invalid song length.";
     }
+    // A song no device can play (32-bit) is marked, though its project is sound.
+    if (valid)
+        if (auto problem = song.getExportProblem (model); problem.isNotEmpty())
+        {
+            valid = false;
+            message = problem;
+        }
     report.valid = valid;
     report.json = itemJson (songToJson (song, model, valid, message));
     if (wantText)

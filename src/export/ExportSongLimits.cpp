@@ -59,6 +59,10 @@ int countChannelEntries (const SongProject& song, int unit)
 
 juce::String getRefusal (const SongProject& song, int unit)
 {
+    // No device plays 32-bit audio, stereo songs included.
+    if (song.resolution == ResolutionCode::Bits32)
+        return "The resolution " + resolutionCodeToText (song.resolution)
+               + " is not supported by this device.";
     if (song.songType == ProjectType::StereoSong || song.deviceModel == DeviceModel::StereoSongs)
         return unit > 1 ? juce::String() : tooLargeForItsFiles (song); // a slave gets nothing
     // Outside the device folders of the Project Library a song has no device, and so no

@@ -28,8 +28,8 @@ int countChannelEntries (const SongProject& song, int unit);
 /** Why the song cannot be exported for the unit at all, empty when it can: the song's own
     validation message when it has more channels or tracks than its device (and units) have
     ("Too many channels.", "Too many tracks."), also when the unit alone would get more tracks
-    than the device has outputs; or a song of no known device, or of a length no disk holds; or
-    a song one of whose files (a Quen track file, a stereo song's wav file) would pass
-    maxFileBytes. */
+    than the device has outputs; a 32-bit song, which no device plays; or a song of no known
+    device, or of a length no disk holds; or a song one of whose files (a Quen track file, a
+    stereo song's wav file) would pass maxFileBytes. */
 juce::String getRefusal (const SongProject& song, int unit);
 } // namespace ExportSongLimits

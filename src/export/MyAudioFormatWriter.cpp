@@ -1,4 +1,5 @@
 #include "MyAudioFormatWriter.h"
+#include "audio/PolySampleBuffer.h"
 #include "diagnostics/PerfScope.h"
 
 namespace
@@ -81,6 +82,25 @@ bool MyAudioFormatWriter::write (const int* const* channels, int numFrames)
         return false;
     if (numFrames <= 0)
         return true;
+    // The wav writer tags 32-bit files as floating point and takes float bit patterns for
+    // them: the integer samples are converted, so that the data is what the tag says.
+    if (writer->isFloatingPoint())
+    {
+        const auto numChannels = (size_t) writer->getNumChannels();
+        if (floatBitsFrames < numFrames)
+        {
+            floatBits.malloc (numChannels * (size_t) numFrames);
+            floatBitsFrames = numFrames;
+        }
+        floatBitsTable.resize (numChannels + 1, nullptr);
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            auto* dest = floatBits.get() + c * (size_t) floatBitsFrames;
+            PolySampleBuffer::samplesToFloatBits (channels[c], dest, numFrames);
+            floatBitsTable[c] = dest;
+        }
+        channels = floatBitsTable.data();
+    }
     // The wav writer takes a non-const table but only reads it.
     if (! writer->write (const_cast<const int**> (channels), numFrames)
         || stream->getStatus().failed())

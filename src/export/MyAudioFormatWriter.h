@@ -28,7 +28,8 @@ public:
                int sampleRate,
                int bitsPerSample);
 
-    /** Writes numFrames frames; channels[c] points at channel c's samples. */
+    /** Writes numFrames frames; channels[c] points at channel c's samples. A 32-bit file is
+        written as floats, tagged so. */
     bool write (const int* const* channels, int numFrames);
 
     /** Writes the finished header and closes the file; false when anything written was lost. */
@@ -56,6 +57,9 @@ private:
     juce::File file;
     std::unique_ptr<ExportFileStream> stream;
     std::unique_ptr<juce::AudioFormatWriter> writer; // writes into stream, owns only a link to it
+    juce::HeapBlock<int> floatBits;                  // a 32-bit file's block as float bit patterns
+    int floatBitsFrames = 0;
+    std::vector<const int*> floatBitsTable;
     bool failed = false;
     bool checksumEnabled = false;
     bool hasDigest = false;

@@ -108,6 +108,51 @@ bool ImportJob_MTSong::checkExistingTargetData()
     return true;
 }
 
+bool ImportJob_MTSong::libraryHasThisUnit (const ImportTask& task) const
+{
+    // Stacking adds a unit the library song does not have yet: the same unit again would add
+    // its tracks a second time. What this run wrote itself is refused when its files are made.
+    if (sessionMode != stackedUnits || song == nullptr)
+        return false;
+    if (createProject && projectFile.existsAsFile() && ! task.wasWrittenInThisRun (projectFile)
+        && projectHasThisUnit())
+        return true;
+    return song->syncDevice != 0 && audioFolderHasThisUnit (task);
+}
+
+juce::Range<int> ImportJob_MTSong::getUnitChannels() const
+{
+    const int count = getModelChannelCount (song != nullptr ? song->targetDevice : 0);
+    const int unit = song != nullptr ? song->syncDevice : 0;
+    const int first = sessionMode == stackedUnits && unit >= 1 ? (unit - 1) * count : 0;
+    return { first, first + count };
+}
+
+bool ImportJob_MTSong::projectHasThisUnit() const
+{
+    // A project that cannot be read is reported when the merge opens it.
+    SongProject existing (projectFile, song->targetDevice);
+    if (existing.loadStatus != FileResult::Success)
+        return false;
+    const auto unitChannels = getUnitChannels();
+    for (auto* t : existing.tracks)
+        if (t->trackName.isNotEmpty() && unitChannels.contains (t->channel))
+            return true;
+    return false;
+}
+
+bool ImportJob_MTSong::audioFolderHasThisUnit (const ImportTask& task) const
+{
+    // Every file a stacked import writes ends with its unit's index, in every part folder.
+    const auto unitSuffix = "_" + juce::String (song->syncDevice);
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             audioFolder, true, "*.wav", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        if (entry.getFile().getFileNameWithoutExtension().endsWith (unitSuffix)
+            && ! task.wasWrittenInThisRun (entry.getFile()))
+            return true;
+    return false;
+}
+
 void ImportJob_MTSong::runImport (ImportTask& task)
 {
     PerfScope perf ("ImportJob_MTSong::DoImport", this);
@@ -116,6 +161,12 @@ void ImportJob_MTSong::runImport (ImportTask& task)
         || (createProject && projectFile == juce::File()))
     {
         setError (ErrorCode::FailedToImport, 0x720, node != nullptr ? node->file : juce::File());
+        return;
+    }
+    if (libraryHasThisUnit (task))
+    {
+        setError (ErrorCode::ContentAlreadyExists, 0x501);
+        setError (ErrorCode::OperationCanceled, 0x501);
         return;
     }
     // The completion marker flags a new song folder that is still being filled. A merge into a
@@ -489,6 +540,11 @@ bool ImportJob_MTSong::_DoImportAudio_FromMultiChannelWav (ImportTask& task)
                         ErrorCode::FileReadingError, 0x727, song->getSegmentFile (segment + 1));
                     return false;
                 }
+                // A floating-point segment gives float bit patterns: they become samples as the
+                // export makes them, whatever resolution the set file gives.
+                if (reader->usesFloatingPointData)
+                    for (int c = 0; c < numChannels; ++c)
+                        PolySampleBuffer::floatBitsToSamples (block->getWritePointer (c), n);
                 task.addBytesRead ((juce::int64) n * numChannels * (song->resolution / 8));
                 for (int c = 0; c < numChannels; ++c)
                     if (auto w = writers[c]; w != nullptr)

@@ -76,6 +76,15 @@ private:
     bool _DoImportAudio_FromSetOfWav (ImportTask& task);
     bool _DoImportAudio_FromMultiChannelWav (ImportTask& task);
     void createSongProject();
+    /** Stacking units: the library song, or its audio folder, already has the song's unit
+        from before this run. */
+    bool libraryHasThisUnit (const ImportTask& task) const;
+    /** The project channels the song's unit takes: its unit's range when units are stacked. */
+    juce::Range<int> getUnitChannels() const;
+    /** The library project already holds tracks on the channels of the song's unit. */
+    bool projectHasThisUnit() const;
+    /** The audio folder holds track files of the song's unit that this run did not write. */
+    bool audioFolderHasThisUnit (const ImportTask& task) const;
     /** The segments, opened and checked against the song's channel count and switches. */
     bool openSegments (juce::OwnedArray<juce::AudioFormatReader>& readers);
     juce::Array<juce::int64> getPartEnds() const;

@@ -17,6 +17,34 @@ juce::String ImportRequest::getRefusal (const TargetTreeNode& node) const
     return {};
 }
 
+namespace
+{
+void addItems (TargetTreeNode* node, juce::Array<TargetTreeNode::Ptr>& items)
+{
+    if (node == nullptr)
+        return;
+    if (node->nodeType == TargetTreeNode::folderNode)
+    {
+        for (auto* child : node->children)
+            addItems (child, items);
+        return;
+    }
+    if (node->nodeType == TargetTreeNode::multitrackNode
+        || node->nodeType == TargetTreeNode::stereoNode
+        || node->nodeType == TargetTreeNode::playlistNode)
+        items.addIfNotAlreadyThere (node);
+}
+} // namespace
+
+juce::Array<TargetTreeNode::Ptr>
+ImportRequest::collectItems (const juce::ReferenceCountedArray<TargetTreeNode>& selection)
+{
+    juce::Array<TargetTreeNode::Ptr> items;
+    for (auto* node : selection)
+        addItems (node, items);
+    return items;
+}
+
 bool ImportRequest::hasPlainSessionName() const
 {
     return sessionName.isNotEmpty() && LibraryPaths::toSafeFileName (sessionName) == sessionName;

@@ -24,6 +24,10 @@ struct ImportRequest
     bool isOnSource (const juce::File& file) const;
     /** Why the item is not taken (empty: it is). */
     juce::String getRefusal (const TargetTreeNode& node) const;
+    /** The items a selection brings in: each selected song, stereo wav and playlist, and every
+        one inside a selected folder, each once, in selection order (a folder's in tree order). */
+    static juce::Array<TargetTreeNode::Ptr>
+    collectItems (const juce::ReferenceCountedArray<TargetTreeNode>& selection);
     /** The job of one item; nullptr for a folder. */
     std::unique_ptr<ImportJob> makeJob (const TargetTreeNode::Ptr& node) const;
     /** True when the session is one plain folder name. */

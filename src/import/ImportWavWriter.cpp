@@ -1,4 +1,5 @@
 #include "ImportWavWriter.h"
+#include "audio/PolySampleBuffer.h"
 
 ImportWavWriter::Ptr
 ImportWavWriter::create (const juce::File& file, double sampleRate, int bitsPerSample)
@@ -26,6 +27,18 @@ ImportWavWriter::~ImportWavWriter() = default;
 
 bool ImportWavWriter::write (const int* samples, int numFrames)
 {
+    // The wav writer tags 32-bit files as floating point and takes float bit patterns for
+    // them: the integer samples are converted, so that the data is what the tag says.
+    if (writer->isFloatingPoint() && numFrames > 0)
+    {
+        if (floatBitsSize < numFrames)
+        {
+            floatBits.malloc ((size_t) numFrames);
+            floatBitsSize = numFrames;
+        }
+        PolySampleBuffer::samplesToFloatBits (samples, floatBits.get(), numFrames);
+        samples = floatBits.get();
+    }
     const int* channels[] = { samples, nullptr };
     return writer->write (channels, numFrames);
 }

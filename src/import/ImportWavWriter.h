@@ -16,7 +16,8 @@ public:
     static Ptr create (const juce::File& file, double sampleRate, int bitsPerSample);
     ~ImportWavWriter() override;
 
-    /** Writes frames of full-scale 32-bit samples (left-justified, as readers give them). */
+    /** Writes frames of full-scale 32-bit samples (left-justified, as readers give them). A
+        32-bit file is written as floats, tagged so. */
     bool write (const int* samples, int numFrames);
 
     const juce::File& getFile() const noexcept { return file; }
@@ -30,6 +31,8 @@ private:
 
     juce::File file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::HeapBlock<int> floatBits; // a 32-bit file's block as float bit patterns
+    int floatBitsSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportWavWriter)
 };

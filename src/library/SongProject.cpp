@@ -512,6 +512,11 @@ bool SongProject::validate (int model, juce::String* message, bool projectFileJu
 
 juce::String SongProject::getExportProblem (int model) const
 {
+    // No device plays 32-bit audio, whichever device folder (or the stereo songs) it is in: the
+    // library scan marks such a song.
+    if (resolution == ResolutionCode::Bits32)
+        return "The resolution " + resolutionCodeToText (resolution)
+               + " is not supported by this device.";
     if (model == DeviceModel::StereoSongs)
         return {};
     switch (checkChannelFit (model))

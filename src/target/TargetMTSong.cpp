@@ -129,6 +129,24 @@ WavHeaderFacts readWavHeader (const juce::File& file)
     }
     return facts;
 }
+
+/** Reports a segment whose resolution or rate is not the one its set file gives. */
+void checkSegmentFormat (const AudioFile& audio,
+                         int resolution,
+                         int samplingRate,
+                         juce::StringArray& messages)
+{
+    // The import converts another resolution, but the user should know that the segment is not
+    // what its set file says (a 32-bit float file where the set file gives 24 bits, say).
+    if (audio.getLengthInSamples() <= 0 || resolution <= 0 || samplingRate <= 0)
+        return;
+    if (audio.getBitsPerSample() != resolution || audio.getSampleRate() != samplingRate)
+        messages.add ("Audio file " + audio.getFile().getFileName()
+                      + " does not match its set file: it holds "
+                      + bitsToText (audio.getBitsPerSample()) + " audio at "
+                      + hzToText (audio.getSampleRate()) + " where the set file gives "
+                      + bitsToText (resolution) + " at " + hzToText (samplingRate) + ".");
+}
 } // namespace
 
 TargetMTSong::TargetMTSong() { reset(); }
@@ -524,6 +542,7 @@ void TargetMTSong::discoverSegments (juce::StringArray& messages)
         checkAudioLength (file, expected, messages);
         auto audio = AudioFile::Load (file);
         audioFiles.add (audio);
+        checkSegmentFormat (*audio, resolution, samplingRate, messages);
         for (auto m : audio->getMarkers())
             markers.add (m + offset);
         offset += audio->getLengthInSamples();

@@ -141,4 +141,64 @@ inline juce::int64 findDataStart (const juce::File& file)
     }
     return -1;
 }
+/** A wav file decoded from its fmt and data chunks by this test code alone, as a player that
+    trusts the format tag reads it: the independent reading of what a writer put on the disk. */
+struct DecodedWav
+{
+    int formatTag = 0; // 1 integer PCM, 3 IEEE float (for the extensible form, its sub-format)
+    int channels = 0;
+    int bits = 0;
+    std::vector<double> samples; // interleaved, full scale 1.0
+};
+
+inline DecodedWav decodeByHand (const juce::File& file)
+{
+    DecodedWav wav;
+    juce::MemoryBlock content;
+    file.loadFileAsData (content);
+    auto* bytes = static_cast<const juce::uint8*> (content.getData());
+    auto word = [bytes] (size_t at, int size) {
+        juce::uint32 v = 0;
+        for (int i = size; --i >= 0;)
+            v = (v << 8) | bytes[at + (size_t) i];
+        return v;
+    };
+    for (size_t pos = 12; pos + 8 <= content.getSize();)
+    {
+        const auto length = (size_t) word (pos + 4, 4);
+        const auto body = pos + 8;
+        if (body + length > content.getSize())
+            break;
+        if (std::memcmp (bytes + pos, "fmt ", 4) == 0 && length >= 16)
+        {
+            wav.formatTag = (int) word (body, 2);
+            wav.channels = (int) word (body + 2, 2);
+            wav.bits = (int) word (body + 14, 2);
+            if (wav.formatTag == 0xfffe && length >= 40)
+                wav.formatTag = (int) word (body + 24, 2);
+        }
+        else if (std::memcmp (bytes + pos, "data", 4) == 0 && wav.bits > 0)
+        {
+            const int size = wav.bits / 8;
+            for (size_t at = body; at + (size_t) size <= body + length; at += (size_t) size)
+            {
+                const auto raw = word (at, size);
+                if (wav.formatTag == 3 && size == 4)
+                {
+                    float f;
+                    std::memcpy (&f, &raw, 4);
+                    wav.samples.push_back (f);
+                }
+                else if (wav.formatTag == 1)
+                {
+                    // Sign-extended from its top bit, scaled so that full scale is 1.0.
+                    const auto shifted = (juce::int32) (raw << (32 - wav.bits));
+                    wav.samples.push_back (shifted / 2147483648.0);
+                }
+            }
+        }
+        pos = body + length + (length & 1);
+    }
+    return wav;
+}
 } // namespace WavFixtures

@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "core/Vocabulary.h"
 #include "library/LibraryFixture.h"
 #include <algorithm>
 #include <sys/stat.h>
@@ -234,4 +235,38 @@ TEST_F (CliScanLibraryTest, TheSecondScanLooksAtEachTrackFileOnceAndOpensNoWavFi
     // Each song's folder is looked at, and its completion marker looked for, a few times at most.
     EXPECT_LE (calls.count (looks, "_marker_.tmp") + calls.count (opens, "_marker_.tmp"), songs);
     EXPECT_LE (calls.count (looks), songs * tracks + 4 * songs + 100);
+}
+
+// Regression: a song of 32-bit wav files at 32 bits was listed as "ok", though no device plays
+// it and the export wrote its integer samples into a file tagged as floats.
+TEST_F (CliScanLibraryTest, ThirtyTwoBitSongsAreMarkedForEveryDevice)
+{
+    for (int model : { (int) DeviceModel::Orvex, (int) DeviceModel::StereoSongs })
+    {
+        const bool stereo = model == DeviceModel::StereoSongs;
+        auto wav = writeWav (audioLib.getChildFile ("Deep" + juce::String (model) + ".wav"),
+                             48000.0,
+                             32,
+                             stereo ? 2 : 1,
+                             480);
+        auto text = projectText ("Deep", juce::StringArray (wav.getFullPathName()))
+                        .replace ("<ns0:resolution>24<", "<ns0:resolution>32<");
+        if (stereo)
+            text = text.replace (">multitrack<", ">stereo<");
+        auto section = stereo ? LibraryPaths::getStereoSongsFolder()
+                              : LibraryPaths::getSectionFolder (model, ProjectType::MultitrackSong);
+        section.createDirectory();
+        ASSERT_TRUE (section.getChildFile ("Deep.songprj").replaceWithText (text));
+    }
+
+    auto outcome = scan();
+    EXPECT_EQ (outcome.exitCode, 1) << outcome.output;
+    auto listed = juce::JSON::parse (outcome.output)["songs"];
+    ASSERT_EQ (listed.size(), 2) << outcome.output;
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_FALSE ((bool) listed[i]["valid"]) << outcome.output;
+        EXPECT_EQ (listed[i]["message"].toString(),
+                   "The resolution 32-bit is not supported by this device.");
+    }
 }

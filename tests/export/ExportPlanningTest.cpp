@@ -1,5 +1,6 @@
 #include "export/ExportPlanning.h"
 #include "ExportFixture.h"
+#include "audio/WavFixtures.h"
 #include "export/ExportPaths.h"
 #include "export/Exportjob_Song.h"
 #include "target/AllTargetCollection.h"
@@ -491,7 +492,9 @@ TEST (ExportPathsTest, NamesBecomeFatSafeDeviceNames)
                juce::String::fromUTF8 ("Caf\xc3\xa9 _1_"));
 }
 
-//==============================================================================
+//======================================================================= [] (const auto& testInfo)
+//{ return std::string (testInfo.param.name); });
+
 namespace
 {
 /** The largest file FAT32 holds, and the largest a RIFF header can describe. */
@@ -570,4 +573,74 @@ TEST_P (ExportPlanningHugeFiles, FilesTheDeviceCannotHoldAreErrorsThatSayWhy)
 INSTANTIATE_TEST_SUITE_P (Table,
                           ExportPlanningHugeFiles,
                           ::testing::ValuesIn (hugeCases),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+=======
+namespace
+{
+    struct DeepSongCase
+    {
+        const char* name;
+        int songType;
+        int model;
+        int channels; // of its 32-bit integer track file
+    };
+    void PrintTo (const DeepSongCase& c, std::ostream* os) { *os << c.name; }
+
+    const DeepSongCase deepSongCases[] = {
+        { "MultitrackSong", ProjectType::MultitrackSong, DeviceModel::Orvex, 1 },
+        { "StereoSong", ProjectType::StereoSong, DeviceModel::StereoSongs, 2 },
+    };
+
+    /** A 32-bit integer wav (JUCE writes 32 bits only as floats): a ramp of plain integers. */
+    juce::File write32BitIntegerWav (const juce::File& file, int channels)
+    {
+        WavFixtures::Bytes bytes;
+        const juce::int64 dataBytes = (juce::int64) frames * channels * 4;
+        bytes.riff (4 + 24 + 8 + dataBytes).fmt (channels, 48000, 32).tag ("data").u32 (dataBytes);
+        for (int i = 0; i < frames * channels; ++i)
+            bytes.u32 ((juce::int64) i * 65537);
+        file.getParentDirectory().createDirectory();
+        return bytes.writeTo (file) ? file : juce::File();
+    }
+} // namespace
+
+class ExportPlanningDeepSongs : public ExportPlanningTest,
+                                public ::testing::WithParamInterface<DeepSongCase>
+{};
+
+// Regression: a song of 32-bit integer wav files at 32 bits was planned as New Export and
+// exported into a file tagged as floats, which players read clipped at full scale. No device
+// plays 32-bit audio: the plan refuses the song with the reason, and the job writes nothing.
+TEST_P (ExportPlanningDeepSongs, AreErrorsAndTheJobWritesNoAudio)
+{
+    const auto& c = GetParam();
+    auto wav = write32BitIntegerWav (audio.getChildFile ("deep.wav"), c.channels);
+    ASSERT_NE (wav, juce::File());
+    SongProject song (SampleRateCode::SR48000, ResolutionCode::Bits32, c.songType, c.model);
+    song.songName = "Deep";
+    song.durationSeconds = (double) frames / 48000.0;
+    addTrack (song, 0, "Deep", wav);
+    scan();
+
+    ExportPlanning planning (
+        collection, root, DeviceModel::Orvex, ExportPlanning::forceOverwrite, 0);
+    planning.addSong (song);
+    planning.plan();
+    ASSERT_EQ (planning.getItems().size(), 1);
+    const auto& item = *planning.getItems()[0];
+    EXPECT_EQ (ExportPlanning::getStatusLabel (item.status), "Error");
+    EXPECT_EQ (item.note, "The resolution 32-bit is not supported by this device.");
+    EXPECT_EQ (planning.getBytesToCopy(), 0);
+
+    // The job asks again, whoever built it.
+    ExportTask task (this);
+    task.addJob (new Exportjob_Song (DeviceModel::Orvex, song, item.targetFile, false, 0));
+    runTask (task);
+    EXPECT_EQ (title, "Export operation finished.");
+    EXPECT_TRUE (root.findChildFiles (juce::File::findFiles, true, "*.wav").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ExportPlanningDeepSongs,
+                          ::testing::ValuesIn (deepSongCases),
+                          [] (const auto& testInfo) {
+    return std::string (testInfo.param.name); });

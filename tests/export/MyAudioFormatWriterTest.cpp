@@ -1,4 +1,5 @@
 #include "export/MyAudioFormatWriter.h"
+#include "audio/WavFixtures.h"
 #include "core/SettingsFixture.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -113,3 +114,42 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           MyAudioFormatWriterCases,
                           ::testing::ValuesIn (headerCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+class MyAudioFormatWriterTest : public SettingsFixture
+{};
+
+// Regression: 32-bit files were written with the IEEE float format tag over integer samples,
+// which players read clipped at full scale. The samples are written as the floats the tag says,
+// read here by the tag alone.
+TEST_F (MyAudioFormatWriterTest, ThirtyTwoBitDataIsWhatItsFormatTagSays)
+{
+    constexpr int channels = 3, frames = 5000;
+    std::vector<std::vector<int>> samples ((size_t) channels, std::vector<int> ((size_t) frames));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            samples[(size_t) ch][(size_t) i] =
+                (int) (0.9 * std::sin (i * 0.01 + ch) * 2147483647.0);
+
+    auto file = folder.getChildFile ("deep.wav");
+    {
+        MyAudioFormatWriter writer;
+        ASSERT_TRUE (writer.open (file, channels, 48000, 32));
+        std::vector<const int*> table;
+        for (auto& channel : samples)
+            table.push_back (channel.data());
+        ASSERT_TRUE (writer.write (table.data(), frames));
+        ASSERT_TRUE (writer.close());
+    }
+
+    auto decoded = WavFixtures::decodeByHand (file);
+    EXPECT_EQ (decoded.bits, 32);
+    ASSERT_EQ (decoded.channels, channels);
+    ASSERT_EQ (decoded.samples.size(), (size_t) (channels * frames));
+    double worst = 0.0;
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            worst = juce::jmax (worst,
+                                std::abs (decoded.samples[(size_t) (i * channels + ch)]
+                                          - samples[(size_t) ch][(size_t) i] / 2147483648.0));
+    EXPECT_LE (worst, 1.0e-7);
+}

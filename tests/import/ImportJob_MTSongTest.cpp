@@ -1,5 +1,6 @@
 #include "import/ImportJob_MTSong.h"
 #include "ImportFixture.h"
+#include "audio/WavFixtures.h"
 #include "library/SongProject.h"
 
 class ImportJob_MTSongTest : public ImportFixture
@@ -351,3 +352,164 @@ TEST_F (ImportJob_MTSongTest, ExistingAudioFolderNotesTheNodeUnlessMerging)
     ImportJob_MTSong plain (node, "Night", audioLib, {});
     EXPECT_EQ (node->note, "Already exists");
 }
+
+//==============================================================================
+namespace
+{
+struct SegmentFormatCase
+{
+    const char* name;
+    int setFileBits;
+    int segmentTag;   // the segment's format tag: 1 integer, 3 float
+    int importedTag;  // the tag the imported track files must carry
+    double tolerance; // of the imported samples against the sine the segment holds
+    bool scanSaysSo;  // the scan reports that the segment is not what its set file says
+};
+void PrintTo (const SegmentFormatCase& c, std::ostream* os) { *os << c.name; }
+
+const SegmentFormatCase segmentFormatCases[] = {
+    { "FloatSegmentOfA24BitSong", 24, 3, 1, 1.0 / (1 << 22), true },
+    { "FloatSegmentOfA16BitSong", 16, 3, 1, 1.0 / (1 << 14), true },
+    { "FloatSegmentOfA32BitSong", 32, 3, 3, 1.0e-7, false },
+    { "IntegerSegmentOfA32BitSong", 32, 1, 3, 1.0e-7, false },
+};
+
+constexpr int formatFrames = 3000;
+constexpr int formatChannels = 2;
+
+/** The sine of peak 0.5 that channel c of the segment holds. */
+double sineAt (int channel, int frame) { return 0.5 * std::sin (frame * 0.05 + channel); }
+
+/** A 32-bit segment put together byte by byte: JUCE writes no 32-bit integer file. */
+void write32BitSegment (const juce::File& file, int formatTag)
+{
+    WavFixtures::Bytes bytes;
+    const juce::int64 dataBytes = (juce::int64) formatFrames * formatChannels * 4;
+    bytes.riff (4 + 24 + 8 + dataBytes).fmt (formatChannels, 48000, 32, 0, formatTag);
+    bytes.tag ("data").u32 (dataBytes);
+    for (int i = 0; i < formatFrames; ++i)
+        for (int c = 0; c < formatChannels; ++c)
+        {
+            const auto value = sineAt (c, i);
+            juce::uint32 word;
+            if (formatTag == 3)
+            {
+                const auto f = (float) value;
+                std::memcpy (&word, &f, 4);
+            }
+            else
+            {
+                word = (juce::uint32) (juce::int32) std::lround (value * 2147483648.0);
+            }
+            bytes.u32 (word);
+        }
+    ASSERT_TRUE (bytes.writeTo (file));
+}
+} // namespace
+
+class ImportSegmentFormatTest : public ImportJob_MTSongTest,
+                                public ::testing::WithParamInterface<SegmentFormatCase>
+{};
+
+// Regression: the segments were read into integer buffers without a look at their format: a
+// 32-bit float segment came in as loud noise (sines of peak 0.5 imported at peak 0.7, an SNR of
+// 3.4 dB) and the import said it went well; a 32-bit integer segment came in as integers in a
+// file tagged as floats, which players read clipped.
+TEST_P (ImportSegmentFormatTest, ImportsTheSamplesTheSegmentHoldsInAFileTaggedForItsData)
+{
+    const auto& c = GetParam();
+    auto set = writeOrvexSong ("Live", "Song", formatChannels, { formatFrames }, c.setFileBits);
+    write32BitSegment (set.getSiblingFile ("Song(0001).wav"), c.segmentTag);
+
+    juce::StringArray messages;
+    auto song = TargetMTSong::load (set, messages);
+    ASSERT_NE (song, nullptr);
+    EXPECT_EQ (messages.joinIntoString ("\n").contains ("does not match its set file"),
+               c.scanSaysSo)
+        << messages.joinIntoString ("\n");
+    ImportTask task (nullptr);
+    auto* job = new ImportJob_MTSong (
+        TargetTreeNode::createMultitrack (root, song, messages), "Night", audioLib, {});
+    task.addJob (job);
+    runTask (task);
+    ASSERT_TRUE (task.succeeded()) << allErrors (*job);
+
+    for (int ch = 0; ch < formatChannels; ++ch)
+    {
+        auto imported = WavFixtures::decodeByHand (
+            songAudio ("Song").getChildFile ("Tr" + juce::String (ch + 1) + ".wav"));
+        EXPECT_EQ (imported.formatTag, c.importedTag);
+        EXPECT_EQ (imported.bits, c.setFileBits);
+        EXPECT_EQ (imported.channels, 1);
+        ASSERT_EQ (imported.samples.size(), (size_t) formatFrames);
+        double worst = 0.0;
+        for (int i = 0; i < formatFrames; ++i)
+            worst = juce::jmax (worst, std::abs (imported.samples[(size_t) i] - sineAt (ch, i)));
+        EXPECT_LE (worst, c.tolerance) << "channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ImportSegmentFormatTest,
+                          ::testing::ValuesIn (segmentFormatCases),
+                          [] (const auto& p) { return std::string (p.param.name); });
+
+//==============================================================================
+namespace
+{
+struct SameUnitCase
+{
+    const char* name;
+    const char* unit; // sync_device of the song on the disk, empty: a standalone song
+    int firstMode;    // how the song came into the library first
+    const char* secondSession;
+};
+void PrintTo (const SameUnitCase& c, std::ostream* os) { *os << c.name; }
+
+const SameUnitCase sameUnitCases[] = {
+    { "StandaloneSongAlreadyInTheLibrary", "", ImportJob_MTSong::unitModeNotChosen, "Day" },
+    { "SameUnitIntoTheSameSession", "Master", ImportJob_MTSong::stackedUnits, "Night" },
+    { "SameUnitIntoAnotherSession", "Slave1", ImportJob_MTSong::stackedUnits, "Day" },
+};
+} // namespace
+
+class ImportSameUnitTest : public ImportJob_MTSongTest,
+                           public ::testing::WithParamInterface<SameUnitCase>
+{};
+
+// Regression: a stacked import of a unit the library song already has appended its tracks
+// again (the demo's four-track "Opener" became eight tracks, each twice) and said Ok.
+TEST_P (ImportSameUnitTest, IsRefusedAsExistingContentAndLeavesTheSongAlone)
+{
+    const auto& c = GetParam();
+    auto set = writeOrvexSong ("Live", "Song", 2, { 3000 }, 24, {}, c.unit);
+    {
+        ImportTask first (nullptr);
+        addSong (first, set, { .sessionMode = c.firstMode });
+        runTask (first);
+        ASSERT_TRUE (first.succeeded());
+    }
+    const auto projectBefore = orvexProject ("Song").loadFileAsString();
+    ASSERT_TRUE (projectBefore.isNotEmpty());
+    const auto filesBefore = filesIn (folder);
+
+    ImportTask second (nullptr);
+    auto* job = new ImportJob_MTSong (songNode (set),
+                                      c.secondSession,
+                                      audioLib,
+                                      { .sessionMode = ImportJob_MTSong::stackedUnits });
+    second.addJob (job);
+    runTask (second);
+
+    EXPECT_FALSE (second.succeeded());
+    EXPECT_TRUE (allErrors (*job).contains ("Content already exists (0x501).")) << allErrors (*job);
+    EXPECT_EQ (orvexProject ("Song").loadFileAsString(), projectBefore);
+    EXPECT_EQ (filesIn (folder).size(), filesBefore.size()) << "nothing written, nothing removed";
+    SongProject project (orvexProject ("Song"), DeviceModel::Orvex);
+    EXPECT_EQ (project.tracks.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          ImportSameUnitTest,
+                          ::testing::ValuesIn (sameUnitCases),
+                          [] (const auto& p) { return std::string (p.param.name); });

@@ -4,6 +4,7 @@
 #include "core/Vocabulary.h"
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"
+#include "panels/library/HomePanel.h"
 #include "ui/PopupDialog2Btn.h"
 #include "ui/PopupManager.h"
 
@@ -47,6 +48,7 @@ PanelImportComponent::PanelImportComponent (AppContext& appContext)
     sourceCollection.addChangeListener (this);
 
     refreshButton.setComponentID ("refreshSource");
+    refreshButton.setImage (HomePanel::createRefreshIcon (32, juce::Colours::white));
     reviewButton.setComponentID ("reviewButton");
     importButton.setComponentID ("importButton");
     importToLibrary.setComponentID ("importToLibrary");
@@ -173,9 +175,6 @@ void PanelImportComponent::refreshVerdicts()
         auto& node = *selected.getUnchecked (i);
         const auto size = getSizeWithRelatedItems (node, root.get());
         total += size;
-        const int verdict = getItemVerdict (node, choices);
-        anyWarning = anyWarning || verdict == verdictWarning;
-        anyBlocked = anyBlocked || verdict == verdictBlocked;
         auto explanation =
             node.getSizeOnDisk() <= 0
                 ? juce::String ("This item will be imported as a Playlist related resource.")
@@ -183,7 +182,15 @@ void PanelImportComponent::refreshVerdicts()
                       + ") will be imported.";
         if (i == 0)
             firstExplanation = explanation;
-        syncSelected = syncSelected || isSyncContent (node);
+    }
+    // A selected folder brings in every item inside it: each is judged like a selected one.
+    const auto items = ImportRequest::collectItems (selected);
+    for (auto& item : items)
+    {
+        const int verdict = getItemVerdict (*item, choices);
+        anyWarning = anyWarning || verdict == verdictWarning;
+        anyBlocked = anyBlocked || verdict == verdictBlocked;
+        syncSelected = syncSelected || isSyncContent (*item);
     }
 
     head.setSelection (total, syncSelected);
@@ -211,7 +218,7 @@ void PanelImportComponent::refreshVerdicts()
     else
     {
         statusLabel.clearStatus();
-        importButton.setEnabled (! running && ! anyBlocked && total > 0);
+        importButton.setEnabled (! running && ! anyBlocked && total > 0 && ! items.isEmpty());
     }
     reviewButton.setEnabled (anyWarning || anyBlocked);
 }
@@ -219,13 +226,13 @@ void PanelImportComponent::refreshVerdicts()
 void PanelImportComponent::reviewClicked()
 {
     const auto choices = getChoices();
-    auto selected = explorer.getSelectedNodes();
+    auto selected = ImportRequest::collectItems (explorer.getSelectedNodes());
     const int n = selected.size();
     if (n == 0)
         return;
     int start = 0;
     if (lastReviewed != nullptr)
-        if (auto index = selected.indexOf (lastReviewed.get()); index >= 0)
+        if (auto index = selected.indexOf (lastReviewed); index >= 0)
             start = index + 1;
     for (int step = 0; step < n; ++step)
     {
@@ -298,10 +305,8 @@ void PanelImportComponent::startImport()
     refusedLines.clear();
 
     auto request = makeRequest();
-    for (auto& node : explorer.getSelectedNodes())
+    for (auto& node : ImportRequest::collectItems (explorer.getSelectedNodes()))
     {
-        if (node->nodeType == TargetTreeNode::folderNode)
-            continue;
         // The same checks as the command line's: the item must be content of the source folder.
         if (auto refusal = request.getRefusal (*node); refusal.isNotEmpty())
         {

@@ -2,6 +2,7 @@
 #include "MessagePump.h"
 #include "import/ImportFixture.h"
 #include "panels/StandInDrives.h"
+#include "panels/library/HomePanel.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog2Btn.h"
 #include "ui/PopupManager.h"
@@ -269,4 +270,58 @@ TEST_F (PanelImportComponentTest, ReviewVisitsBlockedItemsInTurnAndWrapsAround)
     MessagePump::settle();
     EXPECT_TRUE (panel->getImportButton().isEnabled());
     EXPECT_FALSE (panel->getReviewButton().isEnabled());
+}
+
+// Regression: a selected folder made no job, and the run said "Import operation successfully
+// finished." having imported nothing. A folder brings in every item inside it.
+TEST_F (PanelImportComponentTest, ASelectedFolderImportsTheItemsInsideIt)
+{
+    writeOrvexSong ("Live", "First", 2, { 4800 });
+    writeOrvexSong ("Live/Encore", "Second", 1, { 2400 });
+    writeOrvexSong ("Other", "Third", 1, { 2400 });
+    showOnDisk();
+
+    tick ({ root.getChildFile ("MultiTrack/Live") });
+    ASSERT_TRUE (panel->getImportButton().isEnabled());
+    panel->getHead().getSessionSelector().setSessionName ("Night");
+    MessagePump::settle();
+    panel->startImportClicked();
+    ASSERT_NE (panel->getTask(), nullptr);
+    ASSERT_EQ (panel->getTask()->getJobs().size(), 2);
+    runImport();
+    EXPECT_EQ (panel->getProgressPopup()->getTitleText(),
+               "Import operation successfully finished.");
+    EXPECT_TRUE (holdsFrames (audioLib.getChildFile ("Night/Live/First/Tr2.wav"), 1, 0, 4800));
+    EXPECT_TRUE (
+        holdsFrames (audioLib.getChildFile ("Night/Live/Encore/Second/Tr1.wav"), 0, 0, 2400));
+    EXPECT_TRUE (
+        projectLib.getChildFile ("Orvex/Multitrack Songs/Live/First.songprj").existsAsFile());
+    EXPECT_FALSE (audioLib.getChildFile ("Night/Other").exists()) << "only the selected folder";
+}
+
+// Regression: the source's refresh button was a blank grey square; it shows the round arrow of
+// the Home panel's refresh button.
+TEST_F (PanelImportComponentTest, RefreshButtonShowsTheRoundArrow)
+{
+    showOnDisk();
+    auto* button = panel->findChildWithID ("refreshSource");
+    ASSERT_NE (button, nullptr);
+    ASSERT_FALSE (button->getBounds().isEmpty());
+    auto shot = button->createComponentSnapshot (button->getLocalBounds(), true, 4.0f);
+
+    // The Home panel's button, as it draws itself at the same size.
+    PushButton home { "", "Refresh the Project Library" };
+    home.setImage (HomePanel::createRefreshIcon (32, juce::Colours::white));
+    home.setBounds (button->getLocalBounds());
+    auto homeShot = home.createComponentSnapshot (home.getLocalBounds(), true, 4.0f);
+
+    int white = 0, differing = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+        {
+            white += shot.getPixelAt (x, y).getBrightness() > 0.9f ? 1 : 0;
+            differing += shot.getPixelAt (x, y) != homeShot.getPixelAt (x, y) ? 1 : 0;
+        }
+    EXPECT_GT (white, shot.getWidth() * shot.getHeight() / 50) << "the arrow is drawn in white";
+    EXPECT_EQ (differing, 0);
 }
