@@ -1108,3 +1108,71 @@ TEST_F (LibraryOperationsPromptTest, EmptyFolderFilledDuringTheQuestionIsKept)
                         "Delete folder | Failed to delete the folder " + lib.sub.getFullPathName()
                             + "\nIt is no longer empty." }));
 }
+
+namespace
+{
+/** Every file and folder below the folder by relative path (a folder with a trailing "/"). */
+juce::StringArray pathsBelow (const juce::File& folder)
+{
+    juce::StringArray paths;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        paths.add (entry.getFile().getRelativePathFrom (folder) + (entry.isDirectory() ? "/" : ""));
+    paths.sort (false);
+    return paths;
+}
+} // namespace
+
+// Regression: deleting a song folder removed it with everything in it: the user's notes, MIDI
+// files and pictures beside the songs, and audio another song still plays.
+TEST_F (LibraryOperationsPromptTest, FolderDeletionRemovesOnlyTheProjectsAndTheirOwnAudio)
+{
+    const auto keep = [] (const juce::File& file, const juce::String& text) {
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText (text));
+    };
+    keep (lib.set.getChildFile ("notes.txt"), "Capo on 2");
+    keep (lib.set.getChildFile ("Click.mid"), "MThd");
+    keep (lib.set.getChildFile (".setlist"), "Verse");
+    keep (lib.set.getChildFile ("Photos/stage.jpg"), "JPEG");
+    const auto ownWav = writeWav (lib.set.getChildFile ("Solo.wav"));
+    const auto sharedWav = writeWav (lib.set.getChildFile ("Shared.wav"), 48000.0, 16);
+    juce::MemoryBlock sharedBytes;
+    ASSERT_TRUE (sharedWav.loadFileAsData (sharedBytes));
+    const auto drums = wav;
+    wav = ownWav;
+    makeSong (lib.set, "Solo");
+    wav = sharedWav;
+    makeSong (lib.set, "Duet");
+    makeSong (songsOf (2), "Elsewhere"); // plays Shared.wav from outside the folder
+    wav = drums;
+    makeSong (lib.set.getChildFile ("Inner"), "Deep");
+    collection->scanNow();
+
+    EXPECT_FALSE (ops->deleteSongFolder (*songItem (lib.set), true));
+
+    EXPECT_EQ (
+        pathsBelow (lib.set),
+        texts (
+            { ".setlist", "Click.mid", "Photos/", "Photos/stage.jpg", "Shared.wav", "notes.txt" }));
+    EXPECT_EQ (lib.set.getChildFile ("notes.txt").loadFileAsString(), "Capo on 2");
+    juce::MemoryBlock sharedAfter;
+    ASSERT_TRUE (sharedWav.loadFileAsData (sharedAfter));
+    EXPECT_TRUE (sharedAfter == sharedBytes);
+    EXPECT_TRUE (drums.existsAsFile());
+    const auto shown = shownTexts();
+    ASSERT_EQ (shown.size(), 2) << shown.joinIntoString ("\n");
+    EXPECT_TRUE (shown[0].startsWith ("Delete folder | The folder 'Set' contains songs used by"))
+        << shown[0];
+    EXPECT_EQ (shown[1],
+               "Delete folder | The songs of the folder " + lib.set.getFullPathName()
+                   + " were deleted. The folder stays: it holds files that are not songs or "
+                     "audio of these songs, and they stay there:\n- .setlist\n- Click.mid\n- "
+                     "Photos/stage.jpg\n- Shared.wav (used by other songs)\n- notes.txt");
+
+    // A playlist folder keeps the user's own files the same way.
+    keep (lib.spring.getChildFile ("flyer.pdf"), "PDF");
+    prompts.shown.clear();
+    EXPECT_FALSE (ops->deletePlaylistFolder (*playlistItem (lib.spring), true));
+    EXPECT_EQ (pathsBelow (lib.spring), texts ({ "flyer.pdf" }));
+}
