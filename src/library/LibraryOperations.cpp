@@ -319,6 +319,23 @@ void collectSongUsers (AllProjectCollection& collection,
                        int deviceModel,
                        const SongProject& song)
 {
+    // A stereo song belongs to no one device: the playlists of every device may hold it.
+    if (deviceModel < DeviceModel::QuenB || deviceModel > DeviceModel::Zentrix)
+    {
+        std::vector<PlaylistProject*> found;
+        if (auto root = collection.getPlaylistLibrary().getRoot())
+            root->forEachPlaylist ([&] (PlaylistProject& playlist) {
+                if (playlist.containsSong (song))
+                    found.push_back (&playlist);
+            });
+        // Listed by name, as a device's own section lists them.
+        std::sort (found.begin(), found.end(), [] (auto* a, auto* b) {
+            return a->playlistName < b->playlistName;
+        });
+        for (auto* playlist : found)
+            users.add (*playlist);
+        return;
+    }
     UsageView view (collection, deviceModel, false, &song);
     collection.refreshNow (view);
     if (auto root = view.getRoot())

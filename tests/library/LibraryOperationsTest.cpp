@@ -1176,3 +1176,73 @@ TEST_F (LibraryOperationsPromptTest, FolderDeletionRemovesOnlyTheProjectsAndThei
     EXPECT_FALSE (ops->deletePlaylistFolder (*playlistItem (lib.spring), true));
     EXPECT_EQ (pathsBelow (lib.spring), texts ({ "flyer.pdf" }));
 }
+
+// Regression: the playlists using a stereo song were looked up under the stereo songs "device",
+// which has none: a rename, move or delete asked nothing and left every playlist naming a file
+// that no longer exists (and made a stray "Playlists" folder at the top of the library).
+TEST_F (LibraryOperationsTest, StereoSongOperationsUpdateThePlaylistsOfEveryDevice)
+{
+    const auto stereoSongs = section (DeviceModel::QuenA, ProjectType::StereoSong);
+    SongProject song (2, 2, ProjectType::StereoSong, DeviceModel::StereoSongs);
+    song.songName = "Walk In";
+    song.addTrack (0, "Track", 0.0f, false, 0.0f, wav, {}, 2, -1);
+    song.projectFile = stereoSongs.getChildFile ("Walk In.songprj");
+    ASSERT_EQ (song.save(), 0);
+    const auto other = makeSong (songsOf (DeviceModel::QuenA), "Other");
+    const auto gig =
+        makePlaylist (playlistsOf (DeviceModel::QuenA), "Gig", { song.projectFile, other });
+    PlaylistProject lobby (ProjectType::StereoPlaylist,
+                           section (DeviceModel::QuenB, ProjectType::StereoPlaylist));
+    lobby.setPlaylistName ("Lobby");
+    lobby.entries.add (new PlaylistEntry (song.projectFile, 1, 0));
+    ASSERT_EQ (lobby.save(), 0);
+    collection->scanNow();
+
+    // Each playlist file, read back as XML, names the song's file as it is after the operation.
+    auto locationsIn = [] (const juce::File& file) {
+        juce::StringArray found;
+        if (auto xml = juce::parseXML (file))
+            if (auto* list = xml->getChildByName ("ns0:song_projects"))
+                for (auto* entry : list->getChildIterator())
+                    found.add (entry->getChildElementAllSubText ("ns0:project_file_location", {}));
+        return found;
+    };
+    auto expectEntries = [&] (const juce::String& stereoPath) {
+        const juce::String otherPath ("{$ProjectLib}/QuenA/Multitrack Songs/Other.songprj");
+        EXPECT_EQ (locationsIn (gig),
+                   stereoPath.isEmpty() ? texts ({ otherPath })
+                                        : texts ({ stereoPath, otherPath }));
+        EXPECT_EQ (locationsIn (lobby.projectFile),
+                   stereoPath.isEmpty() ? juce::StringArray() : texts ({ stereoPath }));
+        EXPECT_FALSE (projectLib.getChildFile ("Playlists").exists());
+    };
+
+    prompts.answers = { true };
+    const auto renamed = ops->renameSong (*songNode (song.projectFile), "Walk Out");
+    EXPECT_EQ (renamed, stereoSongs.getChildFile ("Walk Out.songprj"));
+    EXPECT_EQ (shownTexts(),
+               texts ({ "Song Rename | The Song 'Walk In' is used by the following Playlists:\n- "
+                        "Gig\n- Lobby\nDo you confirm this Song renaming? | Yes, rename and "
+                        "update the Playlists | No, cancel" }))
+        << shownTexts().joinIntoString ("\n");
+    expectEntries ("{$ProjectLib}/Stereo Songs/Walk Out.songprj");
+
+    collection->scanNow();
+    const auto encores = stereoSongs.getChildFile ("Encores");
+    encores.createDirectory();
+    prompts.shown.clear();
+    prompts.answers = { true };
+    const auto moved = ops->moveSong (*songNode (renamed), encores);
+    EXPECT_EQ (moved, encores.getChildFile ("Walk Out.songprj"));
+    ASSERT_EQ (prompts.shown.size(), 1u);
+    EXPECT_EQ (prompts.shown[0].yesButton, "Yes, move and update the Playlists");
+    expectEntries ("{$ProjectLib}/Stereo Songs/Encores/Walk Out.songprj");
+
+    collection->scanNow();
+    prompts.shown.clear();
+    prompts.answers = { true };
+    EXPECT_TRUE (ops->deleteSong (*songNode (moved), true));
+    ASSERT_EQ (prompts.shown.size(), 1u);
+    EXPECT_EQ (prompts.shown[0].title, "Song used by Playlist");
+    expectEntries ({});
+}
