@@ -2,6 +2,7 @@
 #include "LibraryPaths.h"
 #include "SongProject.h"
 #include "core/ChildFile.h"
+#include "core/ChunkedFileCopy.h"
 #include "core/SafeXml.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
@@ -69,17 +70,38 @@ bool syncToDisk (const juce::File& file)
     return ok;
 }
 
-/** Writes the bytes to a temporary file beside the destination and renames it over it, so a
-    crash leaves the former file or the whole new one. Folders are made below `root` without
-    following links. */
-juce::Result
-writeBelow (const juce::File& root, const juce::File& destination, const void* data, size_t size)
+/** Makes the destination's folder below `root` without following links, and checks that
+    nothing on the way to the destination is a link. */
+juce::Result prepareDestination (const juce::File& root, const juce::File& destination)
 {
     if (auto made = SafePath::createFolder (root, destination.getParentDirectory()); ! made)
         return juce::Result::fail ("cannot create " + made.at.getFullPathName() + ": "
                                    + made.reason);
     if (auto checked = SafePath::check (root, destination); ! checked)
         return juce::Result::fail (checked.at.getFullPathName() + ": " + checked.reason);
+    return juce::Result::ok();
+}
+
+/** Syncs a written temporary file and renames it over the destination. */
+juce::Result replaceWithTemporary (juce::TemporaryFile& temp, const juce::File& destination)
+{
+    if (! syncToDisk (temp.getFile()))
+        return juce::Result::fail ("cannot write " + destination.getFullPathName()
+                                   + " to the disk");
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot replace " + destination.getFullPathName());
+    syncToDisk (destination.getParentDirectory());
+    return juce::Result::ok();
+}
+
+/** Writes the bytes to a temporary file beside the destination and renames it over it, so a
+    crash leaves the former file or the whole new one. Folders are made below `root` without
+    following links. */
+juce::Result
+writeBelow (const juce::File& root, const juce::File& destination, const void* data, size_t size)
+{
+    if (auto prepared = prepareDestination (root, destination); prepared.failed())
+        return prepared;
 
     juce::TemporaryFile temp (destination, juce::TemporaryFile::useHiddenFile);
     {
@@ -94,21 +116,38 @@ writeBelow (const juce::File& root, const juce::File& destination, const void* d
             return juce::Result::fail ("cannot write " + destination.getFullPathName() + ": "
                                        + out.getStatus().getErrorMessage());
     }
-    if (! syncToDisk (temp.getFile()))
-        return juce::Result::fail ("cannot write " + destination.getFullPathName()
-                                   + " to the disk");
-    if (! temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot replace " + destination.getFullPathName());
-    syncToDisk (destination.getParentDirectory());
-    return juce::Result::ok();
+    return replaceWithTemporary (temp, destination);
 }
 
-juce::Result copyBelow (const juce::File& root, const juce::File& from, const juce::File& to)
+const juce::String stoppedText ("the upgrade was stopped");
+
+/** Copies a file of any size the same way, a chunk at a time (the former library may hold
+    videos of many gigabytes beside the songs), asking `shouldStop` before each chunk. */
+juce::Result copyBelow (const juce::File& root,
+                        const juce::File& from,
+                        const juce::File& to,
+                        const std::function<bool()>& shouldStop)
 {
-    juce::MemoryBlock data;
-    if (! LibraryPaths::isRegularFile (from) || ! from.loadFileAsData (data))
+    if (! LibraryPaths::isRegularFile (from))
         return juce::Result::fail ("cannot read " + from.getFullPathName());
-    return writeBelow (root, to, data.getData(), data.getSize());
+    if (auto prepared = prepareDestination (root, to); prepared.failed())
+        return prepared;
+
+    juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);
+    ChunkedFileCopy copier;
+    copier.shouldStop = shouldStop;
+    int errorCode = ErrorCode::NoError;
+    juce::File errorFile;
+    if (! copier.copy (from, temp.getFile(), errorCode, errorFile))
+    {
+        if (errorCode == ErrorCode::NoError)
+            return juce::Result::fail (stoppedText);
+        if (errorCode == ErrorCode::FileReadingError)
+            return juce::Result::fail ("cannot read " + from.getFullPathName());
+        return juce::Result::fail ("cannot write " + to.getFullPathName()
+                                   + (errorFile.exists() ? " (the disk may be full)" : ""));
+    }
+    return replaceWithTemporary (temp, to);
 }
 
 juce::String replaceTokenIgnoringCase (const juce::String& text,
@@ -311,7 +350,20 @@ void FolderStructureUpgrader_To_2_0::handleAsyncUpdate()
         presenter->upgradeProgressed (lines, fraction);
 }
 
-void FolderStructureUpgrader_To_2_0::started() {}
+void FolderStructureUpgrader_To_2_0::started()
+{
+    if (presenter != nullptr)
+        presenter->upgradeStarted ([flag = cancelled] { *flag = true; });
+}
+
+void FolderStructureUpgrader_To_2_0::cancel() { *cancelled = true; }
+
+bool FolderStructureUpgrader_To_2_0::shouldStop() const { return stopRequested || *cancelled; }
+
+std::function<bool()> FolderStructureUpgrader_To_2_0::stopCheck() const
+{
+    return [this] { return shouldStop(); };
+}
 
 void FolderStructureUpgrader_To_2_0::run()
 {
@@ -325,7 +377,8 @@ void FolderStructureUpgrader_To_2_0::run()
 void FolderStructureUpgrader_To_2_0::finished()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    // Cancelled while waiting, or stopped at shutdown: nobody is left to tell.
+    // Cancelled while waiting, or stopped at shutdown: nobody is left to tell. The user's Cancel
+    // (which leaves stopRequested alone) is told like any other stop.
     if (! ran || stopRequested)
         return;
     cancelPendingUpdate();
@@ -602,8 +655,8 @@ bool FolderStructureUpgrader_To_2_0::copyTree (const juce::File& from,
     auto stagingRoot = to.getParentDirectory();
     for (auto& file : files)
     {
-        if (stopRequested)
-            return fail ("the upgrade was stopped");
+        if (shouldStop())
+            return fail (stoppedText);
         auto relative = relativeBelow (file, from);
         auto destination = joinBelow (to, relative);
         auto fromLibrary = relativeBelow (file, formerLibrary);
@@ -615,7 +668,7 @@ bool FolderStructureUpgrader_To_2_0::copyTree (const juce::File& from,
         if (auto made = SafePath::createFolder (stagingRoot.getParentDirectory(), stagingRoot);
             ! made)
             return fail (" - Failed to create the directory for " + made.at.getFullPathName());
-        if (auto r = copyBelow (stagingRoot, file, destination); r.failed())
+        if (auto r = copyBelow (stagingRoot, file, destination, stopCheck()); r.failed())
         {
             logStep (" - Failed to save the file  " + r.getErrorMessage(), 0.5f);
             SafePath::remove (stagingRoot.getParentDirectory(), stagingRoot);
@@ -632,8 +685,8 @@ bool FolderStructureUpgrader_To_2_0::migrateProjects (const Plan& plan)
     const auto total = juce::jmax (1, plan.songs.size() + plan.playlists.size());
     for (auto& song : plan.songs)
     {
-        if (stopRequested)
-            return fail ("the upgrade was stopped");
+        if (shouldStop())
+            return fail (stoppedText);
         auto source = joinBelow (oldContentFolder, song.from);
         auto destination = joinBelow (formerLibrary, song.to);
         logStep ("Moving Song " + source.getFullPathName() + "\nto\n"
@@ -644,7 +697,7 @@ bool FolderStructureUpgrader_To_2_0::migrateProjects (const Plan& plan)
             logStep (" - File not found ", 0.7f);
             continue;
         }
-        if (auto r = copyBelow (formerLibrary, source, destination); r.failed())
+        if (auto r = copyBelow (formerLibrary, source, destination, stopCheck()); r.failed())
         {
             logStep (" - Failed to save the file  " + destination.getFullPathName(), 0.7f);
             return fail (r.getErrorMessage());
@@ -652,8 +705,8 @@ bool FolderStructureUpgrader_To_2_0::migrateProjects (const Plan& plan)
     }
     for (auto& playlist : plan.playlists)
     {
-        if (stopRequested)
-            return fail ("the upgrade was stopped");
+        if (shouldStop())
+            return fail (stoppedText);
         logStep ("Moving Playlist " + joinBelow (oldContentFolder, playlist.from).getFullPathName()
                      + "\nto\n" + joinBelow (formerLibrary, playlist.to).getFullPathName(),
                  0.7f + 0.2f * (float) ++done / (float) total);
@@ -676,7 +729,7 @@ bool FolderStructureUpgrader_To_2_0::writePlaylist (const Item& item, const Plan
             logStep (" - File not found ", 0.8f);
             return true;
         }
-        if (auto r = copyBelow (formerLibrary, source, destination); r.failed())
+        if (auto r = copyBelow (formerLibrary, source, destination, stopCheck()); r.failed())
             return fail (r.getErrorMessage());
         return true;
     }

@@ -45,7 +45,9 @@ public:
     struct Presenter
     {
         virtual ~Presenter() = default;
-        virtual void upgradeStarted() {}
+        /** The upgrade begins; `cancel` (any thread, any time until upgradeEnded) stops it
+            between two files or two chunks of a file, and it then ends as failed. */
+        virtual void upgradeStarted (std::function<void()> /*cancel*/) {}
         virtual void upgradeProgressed (const juce::StringArray& /*log*/, float /*fraction*/) {}
         /** The upgrade has ended; `done` must be called once the user has seen the outcome. */
         virtual void upgradeEnded (const FolderStructureUpgrader_To_2_0& upgrader,
@@ -91,6 +93,9 @@ public:
     void run() override;
     void finished() override;
     void signalStop() override { stopRequested = true; }
+    /** The user's Cancel: stops the upgrade like signalStop, and the end is still told. Any
+        thread. */
+    void cancel();
 
     Outcome getOutcome() const { return outcome; }
     /** Why the upgrade stopped, for the message; empty unless it failed. */
@@ -141,7 +146,12 @@ private:
     int stepCount = 0;
     bool ran = false;
 
+    bool shouldStop() const;
+    std::function<bool()> stopCheck() const;
+
     std::atomic<bool> stopRequested { false };
+    // Shared with the cancel function handed to the presenter, which may outlive the job.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>> (false);
     Outcome outcome = Outcome::nothingToDo;
     juce::String failure;
 
