@@ -59,7 +59,13 @@ LibraryUpgradePresenter::describeOutcome (const FolderStructureUpgrader_To_2_0& 
                        "the folder "
                      + upgrader.getOldContentFolder().getFullPathName()
                      + ", and Settings have been changed to ensure that the former version of "
-                       "Plexa is still usable." };
+                       "Plexa is still usable."
+                     + (upgrader.getSkipped().isEmpty()
+                            ? juce::String()
+                            : "\n\nThese links could not be followed to projects; they are kept "
+                              "as links in the folder "
+                                  + upgrader.getOldContentFolder().getFullPathName() + ":\n- "
+                                  + upgrader.getSkipped().joinIntoString ("\n- ")) };
     if (upgrader.getOutcome() == Outcome::failed)
         return { "Project library upgrade stopped",
                  "The Project Library could not be upgraded to the folder structure of this "

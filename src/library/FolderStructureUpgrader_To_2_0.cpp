@@ -7,6 +7,8 @@
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "platform/SafePath.h"
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,17 +24,70 @@ const char* const formerSongLibraryKey = "SongLibraryPath";
 
 juce::String sortKey (const juce::File& f) { return f.getFullPathName(); }
 
-/** The regular files below a folder, sorted; links are never followed or taken. */
-void listTree (const juce::File& folder, const juce::String& pattern, juce::Array<juce::File>& out)
+/** The regular files below a folder whose names match the pattern, and every link found there
+    (to a file or a folder, never followed here). */
+void listTree (const juce::File& folder,
+               const juce::String& pattern,
+               juce::Array<juce::File>& out,
+               juce::Array<juce::File>& links)
 {
-    juce::Array<juce::File> files, folders;
-    LibraryPaths::listFolder (folder, pattern, files, folders);
-    for (auto& f : files)
-        if (! f.isSymbolicLink() && LibraryPaths::isRegularFile (f))
-            out.add (f);
-    for (auto& sub : folders)
-        if (! sub.isSymbolicLink())
-            listTree (sub, pattern, out);
+    for (auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+    {
+        if (child.isSymbolicLink())
+            links.add (child);
+        else if (child.isDirectory())
+            listTree (child, pattern, out, links);
+        else if (child.getFileName().matchesWildcard (pattern, true)
+                 && LibraryPaths::isRegularFile (child))
+            out.add (child);
+    }
+}
+
+juce::String realPathOf (const juce::File& file)
+{
+    char resolved[PATH_MAX];
+    return ::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr
+               ? juce::String::fromUTF8 (resolved)
+               : juce::String();
+}
+
+/** The projects reached through links: a linked project file is taken by its link's path, and a
+    linked folder is walked through its link (so a project keeps the path the playlists know it
+    by). A folder is walked once; a link that leads nowhere, or back into a folder it lies in, is
+    named in `skipped`. */
+void followLinks (juce::Array<juce::File> links,
+                  const juce::String& pattern,
+                  juce::Array<juce::File>& out,
+                  juce::StringArray& walked,
+                  juce::StringArray& skipped)
+{
+    for (int i = 0; i < links.size(); ++i)
+    {
+        const auto link = links[i];
+        const auto target = realPathOf (link);
+        if (target.isEmpty())
+        {
+            skipped.add (link.getFullPathName() + " (a link that leads nowhere)");
+            continue;
+        }
+        const juce::File real (target);
+        if (real.isDirectory())
+        {
+            const auto parent = realPathOf (link.getParentDirectory());
+            if (walked.contains (target) || parent == target || parent.startsWith (target + "/"))
+            {
+                skipped.add (link.getFullPathName() + " (a link back into its own folders)");
+                continue;
+            }
+            walked.add (target);
+            juce::Array<juce::File> more;
+            listTree (link, pattern, out, more);
+            links.addArray (more);
+        }
+        else if (LibraryPaths::isRegularFile (real)
+                 && link.getFileName().matchesWildcard (pattern, true))
+            out.add (link);
+    }
 }
 
 /** A relative path ("a/b/c") joined below a root one name at a time; an empty File when a part is
@@ -520,8 +575,13 @@ void FolderStructureUpgrader_To_2_0::findProjects (const juce::File& library, Pl
         {
             auto folder = childFileNamed (childFileNamed (library, section.top), model);
             logStep ("Searching songs in " + folder.getFullPathName(), 0.02f);
-            juce::Array<juce::File> files;
-            listTree (folder, section.pattern, files);
+            juce::Array<juce::File> files, links;
+            listTree (folder, section.pattern, files, links);
+            juce::StringArray walked { realPathOf (folder) };
+            const auto skippedBefore = skipped.size();
+            followLinks (links, section.pattern, files, walked, skipped);
+            for (int i = skippedBefore; i < skipped.size(); ++i)
+                logStep ("Link not followed: " + skipped[i], 0.02f);
             std::sort (files.begin(), files.end(), [] (auto& a, auto& b) {
                 return sortKey (a) < sortKey (b);
             });
@@ -650,9 +710,20 @@ bool FolderStructureUpgrader_To_2_0::copyTree (const juce::File& from,
 {
     // Everything the former program keeps there is copied, not only the projects: the folders are
     // removed from the library at the end.
-    juce::Array<juce::File> files;
-    listTree (from, "*", files);
+    juce::Array<juce::File> files, links;
+    listTree (from, "*", files, links);
     auto stagingRoot = to.getParentDirectory();
+    // Links stay links in the copy, leading where they led: what they lead to is not ours.
+    for (auto& link : links)
+    {
+        auto destination = joinBelow (to, relativeBelow (link, from));
+        if (auto made = SafePath::createFolder (stagingRoot.getParentDirectory(),
+                                                destination.getParentDirectory());
+            ! made)
+            return fail (" - Failed to create the directory for " + made.at.getFullPathName());
+        if (! juce::File::createSymbolicLink (destination, link.getNativeLinkedTarget(), false))
+            return fail ("cannot copy the link " + link.getFullPathName());
+    }
     for (auto& file : files)
     {
         if (shouldStop())

@@ -101,6 +101,9 @@ public:
     /** Why the upgrade stopped, for the message; empty unless it failed. */
     const juce::String& getFailure() const { return failure; }
     juce::StringArray getLog() const;
+    /** The links that could not be followed to projects (kept as links in the "-old" folder);
+        read once the upgrade has ended. */
+    const juce::StringArray& getSkipped() const { return skipped; }
     juce::File getFormerLibrary() const { return formerLibrary; }
     juce::File getOldContentFolder() const { return oldContentFolder; }
 
@@ -154,6 +157,7 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>> (false);
     Outcome outcome = Outcome::nothingToDo;
     juce::String failure;
+    juce::StringArray skipped; // written by run(), read after it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FolderStructureUpgrader_To_2_0)
 };

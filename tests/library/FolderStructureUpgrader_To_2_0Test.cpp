@@ -562,3 +562,74 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           FolderStructureUpgraderStopTest,
                           ::testing::Bool(),
                           [] (const auto& p) { return p.param ? "Quit" : "Cancel"; });
+
+// Regression: the walk over the former song folders skipped links, so a linked project file or
+// a linked song folder was neither carried over nor kept in the "-old" copy, the links went with
+// the former folders, and the popup still said the library was upgraded.
+TEST_F (FolderStructureUpgraderTest, ProjectsReachedThroughLinksAreCarriedOverAndLinksKept)
+{
+    const auto elsewhere = folder.getChildFile ("Elsewhere");
+    const auto encoreText = songXml ("Encore", "multitrack");
+    const auto duetText = songXml ("Duet", "multitrack");
+    elsewhere.createDirectory();
+    ASSERT_TRUE (
+        elsewhere.getChildFile ("Encore.songprj").replaceWithText (encoreText, false, false, "\n"));
+    elsewhere.getChildFile ("Shared").createDirectory();
+    ASSERT_TRUE (elsewhere.getChildFile ("Shared/Duet.songprj")
+                     .replaceWithText (duetText, false, false, "\n"));
+    const auto orvex = library.getChildFile ("SongLib/Orvex");
+    ASSERT_TRUE (elsewhere.getChildFile ("Encore.songprj")
+                     .createSymbolicLink (orvex.getChildFile ("Encore.songprj"), false));
+    ASSERT_TRUE (elsewhere.getChildFile ("Shared").createSymbolicLink (
+        orvex.getChildFile ("Shared"), false));
+    ASSERT_TRUE (elsewhere.getChildFile ("Missing.songprj")
+                     .createSymbolicLink (orvex.getChildFile ("Gone.songprj"), false));
+    ASSERT_TRUE (
+        library.getChildFile ("PlaylistLib/Orvex/Links.playlistprj")
+            .replaceWithText (playlistXml ("Links",
+                                           "multitrackplaylist",
+                                           { "{$ProjectLib}/SongLib/Orvex/Encore.songprj",
+                                             "{$ProjectLib}/SongLib/Orvex/Shared/Duet.songprj" }),
+                              false,
+                              false,
+                              "\n"));
+
+    auto upgrader = makeUpgrader();
+    upgrader->run();
+
+    ASSERT_EQ (upgrader->getOutcome(), FolderStructureUpgrader_To_2_0::Outcome::upgraded)
+        << upgrader->getFailure();
+    expectUpgradedLayout();
+    // The projects the links lead to are in the new layout as files of their own.
+    const auto songs = library.getChildFile ("Orvex/Multitrack Songs");
+    for (auto [path, text] : { std::pair { "Encore.songprj", encoreText },
+                               std::pair { "Shared/Duet.songprj", duetText } })
+    {
+        EXPECT_FALSE (songs.getChildFile (path).isSymbolicLink()) << path;
+        EXPECT_TRUE (songs.getChildFile (path).loadFileAsString() == text) << path;
+    }
+    auto xml = juce::parseXML (library.getChildFile ("Orvex/Playlists/Links.playlistprj"));
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray found;
+    for (auto* entry : xml->getChildByName ("ns0:song_projects")->getChildIterator())
+        found.add (entry->getChildElementAllSubText ("ns0:project_file_location", {}));
+    EXPECT_EQ (found,
+               juce::StringArray ({ "{$ProjectLib}/Orvex/Multitrack Songs/Encore.songprj",
+                                    "{$ProjectLib}/Orvex/Multitrack Songs/Shared/Duet.songprj" }));
+    // The former content keeps its links, leading where they led; what they lead to is untouched.
+    for (auto [name, target] : { std::pair { "Encore.songprj", "Encore.songprj" },
+                                 std::pair { "Shared", "Shared" },
+                                 std::pair { "Gone.songprj", "Missing.songprj" } })
+    {
+        const auto link = oldCopy().getChildFile ("SongLib/Orvex").getChildFile (name);
+        EXPECT_TRUE (link.isSymbolicLink()) << name;
+        EXPECT_EQ (link.getNativeLinkedTarget(), elsewhere.getChildFile (target).getFullPathName());
+    }
+    EXPECT_TRUE (elsewhere.getChildFile ("Encore.songprj").loadFileAsString() == encoreText);
+    EXPECT_TRUE (elsewhere.getChildFile ("Shared/Duet.songprj").loadFileAsString() == duetText);
+    // What could not be followed is said, not passed over.
+    ASSERT_EQ (upgrader->getSkipped().size(), 1);
+    EXPECT_TRUE (upgrader->getSkipped()[0].contains ("Gone.songprj"));
+    EXPECT_TRUE (
+        library.getChildFile ("migration.log").loadFileAsString().contains ("Link not followed: "));
+}
