@@ -541,6 +541,7 @@ bool FolderStructureUpgrader_To_2_0::upgrade()
             return false;
     }
 
+    removeOwnLeftovers (plan);
     if (! oldContentFolder.isDirectory() && ! makeOldCopy (plan))
         return false;
     if (! migrateProjects (plan) || ! pointFormerSettingsAt (oldContentFolder)
@@ -551,6 +552,32 @@ bool FolderStructureUpgrader_To_2_0::upgrade()
     outcome = Outcome::upgraded;
     logStep ("Done!", 1.0f);
     return true;
+}
+
+void FolderStructureUpgrader_To_2_0::removeOwnLeftovers (const Plan& plan)
+{
+    // A run killed between writing a file's hidden temporary and renaming it into place left the
+    // temporary beside the file: only those of the files this upgrade writes are removed.
+    juce::Array<juce::File> targets { childFileNamed (formerLibrary, journalFileName) };
+    for (auto* list : { &plan.songs, &plan.playlists })
+        for (auto& item : *list)
+            if (auto destination = joinBelow (formerLibrary, item.to); destination != juce::File())
+                targets.addIfNotAlreadyThere (destination);
+    juce::StringArray looked;
+    for (auto& target : targets)
+    {
+        auto dir = target.getParentDirectory();
+        if (looked.contains (dir.getFullPathName()) || ! dir.isDirectory() || dir.isSymbolicLink())
+            continue;
+        looked.add (dir.getFullPathName());
+        for (auto& file : dir.findChildFiles (juce::File::findFiles, false, ".*"))
+            if (! file.isSymbolicLink()
+                && targets.contains (LibraryPaths::getSaveTemporaryTarget (file)))
+            {
+                logStep ("Removing the leftover " + file.getFullPathName(), progress);
+                SafePath::removeFile (formerLibrary, file);
+            }
+    }
 }
 
 void FolderStructureUpgrader_To_2_0::findProjects (const juce::File& library, Plan& plan)

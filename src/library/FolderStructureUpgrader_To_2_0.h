@@ -129,6 +129,7 @@ private:
     bool makeOldCopy (Plan& plan);
     bool migrateProjects (const Plan& plan);
     bool removeFormerFolders();
+    void removeOwnLeftovers (const Plan& plan);
     void findProjects (const juce::File& library, Plan& plan);
     void loadSongs (Plan& plan);
     void loadPlaylists (Plan& plan);

@@ -633,3 +633,48 @@ TEST_F (FolderStructureUpgraderTest, ProjectsReachedThroughLinksAreCarriedOverAn
     EXPECT_TRUE (
         library.getChildFile ("migration.log").loadFileAsString().contains ("Link not followed: "));
 }
+
+// Regression: a run killed between writing a project's hidden temporary and renaming it into
+// place left ".Ballad_temp….songprj" in the new layout, which the resumed run never removed.
+TEST_F (FolderStructureUpgraderTest, AResumedUpgradeRemovesTheTemporaryItsKilledRunLeft)
+{
+    const auto destination = library.getChildFile ("QuenB/Multitrack Songs/Ballad.songprj");
+    const auto leftover = destination.getSiblingFile (".Ballad_temp1a2b3c4d.songprj");
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        auto upgrader = makeUpgrader();
+        auto* raw = upgrader.get();
+        upgrader->afterStep = [raw, destination, leftover, this] (int) {
+            const auto last = raw->getLog().strings.getLast();
+            if (last.contains ("> Moving Song ") && last.endsWith (destination.getFullPathName()))
+            {
+                // Where the kill finds the writer: the temporary half written, not renamed.
+                destination.getParentDirectory().createDirectory();
+                leftover.replaceWithText (
+                    originals["SongLib/QuenB/Ballad.songprj"].substring (0, 40));
+                ::raise (SIGKILL);
+            }
+        };
+        upgrader->run();
+        ::_exit (0);
+    }
+    ASSERT_GT (pid, 0);
+    int status = 0;
+    ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (WIFSIGNALED (status)) << "the run was not killed where it should have been";
+    ASSERT_TRUE (leftover.existsAsFile());
+
+    properties.closeFiles();
+    ASSERT_TRUE (FolderStructureUpgrader_To_2_0::isUpgradeNeeded());
+    auto next = makeUpgrader();
+    next->run();
+
+    ASSERT_EQ (next->getOutcome(), FolderStructureUpgrader_To_2_0::Outcome::upgraded)
+        << next->getFailure();
+    expectUpgradedLayout();
+    juce::StringArray hidden;
+    for (auto& f : library.findChildFiles (juce::File::findFilesAndDirectories, true, ".*"))
+        hidden.add (f.getRelativePathFrom (library));
+    EXPECT_TRUE (hidden.isEmpty()) << hidden.joinIntoString (", ");
+}
