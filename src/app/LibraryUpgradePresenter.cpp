@@ -11,6 +11,22 @@ LibraryUpgradePresenter::LibraryUpgradePresenter()
 LibraryUpgradePresenter::~LibraryUpgradePresenter()
 {
     FolderStructureUpgrader_To_2_0::setPresenter (nullptr);
+    if (progressPopup != nullptr)
+        progressPopup->removeListener (this);
+}
+
+void LibraryUpgradePresenter::upgradeStarted (std::function<void()> cancel)
+{
+    cancelUpgrade = std::move (cancel);
+    if (progressPopup != nullptr)
+        progressPopup->enableCancel (cancelUpgrade != nullptr);
+}
+
+void LibraryUpgradePresenter::progressCancelled (PopupDialogProgress& popup)
+{
+    popup.enableCancel (false);
+    if (cancelUpgrade != nullptr)
+        cancelUpgrade();
 }
 
 void LibraryUpgradePresenter::upgradeProgressed (const juce::StringArray& log, float fraction)
@@ -21,7 +37,8 @@ void LibraryUpgradePresenter::upgradeProgressed (const juce::StringArray& log, f
     if (progressPopup == nullptr)
     {
         auto* popup = new PopupDialogProgress (true);
-        popup->enableCancel (false);
+        popup->enableCancel (cancelUpgrade != nullptr);
+        popup->addListener (this);
         manager->show ("Upgrading Libraries", *popup, 0.8f);
         progressPopup = popup;
     }
@@ -42,7 +59,13 @@ LibraryUpgradePresenter::describeOutcome (const FolderStructureUpgrader_To_2_0& 
                        "the folder "
                      + upgrader.getOldContentFolder().getFullPathName()
                      + ", and Settings have been changed to ensure that the former version of "
-                       "Plexa is still usable." };
+                       "Plexa is still usable."
+                     + (upgrader.getSkipped().isEmpty()
+                            ? juce::String()
+                            : "\n\nThese links could not be followed to projects; they are kept "
+                              "as links in the folder "
+                                  + upgrader.getOldContentFolder().getFullPathName() + ":\n- "
+                                  + upgrader.getSkipped().joinIntoString ("\n- ")) };
     if (upgrader.getOutcome() == Outcome::failed)
         return { "Project library upgrade stopped",
                  "The Project Library could not be upgraded to the folder structure of this "
@@ -57,9 +80,14 @@ void LibraryUpgradePresenter::upgradeEnded (const FolderStructureUpgrader_To_2_0
                                             std::function<void()> done)
 {
     auto* manager = PopupManager::getInstance();
-    if (progressPopup != nullptr && manager != nullptr)
-        manager->close (*progressPopup);
+    if (progressPopup != nullptr)
+    {
+        progressPopup->removeListener (this);
+        if (manager != nullptr)
+            manager->close (*progressPopup);
+    }
     progressPopup = nullptr;
+    cancelUpgrade = nullptr;
 
     auto [title, text] = describeOutcome (upgrader);
     if (title.isEmpty() || manager == nullptr)

@@ -107,8 +107,13 @@ ItemReport reportSong (SongProject& song, bool wantText)
     auto model = LibraryPaths::getDeviceModelOfFile (song.projectFile);
     juce::String message;
     // The scan read every listed project file a moment ago.
-    auto valid = song.validate (model, &message, true);
-    song.flushPendingSave(); // the facts just read are kept for the next scan
+    // A file the reader gave up on is no empty song, and nothing is ever saved over it.
+    const bool unreadable = song.unreadableReason.isNotEmpty();
+    auto valid = ! unreadable && song.validate (model, &message, true);
+    if (unreadable)
+        message = "The song project file cannot be read: " + song.unreadableReason + ".";
+    else
+        song.flushPendingSave(); // the facts just read are kept for the next scan
     // A length no device can play is as wrong as a missing file, whatever else is right.
     const auto length = song.getLength (true);
     if (valid && (! std::isfinite (length) || length > ExportPlanning::maxSongSeconds))

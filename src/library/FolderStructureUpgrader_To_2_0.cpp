@@ -2,10 +2,13 @@
 #include "LibraryPaths.h"
 #include "SongProject.h"
 #include "core/ChildFile.h"
+#include "core/ChunkedFileCopy.h"
 #include "core/SafeXml.h"
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "platform/SafePath.h"
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,17 +24,70 @@ const char* const formerSongLibraryKey = "SongLibraryPath";
 
 juce::String sortKey (const juce::File& f) { return f.getFullPathName(); }
 
-/** The regular files below a folder, sorted; links are never followed or taken. */
-void listTree (const juce::File& folder, const juce::String& pattern, juce::Array<juce::File>& out)
+/** The regular files below a folder whose names match the pattern, and every link found there
+    (to a file or a folder, never followed here). */
+void listTree (const juce::File& folder,
+               const juce::String& pattern,
+               juce::Array<juce::File>& out,
+               juce::Array<juce::File>& links)
 {
-    juce::Array<juce::File> files, folders;
-    LibraryPaths::listFolder (folder, pattern, files, folders);
-    for (auto& f : files)
-        if (! f.isSymbolicLink() && LibraryPaths::isRegularFile (f))
-            out.add (f);
-    for (auto& sub : folders)
-        if (! sub.isSymbolicLink())
-            listTree (sub, pattern, out);
+    for (auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+    {
+        if (child.isSymbolicLink())
+            links.add (child);
+        else if (child.isDirectory())
+            listTree (child, pattern, out, links);
+        else if (child.getFileName().matchesWildcard (pattern, true)
+                 && LibraryPaths::isRegularFile (child))
+            out.add (child);
+    }
+}
+
+juce::String realPathOf (const juce::File& file)
+{
+    char resolved[PATH_MAX];
+    return ::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr
+               ? juce::String::fromUTF8 (resolved)
+               : juce::String();
+}
+
+/** The projects reached through links: a linked project file is taken by its link's path, and a
+    linked folder is walked through its link (so a project keeps the path the playlists know it
+    by). A folder is walked once; a link that leads nowhere, or back into a folder it lies in, is
+    named in `skipped`. */
+void followLinks (juce::Array<juce::File> links,
+                  const juce::String& pattern,
+                  juce::Array<juce::File>& out,
+                  juce::StringArray& walked,
+                  juce::StringArray& skipped)
+{
+    for (int i = 0; i < links.size(); ++i)
+    {
+        const auto link = links[i];
+        const auto target = realPathOf (link);
+        if (target.isEmpty())
+        {
+            skipped.add (link.getFullPathName() + " (a link that leads nowhere)");
+            continue;
+        }
+        const juce::File real (target);
+        if (real.isDirectory())
+        {
+            const auto parent = realPathOf (link.getParentDirectory());
+            if (walked.contains (target) || parent == target || parent.startsWith (target + "/"))
+            {
+                skipped.add (link.getFullPathName() + " (a link back into its own folders)");
+                continue;
+            }
+            walked.add (target);
+            juce::Array<juce::File> more;
+            listTree (link, pattern, out, more);
+            links.addArray (more);
+        }
+        else if (LibraryPaths::isRegularFile (real)
+                 && link.getFileName().matchesWildcard (pattern, true))
+            out.add (link);
+    }
 }
 
 /** A relative path ("a/b/c") joined below a root one name at a time; an empty File when a part is
@@ -69,17 +125,38 @@ bool syncToDisk (const juce::File& file)
     return ok;
 }
 
-/** Writes the bytes to a temporary file beside the destination and renames it over it, so a
-    crash leaves the former file or the whole new one. Folders are made below `root` without
-    following links. */
-juce::Result
-writeBelow (const juce::File& root, const juce::File& destination, const void* data, size_t size)
+/** Makes the destination's folder below `root` without following links, and checks that
+    nothing on the way to the destination is a link. */
+juce::Result prepareDestination (const juce::File& root, const juce::File& destination)
 {
     if (auto made = SafePath::createFolder (root, destination.getParentDirectory()); ! made)
         return juce::Result::fail ("cannot create " + made.at.getFullPathName() + ": "
                                    + made.reason);
     if (auto checked = SafePath::check (root, destination); ! checked)
         return juce::Result::fail (checked.at.getFullPathName() + ": " + checked.reason);
+    return juce::Result::ok();
+}
+
+/** Syncs a written temporary file and renames it over the destination. */
+juce::Result replaceWithTemporary (juce::TemporaryFile& temp, const juce::File& destination)
+{
+    if (! syncToDisk (temp.getFile()))
+        return juce::Result::fail ("cannot write " + destination.getFullPathName()
+                                   + " to the disk");
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot replace " + destination.getFullPathName());
+    syncToDisk (destination.getParentDirectory());
+    return juce::Result::ok();
+}
+
+/** Writes the bytes to a temporary file beside the destination and renames it over it, so a
+    crash leaves the former file or the whole new one. Folders are made below `root` without
+    following links. */
+juce::Result
+writeBelow (const juce::File& root, const juce::File& destination, const void* data, size_t size)
+{
+    if (auto prepared = prepareDestination (root, destination); prepared.failed())
+        return prepared;
 
     juce::TemporaryFile temp (destination, juce::TemporaryFile::useHiddenFile);
     {
@@ -94,21 +171,38 @@ writeBelow (const juce::File& root, const juce::File& destination, const void* d
             return juce::Result::fail ("cannot write " + destination.getFullPathName() + ": "
                                        + out.getStatus().getErrorMessage());
     }
-    if (! syncToDisk (temp.getFile()))
-        return juce::Result::fail ("cannot write " + destination.getFullPathName()
-                                   + " to the disk");
-    if (! temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot replace " + destination.getFullPathName());
-    syncToDisk (destination.getParentDirectory());
-    return juce::Result::ok();
+    return replaceWithTemporary (temp, destination);
 }
 
-juce::Result copyBelow (const juce::File& root, const juce::File& from, const juce::File& to)
+const juce::String stoppedText ("the upgrade was stopped");
+
+/** Copies a file of any size the same way, a chunk at a time (the former library may hold
+    videos of many gigabytes beside the songs), asking `shouldStop` before each chunk. */
+juce::Result copyBelow (const juce::File& root,
+                        const juce::File& from,
+                        const juce::File& to,
+                        const std::function<bool()>& shouldStop)
 {
-    juce::MemoryBlock data;
-    if (! LibraryPaths::isRegularFile (from) || ! from.loadFileAsData (data))
+    if (! LibraryPaths::isRegularFile (from))
         return juce::Result::fail ("cannot read " + from.getFullPathName());
-    return writeBelow (root, to, data.getData(), data.getSize());
+    if (auto prepared = prepareDestination (root, to); prepared.failed())
+        return prepared;
+
+    juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);
+    ChunkedFileCopy copier;
+    copier.shouldStop = shouldStop;
+    int errorCode = ErrorCode::NoError;
+    juce::File errorFile;
+    if (! copier.copy (from, temp.getFile(), errorCode, errorFile))
+    {
+        if (errorCode == ErrorCode::NoError)
+            return juce::Result::fail (stoppedText);
+        if (errorCode == ErrorCode::FileReadingError)
+            return juce::Result::fail ("cannot read " + from.getFullPathName());
+        return juce::Result::fail ("cannot write " + to.getFullPathName()
+                                   + (errorFile.exists() ? " (the disk may be full)" : ""));
+    }
+    return replaceWithTemporary (temp, to);
 }
 
 juce::String replaceTokenIgnoringCase (const juce::String& text,
@@ -311,7 +405,20 @@ void FolderStructureUpgrader_To_2_0::handleAsyncUpdate()
         presenter->upgradeProgressed (lines, fraction);
 }
 
-void FolderStructureUpgrader_To_2_0::started() {}
+void FolderStructureUpgrader_To_2_0::started()
+{
+    if (presenter != nullptr)
+        presenter->upgradeStarted ([flag = cancelled] { *flag = true; });
+}
+
+void FolderStructureUpgrader_To_2_0::cancel() { *cancelled = true; }
+
+bool FolderStructureUpgrader_To_2_0::shouldStop() const { return stopRequested || *cancelled; }
+
+std::function<bool()> FolderStructureUpgrader_To_2_0::stopCheck() const
+{
+    return [this] { return shouldStop(); };
+}
 
 void FolderStructureUpgrader_To_2_0::run()
 {
@@ -325,7 +432,8 @@ void FolderStructureUpgrader_To_2_0::run()
 void FolderStructureUpgrader_To_2_0::finished()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    // Cancelled while waiting, or stopped at shutdown: nobody is left to tell.
+    // Cancelled while waiting, or stopped at shutdown: nobody is left to tell. The user's Cancel
+    // (which leaves stopRequested alone) is told like any other stop.
     if (! ran || stopRequested)
         return;
     cancelPendingUpdate();
@@ -433,6 +541,7 @@ bool FolderStructureUpgrader_To_2_0::upgrade()
             return false;
     }
 
+    removeOwnLeftovers (plan);
     if (! oldContentFolder.isDirectory() && ! makeOldCopy (plan))
         return false;
     if (! migrateProjects (plan) || ! pointFormerSettingsAt (oldContentFolder)
@@ -443,6 +552,32 @@ bool FolderStructureUpgrader_To_2_0::upgrade()
     outcome = Outcome::upgraded;
     logStep ("Done!", 1.0f);
     return true;
+}
+
+void FolderStructureUpgrader_To_2_0::removeOwnLeftovers (const Plan& plan)
+{
+    // A run killed between writing a file's hidden temporary and renaming it into place left the
+    // temporary beside the file: only those of the files this upgrade writes are removed.
+    juce::Array<juce::File> targets { childFileNamed (formerLibrary, journalFileName) };
+    for (auto* list : { &plan.songs, &plan.playlists })
+        for (auto& item : *list)
+            if (auto destination = joinBelow (formerLibrary, item.to); destination != juce::File())
+                targets.addIfNotAlreadyThere (destination);
+    juce::StringArray looked;
+    for (auto& target : targets)
+    {
+        auto dir = target.getParentDirectory();
+        if (looked.contains (dir.getFullPathName()) || ! dir.isDirectory() || dir.isSymbolicLink())
+            continue;
+        looked.add (dir.getFullPathName());
+        for (auto& file : dir.findChildFiles (juce::File::findFiles, false, ".*"))
+            if (! file.isSymbolicLink()
+                && targets.contains (LibraryPaths::getSaveTemporaryTarget (file)))
+            {
+                logStep ("Removing the leftover " + file.getFullPathName(), progress);
+                SafePath::removeFile (formerLibrary, file);
+            }
+    }
 }
 
 void FolderStructureUpgrader_To_2_0::findProjects (const juce::File& library, Plan& plan)
@@ -467,8 +602,13 @@ void FolderStructureUpgrader_To_2_0::findProjects (const juce::File& library, Pl
         {
             auto folder = childFileNamed (childFileNamed (library, section.top), model);
             logStep ("Searching songs in " + folder.getFullPathName(), 0.02f);
-            juce::Array<juce::File> files;
-            listTree (folder, section.pattern, files);
+            juce::Array<juce::File> files, links;
+            listTree (folder, section.pattern, files, links);
+            juce::StringArray walked { realPathOf (folder) };
+            const auto skippedBefore = skipped.size();
+            followLinks (links, section.pattern, files, walked, skipped);
+            for (int i = skippedBefore; i < skipped.size(); ++i)
+                logStep ("Link not followed: " + skipped[i], 0.02f);
             std::sort (files.begin(), files.end(), [] (auto& a, auto& b) {
                 return sortKey (a) < sortKey (b);
             });
@@ -597,13 +737,24 @@ bool FolderStructureUpgrader_To_2_0::copyTree (const juce::File& from,
 {
     // Everything the former program keeps there is copied, not only the projects: the folders are
     // removed from the library at the end.
-    juce::Array<juce::File> files;
-    listTree (from, "*", files);
+    juce::Array<juce::File> files, links;
+    listTree (from, "*", files, links);
     auto stagingRoot = to.getParentDirectory();
+    // Links stay links in the copy, leading where they led: what they lead to is not ours.
+    for (auto& link : links)
+    {
+        auto destination = joinBelow (to, relativeBelow (link, from));
+        if (auto made = SafePath::createFolder (stagingRoot.getParentDirectory(),
+                                                destination.getParentDirectory());
+            ! made)
+            return fail (" - Failed to create the directory for " + made.at.getFullPathName());
+        if (! juce::File::createSymbolicLink (destination, link.getNativeLinkedTarget(), false))
+            return fail ("cannot copy the link " + link.getFullPathName());
+    }
     for (auto& file : files)
     {
-        if (stopRequested)
-            return fail ("the upgrade was stopped");
+        if (shouldStop())
+            return fail (stoppedText);
         auto relative = relativeBelow (file, from);
         auto destination = joinBelow (to, relative);
         auto fromLibrary = relativeBelow (file, formerLibrary);
@@ -615,7 +766,7 @@ bool FolderStructureUpgrader_To_2_0::copyTree (const juce::File& from,
         if (auto made = SafePath::createFolder (stagingRoot.getParentDirectory(), stagingRoot);
             ! made)
             return fail (" - Failed to create the directory for " + made.at.getFullPathName());
-        if (auto r = copyBelow (stagingRoot, file, destination); r.failed())
+        if (auto r = copyBelow (stagingRoot, file, destination, stopCheck()); r.failed())
         {
             logStep (" - Failed to save the file  " + r.getErrorMessage(), 0.5f);
             SafePath::remove (stagingRoot.getParentDirectory(), stagingRoot);
@@ -632,8 +783,8 @@ bool FolderStructureUpgrader_To_2_0::migrateProjects (const Plan& plan)
     const auto total = juce::jmax (1, plan.songs.size() + plan.playlists.size());
     for (auto& song : plan.songs)
     {
-        if (stopRequested)
-            return fail ("the upgrade was stopped");
+        if (shouldStop())
+            return fail (stoppedText);
         auto source = joinBelow (oldContentFolder, song.from);
         auto destination = joinBelow (formerLibrary, song.to);
         logStep ("Moving Song " + source.getFullPathName() + "\nto\n"
@@ -644,7 +795,7 @@ bool FolderStructureUpgrader_To_2_0::migrateProjects (const Plan& plan)
             logStep (" - File not found ", 0.7f);
             continue;
         }
-        if (auto r = copyBelow (formerLibrary, source, destination); r.failed())
+        if (auto r = copyBelow (formerLibrary, source, destination, stopCheck()); r.failed())
         {
             logStep (" - Failed to save the file  " + destination.getFullPathName(), 0.7f);
             return fail (r.getErrorMessage());
@@ -652,8 +803,8 @@ bool FolderStructureUpgrader_To_2_0::migrateProjects (const Plan& plan)
     }
     for (auto& playlist : plan.playlists)
     {
-        if (stopRequested)
-            return fail ("the upgrade was stopped");
+        if (shouldStop())
+            return fail (stoppedText);
         logStep ("Moving Playlist " + joinBelow (oldContentFolder, playlist.from).getFullPathName()
                      + "\nto\n" + joinBelow (formerLibrary, playlist.to).getFullPathName(),
                  0.7f + 0.2f * (float) ++done / (float) total);
@@ -676,7 +827,7 @@ bool FolderStructureUpgrader_To_2_0::writePlaylist (const Item& item, const Plan
             logStep (" - File not found ", 0.8f);
             return true;
         }
-        if (auto r = copyBelow (formerLibrary, source, destination); r.failed())
+        if (auto r = copyBelow (formerLibrary, source, destination, stopCheck()); r.failed())
             return fail (r.getErrorMessage());
         return true;
     }

@@ -45,7 +45,9 @@ public:
     struct Presenter
     {
         virtual ~Presenter() = default;
-        virtual void upgradeStarted() {}
+        /** The upgrade begins; `cancel` (any thread, any time until upgradeEnded) stops it
+            between two files or two chunks of a file, and it then ends as failed. */
+        virtual void upgradeStarted (std::function<void()> /*cancel*/) {}
         virtual void upgradeProgressed (const juce::StringArray& /*log*/, float /*fraction*/) {}
         /** The upgrade has ended; `done` must be called once the user has seen the outcome. */
         virtual void upgradeEnded (const FolderStructureUpgrader_To_2_0& upgrader,
@@ -91,11 +93,17 @@ public:
     void run() override;
     void finished() override;
     void signalStop() override { stopRequested = true; }
+    /** The user's Cancel: stops the upgrade like signalStop, and the end is still told. Any
+        thread. */
+    void cancel();
 
     Outcome getOutcome() const { return outcome; }
     /** Why the upgrade stopped, for the message; empty unless it failed. */
     const juce::String& getFailure() const { return failure; }
     juce::StringArray getLog() const;
+    /** The links that could not be followed to projects (kept as links in the "-old" folder);
+        read once the upgrade has ended. */
+    const juce::StringArray& getSkipped() const { return skipped; }
     juce::File getFormerLibrary() const { return formerLibrary; }
     juce::File getOldContentFolder() const { return oldContentFolder; }
 
@@ -121,6 +129,7 @@ private:
     bool makeOldCopy (Plan& plan);
     bool migrateProjects (const Plan& plan);
     bool removeFormerFolders();
+    void removeOwnLeftovers (const Plan& plan);
     void findProjects (const juce::File& library, Plan& plan);
     void loadSongs (Plan& plan);
     void loadPlaylists (Plan& plan);
@@ -141,9 +150,15 @@ private:
     int stepCount = 0;
     bool ran = false;
 
+    bool shouldStop() const;
+    std::function<bool()> stopCheck() const;
+
     std::atomic<bool> stopRequested { false };
+    // Shared with the cancel function handed to the presenter, which may outlive the job.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>> (false);
     Outcome outcome = Outcome::nothingToDo;
     juce::String failure;
+    juce::StringArray skipped; // written by run(), read after it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FolderStructureUpgrader_To_2_0)
 };

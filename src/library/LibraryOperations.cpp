@@ -6,7 +6,9 @@
 #include "core/UserPrompts.h"
 #include "core/Vocabulary.h"
 #include "platform/SafePath.h"
+#include <algorithm>
 #include <optional>
+#include <set>
 
 namespace
 {
@@ -105,6 +107,113 @@ SafePath::Outcome removeMovedFolder (const juce::File& folder,
                  "It holds files that are not songs or playlists; they stay there." };
     return SafePath::removeEmptyFolder (libraryRoot(), folder);
 }
+
+/** Names that file managers write into a folder about the folder itself (its view settings, the
+    list of names it hides, thumbnails): they go with the folder and never keep it. */
+bool isFolderMetadata (const juce::String& name)
+{
+    return name == ".hidden" || name == ".directory" || name == ".DS_Store"
+           || name.equalsIgnoreCase ("Thumbs.db") || name.equalsIgnoreCase ("desktop.ini");
+}
+
+/** Deletes what a library folder holds of its own: the project files, the audio and MIDI files
+    that only its songs play, the links (as links: what they lead to stays) and, once nothing else
+    is left in it, the folder. Every other file stays, with the folders that lead to it, and is
+    named in `kept`. */
+struct FolderClearing
+{
+    juce::File folder;
+    juce::String projectExtension;
+    std::set<juce::String> ownFiles;      // audio and MIDI files of the folder's songs
+    std::set<juce::String> usedElsewhere; // the same of every song outside the folder
+    juce::StringArray kept;
+    juce::String failure;
+
+    /** Reads the songs below the folder, and those of the library outside it. */
+    void collectSongFiles (const SongProjectLibraryNode* libraryRoot)
+    {
+        auto addFilesOf = [] (const SongProject& song, std::set<juce::String>& into) {
+            for (auto* track : song.tracks)
+                into.insert (track->audioFile.getFullPathName());
+            if (song.midiFile != juce::File())
+                into.insert (song.midiFile.getFullPathName());
+        };
+        forEachProjectBelow (folder, [&] (const juce::File& file) {
+            if (auto song = openSongProject (file, LibraryPaths::getDeviceModelOfFile (file)))
+                addFilesOf (*song, ownFiles);
+        });
+        if (libraryRoot != nullptr)
+            libraryRoot->forEachSong ([&] (SongProject& song) {
+                if (! song.projectFile.isAChildOf (folder))
+                    addFilesOf (song, usedElsewhere);
+            });
+    }
+
+    /** True when the folder went; false when something kept it or a removal failed. */
+    bool clear (const juce::File& dir)
+    {
+        juce::Array<juce::File> metadata;
+        bool keepsDir = false;
+        for (auto& child : dir.findChildFiles (juce::File::findFilesAndDirectories, false))
+        {
+            const auto name = child.getFileName();
+            if (child.isSymbolicLink())
+                keepsDir = ! remove (SafePath::removeFile (libraryRoot(), child)) || keepsDir;
+            else if (child.isDirectory())
+                keepsDir = ! clear (child) || keepsDir;
+            else if (isFolderMetadata (name))
+                metadata.add (child);
+            else if (child.hasFileExtension (projectExtension) || isOwnAudio (child))
+                keepsDir = ! remove (SafePath::removeFile (libraryRoot(), child)) || keepsDir;
+            else
+            {
+                keep (child);
+                keepsDir = true;
+            }
+        }
+        if (keepsDir)
+            return false;
+        for (auto& file : metadata)
+            if (! remove (SafePath::removeFile (libraryRoot(), file)))
+                return false;
+        return remove (SafePath::removeEmptyFolder (libraryRoot(), dir)) && ! dir.exists();
+    }
+
+private:
+    static void forEachProjectBelow (const juce::File& dir,
+                                     const std::function<void (const juce::File&)>& visit)
+    {
+        juce::Array<juce::File> files, folders;
+        LibraryPaths::listFolder (
+            dir, "*" + juce::String (LibraryPaths::songProjectExtension), files, folders);
+        for (auto& file : files)
+            if (! file.isSymbolicLink())
+                visit (file);
+        for (auto& sub : folders)
+            if (! sub.isSymbolicLink())
+                forEachProjectBelow (sub, visit);
+    }
+
+    bool isOwnAudio (const juce::File& file) const
+    {
+        const auto path = file.getFullPathName();
+        return ownFiles.count (path) > 0 && usedElsewhere.count (path) == 0;
+    }
+
+    void keep (const juce::File& file)
+    {
+        const auto path = file.getFullPathName();
+        kept.add ("- " + file.getRelativePathFrom (folder)
+                  + (ownFiles.count (path) > 0 ? " (used by other songs)" : ""));
+    }
+
+    bool remove (const SafePath::Outcome& outcome)
+    {
+        if (! outcome && failure.isEmpty())
+            failure = outcome.at.getFullPathName() + ": " + outcome.reason;
+        return outcome.ok;
+    }
+};
 
 /** A song-usage view used once. */
 struct UsageView final : public PlaylistProjectSubSet
@@ -210,6 +319,23 @@ void collectSongUsers (AllProjectCollection& collection,
                        int deviceModel,
                        const SongProject& song)
 {
+    // A stereo song belongs to no one device: the playlists of every device may hold it.
+    if (deviceModel < DeviceModel::QuenB || deviceModel > DeviceModel::Zentrix)
+    {
+        std::vector<PlaylistProject*> found;
+        if (auto root = collection.getPlaylistLibrary().getRoot())
+            root->forEachPlaylist ([&] (PlaylistProject& playlist) {
+                if (playlist.containsSong (song))
+                    found.push_back (&playlist);
+            });
+        // Listed by name, as a device's own section lists them.
+        std::sort (found.begin(), found.end(), [] (auto* a, auto* b) {
+            return a->playlistName < b->playlistName;
+        });
+        for (auto* playlist : found)
+            users.add (*playlist);
+        return;
+    }
     UsageView view (collection, deviceModel, false, &song);
     collection.refreshNow (view);
     if (auto root = view.getRoot())
@@ -908,12 +1034,29 @@ bool LibraryOperations::deleteFolder (const juce::File& folder,
                                   + "\nIt is no longer empty.");
             return false;
         }
-        auto outcome = SafePath::remove (libraryRoot(), folder);
-        if (! outcome)
+        // Only what is the library's own goes: the user's files stay, and keep their folders.
+        FolderClearing clearing;
+        clearing.folder = folder;
+        clearing.projectExtension =
+            withUsers ? LibraryPaths::songProjectExtension : LibraryPaths::playlistProjectExtension;
+        if (withUsers)
+            clearing.collectSongFiles (collection.getSongLibrary().getRoot().get());
+        const bool removed = clearing.clear (folder);
+        clearing.kept.sort (false);
+        if (clearing.failure.isNotEmpty())
             messages.warning ("Delete folder",
                               "Failed to delete the folder " + folder.getFullPathName() + "\n"
-                                  + outcome.reason);
-        return outcome.ok;
+                                  + clearing.failure);
+        else if (! clearing.kept.isEmpty())
+            messages.warning ("Delete folder",
+                              "The " + juce::String (withUsers ? "songs" : "playlists")
+                                  + " of the folder " + folder.getFullPathName()
+                                  + " were deleted. The folder stays: it holds files that are "
+                                    "not "
+                                  + (withUsers ? "songs or audio of these songs" : "playlists")
+                                  + ", and they stay there:\n"
+                                  + clearing.kept.joinIntoString ("\n"));
+        return removed;
     });
 }
 

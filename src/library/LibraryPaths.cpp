@@ -217,6 +217,28 @@ void listFolder (const juce::File& folder,
     ::closedir (dir);
 }
 
+juce::File getSaveTemporaryTarget (const juce::File& file)
+{
+    auto base = file.getFileNameWithoutExtension();
+    if (base.startsWithChar ('.'))
+        base = base.substring (1);
+    const auto mark = base.lastIndexOf ("_temp");
+    const auto digits = base.substring (mark + 5);
+    if (mark <= 0 || digits.isEmpty() || digits.length() > 8
+        || ! digits.containsOnly ("0123456789abcdef"))
+        return {};
+    return childFileNamed (file.getParentDirectory(),
+                           base.substring (0, mark) + file.getFileExtension());
+}
+
+bool isLeftOutOfScans (const juce::File& file)
+{
+    if (file.getFileName().startsWithChar ('.'))
+        return true;
+    const auto target = getSaveTemporaryTarget (file);
+    return target != juce::File() && target.exists();
+}
+
 juce::File makeUniqueFolder (const juce::File& folder)
 {
     if (! folder.exists())

@@ -65,6 +65,14 @@ void listFolder (const juce::File& folder,
                  juce::Array<juce::File>& files,
                  juce::Array<juce::File>& folders);
 
+/** The file a writer's save temporary stands for: "Name_temp1a2b3c4d.ext", or the same hidden
+    behind a leading dot, is written beside "Name.ext" and renamed over it (the hexadecimal part is
+    one to eight digits). An empty File for any other name. */
+juce::File getSaveTemporaryTarget (const juce::File& file);
+/** True for a file the library scans leave out: a hidden file (its name begins with a dot), or
+    the save temporary of a file that is there (a temporary alone is the only copy of a file's
+    first save and is kept). */
+bool isLeftOutOfScans (const juce::File& file);
 /** The folder itself when nothing of that name exists, else name(1), name(2), ... */
 juce::File makeUniqueFolder (const juce::File& folder);
 /** The file itself when nothing of that name exists, else base(1).ext, base(2).ext, ... */

@@ -53,6 +53,8 @@ void PlaylistProjectLibrary::scanLocation (PlaylistProjectLibraryNode& node)
     juce::Array<juce::File> files, folders;
     LibraryPaths::listFolder (
         node.file, juce::String ("*") + LibraryPaths::playlistProjectExtension, files, folders);
+    // A writer's leftover temporary is no second playlist.
+    files.removeIf ([] (const juce::File& f) { return LibraryPaths::isLeftOutOfScans (f); });
 
     for (auto& file : files)
     {

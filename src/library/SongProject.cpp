@@ -267,7 +267,8 @@ SongProject::SongProject (const SongProject& other)
       syncUnits (other.syncUnits), samplingRate (other.samplingRate), resolution (other.resolution),
       songType (other.songType), deviceModel (other.deviceModel),
       durationSeconds (other.durationSeconds), loadStatus (other.loadStatus),
-      midiFile (other.midiFile), midiDuration (other.midiDuration), projectFile (other.projectFile),
+      unreadableReason (other.unreadableReason), midiFile (other.midiFile),
+      midiDuration (other.midiDuration), projectFile (other.projectFile),
       autoSaveEnabled (other.autoSaveEnabled),
       saveRequestedElsewhere (other.saveRequestedElsewhere || other.isTimerRunning())
 {
@@ -293,6 +294,11 @@ int SongProject::_Load (int folderFd)
     {
         if (! LibraryPaths::isRegularFile (projectFile))
             return FileResult::FileNotFound;
+        unreadableReason = reader.tooLarge
+                               ? "it is larger than "
+                                     + juce::String (SongProjectReader::maxFileSize / (1024 * 1024))
+                                     + " MB"
+                               : juce::String ("it is not a well-formed song project");
     }
     else
     {

@@ -142,6 +142,9 @@ public:
     int deviceModel = DeviceModel::None;
     double durationSeconds = 0.0;
     int loadStatus = FileResult::Success;
+    /** Why the project file, which is there, could not be read as a song project (too large, not
+        well-formed); empty when it was read. Such a song has no name and no tracks. */
+    juce::String unreadableReason;
     juce::OwnedArray<SongProjectTrack> tracks;
     juce::File audioFolder;
     juce::File midiFile;

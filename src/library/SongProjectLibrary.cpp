@@ -297,6 +297,8 @@ void SongProjectLibrary::_ScanLocation (SongProjectLibraryNode& node,
         LibraryPaths::listFolder (
             node.file, juce::String ("*") + LibraryPaths::songProjectExtension, files, folders);
     }
+    // A writer's leftover temporary is no second song.
+    files.removeIf ([] (const juce::File& f) { return LibraryPaths::isLeftOutOfScans (f); });
 
     // Reading and parsing the project files is most of a scan's work: the files of a folder are
     // shared out over the processor's cores, and their nodes appended in the listed order.

@@ -9,7 +9,6 @@
 namespace
 {
 // A 24-track song is about 10 KB; this leaves room for thousands of tracks.
-constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
 
 using Tag = SongProjectReader::Tag;
 
@@ -583,8 +582,9 @@ bool SongProjectReader::read (const juce::File& file, int folderFd)
     // A project file is outside input: only a regular file of at most maxFileSize bytes is
     // read, and a named pipe cannot hold the scan.
     size_t size = 0;
-    const bool loaded = BoundedFileRead::readInto (file, folderFd, maxFileSize, readBuffer(), size)
-                        == BoundedFileRead::Status::ok;
+    const auto status = BoundedFileRead::readInto (file, folderFd, maxFileSize, readBuffer(), size);
+    tooLarge = status == BoundedFileRead::Status::tooLarge;
+    const bool loaded = status == BoundedFileRead::Status::ok;
     const bool ok = loaded && parse (readBuffer().getData(), size);
     releaseLargeReadBuffer();
     return ok;

@@ -78,6 +78,10 @@ public:
         return { trackItems.data() + start, end - start };
     }
 
+    /** True when the last file read was larger than a project file may be (16 MiB). */
+    bool tooLarge = false;
+    static constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
+
     /** True when the last document was decided by the plain reader, not by expat. */
     bool usedPlainReader = false;
 

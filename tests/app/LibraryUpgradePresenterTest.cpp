@@ -1,5 +1,6 @@
 #include "app/LibraryUpgradePresenter.h"
 #include "core/SettingsFixture.h"
+#include "ui/PopupDialogProgress.h"
 #include "ui/PopupTestFixture.h"
 
 /** The presenter over a stand-in main content, fed by a real upgrade of a small former library. */
@@ -77,4 +78,46 @@ TEST_F (LibraryUpgradePresenterTest, AMessageClosedAfterThePresenterWentAwayCall
     manager->closeAll();
     pump (100);
     EXPECT_EQ (doneCalls, 0);
+}
+
+// Regression: the progress popup had no working Cancel, so an upgrade busy with a huge file could
+// neither be stopped nor left. Cancel now stops the upgrade, and its end is told like any stop.
+TEST_F (LibraryUpgradePresenterTest, CancelStopsTheUpgradeAndItsEndIsTold)
+{
+    auto library = folder.getChildFile ("Second");
+    library.getChildFile ("SongLib/Orvex/B.songprj").create();
+    library.getChildFile ("PlaylistLib/Orvex").createDirectory();
+    juce::XmlElement former ("PROPERTIES");
+    auto* value = former.createNewChildElement ("VALUE");
+    value->setAttribute ("name", "ProjectLibraryPath");
+    value->setAttribute ("val", library.getFullPathName());
+    former.writeTo (folder.getChildFile ("second.settings"));
+    FolderStructureUpgrader_To_2_0 second (
+        nullptr,
+        FolderStructureUpgrader_To_2_0::Locations {
+            folder.getChildFile ("second.settings"), folder.getChildFile ("AppData"), folder },
+        false);
+    second.pausesEnabled = false;
+
+    auto presenter = std::make_unique<LibraryUpgradePresenter>();
+    second.started();
+    presenter->upgradeProgressed ({ "0:00:000> Upgrading" }, 0.1f);
+    auto* progress = dynamic_cast<PopupDialogProgress*> (manager->getTopmost());
+    ASSERT_NE (progress, nullptr);
+    pump (100);
+    auto* cancel = progress->getButtonBar().getButton (PopupDialogProgress::cancelId);
+    ASSERT_NE (cancel, nullptr);
+    EXPECT_TRUE (cancel->isEnabled());
+
+    progress->popupButtonClicked (PopupDialogProgress::cancelId);
+    second.run(); // as the worker would, after the click
+    EXPECT_EQ (second.getOutcome(), FolderStructureUpgrader_To_2_0::Outcome::failed);
+    EXPECT_TRUE (library.getChildFile ("SongLib/Orvex/B.songprj").existsAsFile());
+
+    second.finished();
+    pump (100);
+    auto* message = manager->getTopmost();
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (message->getTitleText(), "Project library upgrade stopped");
+    EXPECT_EQ (manager->getNumOpen(), 1) << "the progress popup is closed";
 }

@@ -270,3 +270,34 @@ TEST_F (CliScanLibraryTest, ThirtyTwoBitSongsAreMarkedForEveryDevice)
                    "The resolution 32-bit is not supported by this device.");
     }
 }
+
+// Regression: a song project larger than the reader takes was listed as "ok" with an empty name
+// and no tracks, as if it were an empty song.
+TEST_F (CliScanLibraryTest, ASongProjectTooLargeToReadIsListedAsAFailure)
+{
+    auto section = LibraryPaths::getSectionFolder (3, 2);
+    section.createDirectory();
+    const auto wav = writeWav (audioLib.getChildFile ("Fine/T0.wav"), 48000.0, 24, 1, 480);
+    ASSERT_TRUE (section.getChildFile ("Fine.songprj")
+                     .replaceWithText (projectText ("Fine", { wav.getFullPathName() })));
+    // A whole, well-formed project padded with a comment past 16 MiB.
+    auto huge = projectText ("Huge", { wav.getFullPathName() });
+    huge = huge.replace ("</ns0:SongProject>",
+                         "<!-- " + juce::String::repeatedString ("x", 17 * 1024 * 1024)
+                             + " -->\r\n</ns0:SongProject>");
+    ASSERT_TRUE (section.getChildFile ("Huge.songprj").replaceWithText (huge));
+
+    auto outcome = runPlexaCli (folder, { "scan-library" });
+
+    EXPECT_EQ (outcome.exitCode, 1) << outcome.output;
+    auto lines = juce::StringArray::fromLines (outcome.output);
+    juce::String found;
+    for (auto& line : lines)
+        if (line.contains ("Huge.songprj"))
+            found = line;
+    EXPECT_TRUE (found.startsWith ("  FAIL  ")) << outcome.output;
+    EXPECT_TRUE (found.contains ("The song project file cannot be read: it is larger than 16 MB."))
+        << outcome.output;
+    EXPECT_TRUE (outcome.output.contains ("  ok    Orvex/Multitrack Songs/Fine.songprj  [Fine, "))
+        << outcome.output;
+}

@@ -420,3 +420,36 @@ TEST_F (AllProjectCollectionTest, ListingTellsProjectsFromFoldersAndLeavesLinked
     ASSERT_EQ (view.getRoot()->children[0]->children.size(), 1);
     EXPECT_EQ (view.getRoot()->children[0]->children[0]->project->songName, "Inner");
 }
+
+// Regression: a writer killed between writing its temporary file and renaming it into place
+// leaves the temporary beside the project ("Intro_temp1a2b3c4d.songprj", or hidden with a leading
+// dot), and every scan listed it as a second song that could be exported, renamed or deleted.
+TEST_F (AllProjectCollectionTest, ScansLeaveOutHiddenFilesAndSaveTemporaries)
+{
+    const auto intro = song (2, "", "Intro");
+    const auto dir = intro.getParentDirectory();
+    for (auto* leftover :
+         { ".Intro_temp1a2b3c4d.songprj", "Intro_temp9f8e7d.songprj", ".notes.songprj" })
+        ASSERT_TRUE (intro.copyFileTo (dir.getChildFile (leftover)));
+    // A temporary whose project is not there is the only copy of a first save: it is listed.
+    // So is a song whose own name merely looks like one.
+    song (2, "", "Outro", "Outro_temp5c6d");
+    song (2, "", "Take_temp1");
+    const auto playlists = LibraryPaths::getSectionFolder (2, ProjectType::MultitrackPlaylist);
+    PlaylistProject gig (ProjectType::MultitrackPlaylist, playlists);
+    gig.setPlaylistName ("Gig");
+    ASSERT_EQ (gig.save(), 0);
+    for (auto* leftover : { ".Gig_temp1a2b3c4d.playlistprj", "Gig_tempabc.playlistprj" })
+        ASSERT_TRUE (gig.projectFile.copyFileTo (playlists.getChildFile (leftover)));
+
+    AllProjectCollection collection;
+    SongView songs (collection, 2, 2);
+    PlaylistView playlistView (collection, 2, ProjectType::MultitrackPlaylist);
+    collection.scanNow();
+
+    EXPECT_EQ (songs.names(), juce::StringArray ({ "Intro", "Outro", "Take_temp1" }));
+    juce::StringArray listed;
+    for (auto* child : playlistView.getRoot()->children)
+        listed.add (child->file.getFileName());
+    EXPECT_EQ (listed, juce::StringArray ({ "Gig.playlistprj" }));
+}

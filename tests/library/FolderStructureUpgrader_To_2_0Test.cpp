@@ -2,9 +2,12 @@
 #include "core/GlobalProgressThread.h"
 #include "core/SettingsFixture.h"
 #include "library/PlaylistProject.h"
+#include <atomic>
 #include <csignal>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -419,4 +422,259 @@ TEST_F (FolderStructureUpgraderFullDiskMountTest, StopsWithAMessageAndKeepsTheFo
     // The journal stays, so the next start tries again.
     EXPECT_TRUE (library.getChildFile ("migration.journal").existsAsFile());
     EXPECT_TRUE (library.getChildFile ("migration.log").loadFileAsString().contains ("Stopped: "));
+}
+
+namespace
+{
+/** A sparse file of the given size: it takes no room until something fills it. */
+bool makeSparseFile (const juce::File& file, juce::int64 size)
+{
+    file.getParentDirectory().createDirectory();
+    return juce::FileOutputStream (file).openedOk()
+           && ::truncate (file.getFullPathName().toRawUTF8(), (off_t) size) == 0;
+}
+
+long selfPeakKiB()
+{
+    struct rusage usage
+    {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+/** A former library holding a huge file (a video kept beside the songs) on a tmpfs too small
+    for a second copy of it. */
+class FolderStructureUpgraderHugeFileTest : public FolderStructureUpgraderFullDiskMountTest
+{
+protected:
+    void SetUp() override
+    {
+        FolderStructureUpgraderFullDiskMountTest::SetUp();
+        if (IsSkipped())
+            return;
+        ::umount2 (disk.getFullPathName().toRawUTF8(), MNT_DETACH);
+        ASSERT_EQ (::mount ("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=32m"),
+                   0);
+        makeLibrary (disk.getChildFile ("PlexaProjects"));
+        video = library.getChildFile ("SongLib/Orvex/Live/concert.mp4");
+        ASSERT_TRUE (makeSparseFile (video, 6LL << 30));
+    }
+
+    juce::File video;
+};
+
+// Regression: the upgrade copied each file by loading it whole: a file of several GB made the
+// allocation fail, the worker ended silently and the popup stayed for ever (or, where the memory
+// was there, the program grew by the file's size). The upgrade runs in a child process here,
+// its address space limited to what it has plus 1 GiB, and its peak memory is measured.
+TEST_F (FolderStructureUpgraderHugeFileTest, CopiesInBoundedChunksAndStopsWithTheReason)
+{
+    const auto report = folder.getChildFile ("outcome.txt");
+    const long parentPeak = selfPeakKiB();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        struct rlimit limit
+        {};
+        ::getrlimit (RLIMIT_AS, &limit);
+        long vmKiB = 0;
+        for (auto& line :
+             juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
+            if (line.startsWith ("VmSize:"))
+                vmKiB = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        limit.rlim_cur = (rlim_t) (vmKiB + (1 << 20)) * 1024;
+        ::setrlimit (RLIMIT_AS, &limit);
+        auto upgrader = makeUpgrader();
+        upgrader->run();
+        report.replaceWithText (juce::String ((int) upgrader->getOutcome()) + "\n"
+                                + upgrader->getFailure());
+        ::_exit (0);
+    }
+    ASSERT_GT (pid, 0);
+    int status = 0;
+    struct rusage usage
+    {};
+    ASSERT_EQ (::wait4 (pid, &status, 0, &usage), pid);
+
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        << "the upgrade did not end by itself (status " << status << ")";
+    EXPECT_LT (usage.ru_maxrss, parentPeak + 64 * 1024) << "KiB at the peak";
+    auto lines = juce::StringArray::fromLines (report.loadFileAsString());
+    EXPECT_EQ (lines[0], juce::String ((int) FolderStructureUpgrader_To_2_0::Outcome::failed));
+    EXPECT_TRUE (lines[1].contains ("concert.mp4")) << lines[1];
+    for (auto& [path, text] : originals)
+        EXPECT_TRUE (library.getChildFile (path).loadFileAsString() == text) << path;
+    EXPECT_EQ (video.getSize(), 6LL << 30);
+    EXPECT_FALSE (oldCopy().exists());
+    EXPECT_FALSE (library.getSiblingFile ("PlexaProjects-old.partial").exists());
+}
+
+/** The same library on the real disk, with a file big enough that its copy takes a while. */
+class FolderStructureUpgraderStopTest : public FolderStructureUpgraderTest,
+                                        public ::testing::WithParamInterface<bool>
+{};
+
+// Regression: neither Cancel nor quitting stopped an upgrade busy with a big file. Both are
+// asked from another thread while the file is being copied; the upgrade must stop within a few
+// chunks, throw its half-made copy away and leave the former library as it was.
+TEST_P (FolderStructureUpgraderStopTest, CancelOrQuitStopsTheCopyOfABigFile)
+{
+    const bool quit = GetParam();
+    const auto video = library.getChildFile ("SongLib/Orvex/Live/concert.mp4");
+    ASSERT_TRUE (makeSparseFile (video, 4LL << 30));
+    const auto partial = library.getSiblingFile ("PlexaProjects-old.partial");
+    auto upgrader = makeUpgrader();
+    std::atomic<bool> ended { false };
+    std::thread worker ([&] {
+        upgrader->run();
+        ended = true;
+    });
+
+    // Asked once the copy of the big file has begun.
+    auto copyBegun = [&] {
+        for (auto& f : partial.findChildFiles (juce::File::findFiles, true, "*concert*"))
+            if (f.getSize() > 0)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 2000 && ! copyBegun() && ! ended; ++i)
+        juce::Thread::sleep (5);
+    ASSERT_FALSE (ended.load()) << "the copy ended before it could be stopped";
+    if (quit)
+        upgrader->signalStop();
+    else
+        upgrader->cancel();
+    const auto asked = juce::Time::getMillisecondCounter();
+    worker.join();
+
+    EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 3000u);
+    EXPECT_EQ (upgrader->getOutcome(), FolderStructureUpgrader_To_2_0::Outcome::failed);
+    EXPECT_EQ (upgrader->getFailure(), "the upgrade was stopped");
+    for (auto& [path, text] : originals)
+        EXPECT_TRUE (library.getChildFile (path).loadFileAsString() == text) << path;
+    EXPECT_EQ (video.getSize(), 4LL << 30);
+    EXPECT_FALSE (oldCopy().exists());
+    EXPECT_FALSE (partial.exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          FolderStructureUpgraderStopTest,
+                          ::testing::Bool(),
+                          [] (const auto& p) { return p.param ? "Quit" : "Cancel"; });
+
+// Regression: the walk over the former song folders skipped links, so a linked project file or
+// a linked song folder was neither carried over nor kept in the "-old" copy, the links went with
+// the former folders, and the popup still said the library was upgraded.
+TEST_F (FolderStructureUpgraderTest, ProjectsReachedThroughLinksAreCarriedOverAndLinksKept)
+{
+    const auto elsewhere = folder.getChildFile ("Elsewhere");
+    const auto encoreText = songXml ("Encore", "multitrack");
+    const auto duetText = songXml ("Duet", "multitrack");
+    elsewhere.createDirectory();
+    ASSERT_TRUE (
+        elsewhere.getChildFile ("Encore.songprj").replaceWithText (encoreText, false, false, "\n"));
+    elsewhere.getChildFile ("Shared").createDirectory();
+    ASSERT_TRUE (elsewhere.getChildFile ("Shared/Duet.songprj")
+                     .replaceWithText (duetText, false, false, "\n"));
+    const auto orvex = library.getChildFile ("SongLib/Orvex");
+    ASSERT_TRUE (elsewhere.getChildFile ("Encore.songprj")
+                     .createSymbolicLink (orvex.getChildFile ("Encore.songprj"), false));
+    ASSERT_TRUE (elsewhere.getChildFile ("Shared").createSymbolicLink (
+        orvex.getChildFile ("Shared"), false));
+    ASSERT_TRUE (elsewhere.getChildFile ("Missing.songprj")
+                     .createSymbolicLink (orvex.getChildFile ("Gone.songprj"), false));
+    ASSERT_TRUE (
+        library.getChildFile ("PlaylistLib/Orvex/Links.playlistprj")
+            .replaceWithText (playlistXml ("Links",
+                                           "multitrackplaylist",
+                                           { "{$ProjectLib}/SongLib/Orvex/Encore.songprj",
+                                             "{$ProjectLib}/SongLib/Orvex/Shared/Duet.songprj" }),
+                              false,
+                              false,
+                              "\n"));
+
+    auto upgrader = makeUpgrader();
+    upgrader->run();
+
+    ASSERT_EQ (upgrader->getOutcome(), FolderStructureUpgrader_To_2_0::Outcome::upgraded)
+        << upgrader->getFailure();
+    expectUpgradedLayout();
+    // The projects the links lead to are in the new layout as files of their own.
+    const auto songs = library.getChildFile ("Orvex/Multitrack Songs");
+    for (auto [path, text] : { std::pair { "Encore.songprj", encoreText },
+                               std::pair { "Shared/Duet.songprj", duetText } })
+    {
+        EXPECT_FALSE (songs.getChildFile (path).isSymbolicLink()) << path;
+        EXPECT_TRUE (songs.getChildFile (path).loadFileAsString() == text) << path;
+    }
+    auto xml = juce::parseXML (library.getChildFile ("Orvex/Playlists/Links.playlistprj"));
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray found;
+    for (auto* entry : xml->getChildByName ("ns0:song_projects")->getChildIterator())
+        found.add (entry->getChildElementAllSubText ("ns0:project_file_location", {}));
+    EXPECT_EQ (found,
+               juce::StringArray ({ "{$ProjectLib}/Orvex/Multitrack Songs/Encore.songprj",
+                                    "{$ProjectLib}/Orvex/Multitrack Songs/Shared/Duet.songprj" }));
+    // The former content keeps its links, leading where they led; what they lead to is untouched.
+    for (auto [name, target] : { std::pair { "Encore.songprj", "Encore.songprj" },
+                                 std::pair { "Shared", "Shared" },
+                                 std::pair { "Gone.songprj", "Missing.songprj" } })
+    {
+        const auto link = oldCopy().getChildFile ("SongLib/Orvex").getChildFile (name);
+        EXPECT_TRUE (link.isSymbolicLink()) << name;
+        EXPECT_EQ (link.getNativeLinkedTarget(), elsewhere.getChildFile (target).getFullPathName());
+    }
+    EXPECT_TRUE (elsewhere.getChildFile ("Encore.songprj").loadFileAsString() == encoreText);
+    EXPECT_TRUE (elsewhere.getChildFile ("Shared/Duet.songprj").loadFileAsString() == duetText);
+    // What could not be followed is said, not passed over.
+    ASSERT_EQ (upgrader->getSkipped().size(), 1);
+    EXPECT_TRUE (upgrader->getSkipped()[0].contains ("Gone.songprj"));
+    EXPECT_TRUE (
+        library.getChildFile ("migration.log").loadFileAsString().contains ("Link not followed: "));
+}
+
+// Regression: a run killed between writing a project's hidden temporary and renaming it into
+// place left ".Ballad_temp….songprj" in the new layout, which the resumed run never removed.
+TEST_F (FolderStructureUpgraderTest, AResumedUpgradeRemovesTheTemporaryItsKilledRunLeft)
+{
+    const auto destination = library.getChildFile ("QuenB/Multitrack Songs/Ballad.songprj");
+    const auto leftover = destination.getSiblingFile (".Ballad_temp1a2b3c4d.songprj");
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        auto upgrader = makeUpgrader();
+        auto* raw = upgrader.get();
+        upgrader->afterStep = [raw, destination, leftover, this] (int) {
+            const auto last = raw->getLog().strings.getLast();
+            if (last.contains ("> Moving Song ") && last.endsWith (destination.getFullPathName()))
+            {
+                // Where the kill finds the writer: the temporary half written, not renamed.
+                destination.getParentDirectory().createDirectory();
+                leftover.replaceWithText (
+                    originals["SongLib/QuenB/Ballad.songprj"].substring (0, 40));
+                ::raise (SIGKILL);
+            }
+        };
+        upgrader->run();
+        ::_exit (0);
+    }
+    ASSERT_GT (pid, 0);
+    int status = 0;
+    ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (WIFSIGNALED (status)) << "the run was not killed where it should have been";
+    ASSERT_TRUE (leftover.existsAsFile());
+
+    properties.closeFiles();
+    ASSERT_TRUE (FolderStructureUpgrader_To_2_0::isUpgradeNeeded());
+    auto next = makeUpgrader();
+    next->run();
+
+    ASSERT_EQ (next->getOutcome(), FolderStructureUpgrader_To_2_0::Outcome::upgraded)
+        << next->getFailure();
+    expectUpgradedLayout();
+    juce::StringArray hidden;
+    for (auto& f : library.findChildFiles (juce::File::findFilesAndDirectories, true, ".*"))
+        hidden.add (f.getRelativePathFrom (library));
+    EXPECT_TRUE (hidden.isEmpty()) << hidden.joinIntoString (", ");
 }

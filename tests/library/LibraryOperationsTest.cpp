@@ -1108,3 +1108,141 @@ TEST_F (LibraryOperationsPromptTest, EmptyFolderFilledDuringTheQuestionIsKept)
                         "Delete folder | Failed to delete the folder " + lib.sub.getFullPathName()
                             + "\nIt is no longer empty." }));
 }
+
+namespace
+{
+/** Every file and folder below the folder by relative path (a folder with a trailing "/"). */
+juce::StringArray pathsBelow (const juce::File& folder)
+{
+    juce::StringArray paths;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        paths.add (entry.getFile().getRelativePathFrom (folder) + (entry.isDirectory() ? "/" : ""));
+    paths.sort (false);
+    return paths;
+}
+} // namespace
+
+// Regression: deleting a song folder removed it with everything in it: the user's notes, MIDI
+// files and pictures beside the songs, and audio another song still plays.
+TEST_F (LibraryOperationsPromptTest, FolderDeletionRemovesOnlyTheProjectsAndTheirOwnAudio)
+{
+    const auto keep = [] (const juce::File& file, const juce::String& text) {
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText (text));
+    };
+    keep (lib.set.getChildFile ("notes.txt"), "Capo on 2");
+    keep (lib.set.getChildFile ("Click.mid"), "MThd");
+    keep (lib.set.getChildFile (".setlist"), "Verse");
+    keep (lib.set.getChildFile ("Photos/stage.jpg"), "JPEG");
+    const auto ownWav = writeWav (lib.set.getChildFile ("Solo.wav"));
+    const auto sharedWav = writeWav (lib.set.getChildFile ("Shared.wav"), 48000.0, 16);
+    juce::MemoryBlock sharedBytes;
+    ASSERT_TRUE (sharedWav.loadFileAsData (sharedBytes));
+    const auto drums = wav;
+    wav = ownWav;
+    makeSong (lib.set, "Solo");
+    wav = sharedWav;
+    makeSong (lib.set, "Duet");
+    makeSong (songsOf (2), "Elsewhere"); // plays Shared.wav from outside the folder
+    wav = drums;
+    makeSong (lib.set.getChildFile ("Inner"), "Deep");
+    collection->scanNow();
+
+    EXPECT_FALSE (ops->deleteSongFolder (*songItem (lib.set), true));
+
+    EXPECT_EQ (
+        pathsBelow (lib.set),
+        texts (
+            { ".setlist", "Click.mid", "Photos/", "Photos/stage.jpg", "Shared.wav", "notes.txt" }));
+    EXPECT_EQ (lib.set.getChildFile ("notes.txt").loadFileAsString(), "Capo on 2");
+    juce::MemoryBlock sharedAfter;
+    ASSERT_TRUE (sharedWav.loadFileAsData (sharedAfter));
+    EXPECT_TRUE (sharedAfter == sharedBytes);
+    EXPECT_TRUE (drums.existsAsFile());
+    const auto shown = shownTexts();
+    ASSERT_EQ (shown.size(), 2) << shown.joinIntoString ("\n");
+    EXPECT_TRUE (shown[0].startsWith ("Delete folder | The folder 'Set' contains songs used by"))
+        << shown[0];
+    EXPECT_EQ (shown[1],
+               "Delete folder | The songs of the folder " + lib.set.getFullPathName()
+                   + " were deleted. The folder stays: it holds files that are not songs or "
+                     "audio of these songs, and they stay there:\n- .setlist\n- Click.mid\n- "
+                     "Photos/stage.jpg\n- Shared.wav (used by other songs)\n- notes.txt");
+
+    // A playlist folder keeps the user's own files the same way.
+    keep (lib.spring.getChildFile ("flyer.pdf"), "PDF");
+    prompts.shown.clear();
+    EXPECT_FALSE (ops->deletePlaylistFolder (*playlistItem (lib.spring), true));
+    EXPECT_EQ (pathsBelow (lib.spring), texts ({ "flyer.pdf" }));
+}
+
+// Regression: the playlists using a stereo song were looked up under the stereo songs "device",
+// which has none: a rename, move or delete asked nothing and left every playlist naming a file
+// that no longer exists (and made a stray "Playlists" folder at the top of the library).
+TEST_F (LibraryOperationsTest, StereoSongOperationsUpdateThePlaylistsOfEveryDevice)
+{
+    const auto stereoSongs = section (DeviceModel::QuenA, ProjectType::StereoSong);
+    SongProject song (2, 2, ProjectType::StereoSong, DeviceModel::StereoSongs);
+    song.songName = "Walk In";
+    song.addTrack (0, "Track", 0.0f, false, 0.0f, wav, {}, 2, -1);
+    song.projectFile = stereoSongs.getChildFile ("Walk In.songprj");
+    ASSERT_EQ (song.save(), 0);
+    const auto other = makeSong (songsOf (DeviceModel::QuenA), "Other");
+    const auto gig =
+        makePlaylist (playlistsOf (DeviceModel::QuenA), "Gig", { song.projectFile, other });
+    PlaylistProject lobby (ProjectType::StereoPlaylist,
+                           section (DeviceModel::QuenB, ProjectType::StereoPlaylist));
+    lobby.setPlaylistName ("Lobby");
+    lobby.entries.add (new PlaylistEntry (song.projectFile, 1, 0));
+    ASSERT_EQ (lobby.save(), 0);
+    collection->scanNow();
+
+    // Each playlist file, read back as XML, names the song's file as it is after the operation.
+    auto locationsIn = [] (const juce::File& file) {
+        juce::StringArray found;
+        if (auto xml = juce::parseXML (file))
+            if (auto* list = xml->getChildByName ("ns0:song_projects"))
+                for (auto* entry : list->getChildIterator())
+                    found.add (entry->getChildElementAllSubText ("ns0:project_file_location", {}));
+        return found;
+    };
+    auto expectEntries = [&] (const juce::String& stereoPath) {
+        const juce::String otherPath ("{$ProjectLib}/QuenA/Multitrack Songs/Other.songprj");
+        EXPECT_EQ (locationsIn (gig),
+                   stereoPath.isEmpty() ? texts ({ otherPath })
+                                        : texts ({ stereoPath, otherPath }));
+        EXPECT_EQ (locationsIn (lobby.projectFile),
+                   stereoPath.isEmpty() ? juce::StringArray() : texts ({ stereoPath }));
+        EXPECT_FALSE (projectLib.getChildFile ("Playlists").exists());
+    };
+
+    prompts.answers = { true };
+    const auto renamed = ops->renameSong (*songNode (song.projectFile), "Walk Out");
+    EXPECT_EQ (renamed, stereoSongs.getChildFile ("Walk Out.songprj"));
+    EXPECT_EQ (shownTexts(),
+               texts ({ "Song Rename | The Song 'Walk In' is used by the following Playlists:\n- "
+                        "Gig\n- Lobby\nDo you confirm this Song renaming? | Yes, rename and "
+                        "update the Playlists | No, cancel" }))
+        << shownTexts().joinIntoString ("\n");
+    expectEntries ("{$ProjectLib}/Stereo Songs/Walk Out.songprj");
+
+    collection->scanNow();
+    const auto encores = stereoSongs.getChildFile ("Encores");
+    encores.createDirectory();
+    prompts.shown.clear();
+    prompts.answers = { true };
+    const auto moved = ops->moveSong (*songNode (renamed), encores);
+    EXPECT_EQ (moved, encores.getChildFile ("Walk Out.songprj"));
+    ASSERT_EQ (prompts.shown.size(), 1u);
+    EXPECT_EQ (prompts.shown[0].yesButton, "Yes, move and update the Playlists");
+    expectEntries ("{$ProjectLib}/Stereo Songs/Encores/Walk Out.songprj");
+
+    collection->scanNow();
+    prompts.shown.clear();
+    prompts.answers = { true };
+    EXPECT_TRUE (ops->deleteSong (*songNode (moved), true));
+    ASSERT_EQ (prompts.shown.size(), 1u);
+    EXPECT_EQ (prompts.shown[0].title, "Song used by Playlist");
+    expectEntries ({});
+}
