@@ -492,9 +492,7 @@ TEST (ExportPathsTest, NamesBecomeFatSafeDeviceNames)
                juce::String::fromUTF8 ("Caf\xc3\xa9 _1_"));
 }
 
-//======================================================================= [] (const auto& testInfo)
-//{ return std::string (testInfo.param.name); });
-
+//==============================================================================
 namespace
 {
 /** The largest file FAT32 holds, and the largest a RIFF header can describe. */
@@ -573,34 +571,35 @@ TEST_P (ExportPlanningHugeFiles, FilesTheDeviceCannotHoldAreErrorsThatSayWhy)
 INSTANTIATE_TEST_SUITE_P (Table,
                           ExportPlanningHugeFiles,
                           ::testing::ValuesIn (hugeCases),
-=======
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
 namespace
 {
-    struct DeepSongCase
-    {
-        const char* name;
-        int songType;
-        int model;
-        int channels; // of its 32-bit integer track file
-    };
-    void PrintTo (const DeepSongCase& c, std::ostream* os) { *os << c.name; }
+struct DeepSongCase
+{
+    const char* name;
+    int songType;
+    int model;
+    int channels; // of its 32-bit integer track file
+};
+void PrintTo (const DeepSongCase& c, std::ostream* os) { *os << c.name; }
 
-    const DeepSongCase deepSongCases[] = {
-        { "MultitrackSong", ProjectType::MultitrackSong, DeviceModel::Orvex, 1 },
-        { "StereoSong", ProjectType::StereoSong, DeviceModel::StereoSongs, 2 },
-    };
+const DeepSongCase deepSongCases[] = {
+    { "MultitrackSong", ProjectType::MultitrackSong, DeviceModel::Orvex, 1 },
+    { "StereoSong", ProjectType::StereoSong, DeviceModel::StereoSongs, 2 },
+};
 
-    /** A 32-bit integer wav (JUCE writes 32 bits only as floats): a ramp of plain integers. */
-    juce::File write32BitIntegerWav (const juce::File& file, int channels)
-    {
-        WavFixtures::Bytes bytes;
-        const juce::int64 dataBytes = (juce::int64) frames * channels * 4;
-        bytes.riff (4 + 24 + 8 + dataBytes).fmt (channels, 48000, 32).tag ("data").u32 (dataBytes);
-        for (int i = 0; i < frames * channels; ++i)
-            bytes.u32 ((juce::int64) i * 65537);
-        file.getParentDirectory().createDirectory();
-        return bytes.writeTo (file) ? file : juce::File();
-    }
+/** A 32-bit integer wav (JUCE writes 32 bits only as floats): a ramp of plain integers. */
+juce::File write32BitIntegerWav (const juce::File& file, int channels)
+{
+    WavFixtures::Bytes bytes;
+    const juce::int64 dataBytes = (juce::int64) frames * channels * 4;
+    bytes.riff (4 + 24 + 8 + dataBytes).fmt (channels, 48000, 32).tag ("data").u32 (dataBytes);
+    for (int i = 0; i < frames * channels; ++i)
+        bytes.u32 ((juce::int64) i * 65537);
+    file.getParentDirectory().createDirectory();
+    return bytes.writeTo (file) ? file : juce::File();
+}
 } // namespace
 
 class ExportPlanningDeepSongs : public ExportPlanningTest,
@@ -642,5 +641,4 @@ TEST_P (ExportPlanningDeepSongs, AreErrorsAndTheJobWritesNoAudio)
 INSTANTIATE_TEST_SUITE_P (Table,
                           ExportPlanningDeepSongs,
                           ::testing::ValuesIn (deepSongCases),
-                          [] (const auto& testInfo) {
-    return std::string (testInfo.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
