@@ -129,6 +129,24 @@ WavHeaderFacts readWavHeader (const juce::File& file)
     }
     return facts;
 }
+/** The segment number of "base(NNNN).wav", compared ignoring case as a FAT disk compares
+    names; 0 for any other name. */
+int segmentNumberOf (const juce::String& fileName, const juce::String& base)
+{
+    const juce::String suffix (").wav");
+    if (base.isEmpty() || fileName.length() != base.length() + 5 + suffix.length()
+        || ! fileName.startsWithIgnoreCase (base + "(") || ! fileName.endsWithIgnoreCase (suffix))
+        return 0;
+    const auto digits = fileName.substring (base.length() + 1, base.length() + 5);
+    if (! digits.containsOnly ("0123456789"))
+        return 0;
+    return digits.getIntValue();
+}
+
+bool isSegmentName (const juce::String& fileName, const juce::String& base)
+{
+    return segmentNumberOf (fileName, base) > 0;
+}
 } // namespace
 
 TargetMTSong::TargetMTSong() { reset(); }
@@ -208,15 +226,7 @@ juce::File TargetMTSong::getSegmentFile (int number) const
 
 int TargetMTSong::getSegmentNumber (const juce::String& fileName) const
 {
-    const auto base = setFile.getFileNameWithoutExtension();
-    const juce::String suffix (").wav");
-    if (base.isEmpty() || fileName.length() != base.length() + 5 + suffix.length()
-        || ! fileName.startsWithIgnoreCase (base + "(") || ! fileName.endsWithIgnoreCase (suffix))
-        return 0;
-    const auto digits = fileName.substring (base.length() + 1, base.length() + 5);
-    if (! digits.containsOnly ("0123456789"))
-        return 0;
-    return digits.getIntValue();
+    return segmentNumberOf (fileName, setFile.getFileNameWithoutExtension());
 }
 
 juce::File TargetMTSong::getMidiFile() const
@@ -238,6 +248,54 @@ juce::Array<juce::File> TargetMTSong::getAudioFileList() const
             if (auto f = getTrackFile (i); f != juce::File())
                 files.add (f);
     return files;
+}
+
+juce::Array<juce::File> TargetMTSong::listOwnFiles() const
+{
+    // The names the device layouts give this song's audio: segments named after the set file,
+    // the song or its folder (a song exported for the other layout into the same folder), and
+    // the track files of its channels.
+    const juce::StringArray bases { setFile.getFileNameWithoutExtension(),
+                                    songName,
+                                    getSongFolder().getFileName() };
+    auto isOwnAudio = [this, &bases] (const juce::String& name) {
+        if (! name.endsWithIgnoreCase (".wav"))
+            return false;
+        for (auto& base : bases)
+            if (isSegmentName (name, base))
+                return true;
+        const auto stem = name.dropLastCharacters (4);
+        for (auto& c : channels)
+        {
+            const auto nn = juce::String (c.id + 1).paddedLeft ('0', 2);
+            if (stem.startsWith (nn + "_") || stem.endsWith ("_" + nn))
+                return true;
+        }
+        return false;
+    };
+
+    const auto midi = getMidiFile();
+    juce::Array<juce::File> own, marker;
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             getSongFolder(), false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        const auto file = entry.getFile();
+        const auto kind = TargetLayout::getEntryKind (file);
+        if (file == setFile
+            || (kind != TargetLayout::EntryKind::file && kind != TargetLayout::EntryKind::link))
+            continue;
+        const auto name = file.getFileName();
+        if (name == TargetLayout::completionMarkerName)
+            marker.add (file);
+        else if (isOwnAudio (name) || file == midi)
+            own.add (file);
+    }
+    // The marker goes after the audio and before the set file: a deletion cut short leaves a
+    // song the scan still lists, not a bare marker.
+    own.addArray (marker);
+    if (TargetLayout::getEntryKind (setFile) != TargetLayout::EntryKind::missing)
+        own.add (setFile);
+    return own;
 }
 
 juce::int64 TargetMTSong::getSizeOnDisk() const

@@ -145,3 +145,99 @@ INSTANTIATE_TEST_SUITE_P (Layouts,
                           TargetItemDeletionTest,
                           ::testing::ValuesIn (layoutCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+namespace
+{
+/** What lies in the deleted song's folder besides the song: files the test writes and expects
+    to find again, byte for byte. */
+struct NeighbourCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files; // path in the song folder, content
+    bool folderStays;
+};
+void PrintTo (const NeighbourCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const otherSongSet =
+    "<song_settings><target_device>Orvex</target_device><song_name>X</song_name>"
+    "<wave_file_switches/><channels><channel id=\"0\"><output_channel>0</output_channel>"
+    "<track_name>A</track_name></channel></channels></song_settings>";
+
+const NeighbourCase neighbourCases[] = {
+    { "NothingElse", {}, false },
+    { "SongInASubFolder",
+      { { "X/X.set", otherSongSet }, { "X/X(0001).wav", "RIFF audio of X" } },
+      true },
+    { "UsersOwnFiles", { { "notes.txt", "set list for Friday" }, { "Click.mid", "MThd" } }, true },
+    { "StereoSongOfAnotherName", { { "Intro.wav", "RIFF audio of Intro" } }, true },
+    { "HiddenCompanion", { { "._Live(0001).wav", "resource fork" } }, true },
+};
+} // namespace
+
+/** Regression: deleting a multitrack song removed its whole folder, with another song kept
+    below it and whatever else the user had put there. Only the song's own files may go. */
+class TargetItemDeletionNeighbours : public TargetFixture,
+                                     public ::testing::WithParamInterface<NeighbourCase>
+{
+protected:
+    void SetUp() override
+    {
+        TargetFixture::SetUp();
+        UserPrompts::install (&prompts);
+    }
+
+    void TearDown() override
+    {
+        UserPrompts::install (nullptr);
+        TargetFixture::TearDown();
+    }
+
+    YesPrompts prompts;
+    AllTargetCollection collection;
+};
+
+TEST_P (TargetItemDeletionNeighbours, OnlyTheSongsOwnFilesGo)
+{
+    const auto songFolder = root.getChildFile ("MultiTrack/Live");
+    const auto setFile = writeText (
+        songFolder.getChildFile ("Live.set"),
+        "<song_settings><target_device>Orvex</target_device><song_name>Live</song_name>"
+        "<midi_file>Live.mid</midi_file><wave_file_switches><switch>480</switch>"
+        "</wave_file_switches><channels><channel id=\"0\"><output_channel>0</output_channel>"
+        "<track_name>A</track_name></channel><channel id=\"1\"><output_channel>1"
+        "</output_channel><track_name>B</track_name></channel></channels></song_settings>");
+    const juce::Array<juce::File> ownFiles {
+        setFile,
+        writeWav (songFolder.getChildFile ("Live(0001).wav"), 2, 480),
+        writeWav (songFolder.getChildFile ("LIVE(0002).WAV"), 2, 480),
+        writeText (songFolder.getChildFile ("Live.mid"), "MThd")
+    };
+    for (auto& [path, content] : GetParam().files)
+        writeText (songFolder.getChildFile (path), content);
+
+    collection.setRoot (root.getFullPathName());
+    collection.scanNow();
+    auto song = collection.findNodeForFile (setFile);
+    ASSERT_NE (song, nullptr);
+    ASSERT_EQ (song->nodeType, TargetTreeNode::multitrackNode);
+
+    int told = -1;
+    ASSERT_TRUE (TargetItemDeletion::deleteTargetItem (
+        *collection.getRootNode(), *song, true, [&] (int n) { told = n; }));
+    ASSERT_TRUE (MessagePump::pumpUntil ([&] { return told >= 0; }));
+    EXPECT_EQ (told, 1) << prompts.shown.joinIntoString (" | ");
+
+    for (auto& file : ownFiles)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+    for (auto& [path, content] : GetParam().files)
+        EXPECT_EQ (songFolder.getChildFile (path).loadFileAsString(), juce::String (content))
+            << path;
+    EXPECT_EQ (songFolder.isDirectory(), GetParam().folderStays);
+    EXPECT_TRUE (root.getChildFile ("MultiTrack").isDirectory());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          TargetItemDeletionNeighbours,
+                          ::testing::ValuesIn (neighbourCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
