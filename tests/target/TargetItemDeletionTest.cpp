@@ -3,6 +3,8 @@
 #include "TargetFixture.h"
 #include "core/UserPrompts.h"
 #include "target/AllTargetCollection.h"
+#include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -241,3 +243,88 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           TargetItemDeletionNeighbours,
                           ::testing::ValuesIn (neighbourCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+/** A FAT32 image mounted through FUSE as the target, as a device disk is. Needs root and the
+    FAT tools; always unmounts. */
+class TargetItemDeletionFat32 : public TargetFixture
+{
+protected:
+    void SetUp() override
+    {
+        TargetFixture::SetUp();
+        UserPrompts::install (&prompts);
+        if (::geteuid() != 0 || run ("(command -v fusefat && command -v mkfs.fat)") != 0)
+            GTEST_SKIP() << "needs root, dosfstools and fusefat (scripts/setup.sh installs them)";
+        const auto image = folder.getChildFile ("disk.fat");
+        disk = folder.getChildFile ("disk");
+        disk.createDirectory();
+        ASSERT_EQ (run ("mkfs.fat -C -F 32 " + quoted (image) + " 65536"), 0);
+        mounted = run ("fusefat -o rw+ " + quoted (image) + " " + quoted (disk)) == 0;
+        ASSERT_TRUE (mounted);
+    }
+
+    void TearDown() override
+    {
+        collection.shutdown();
+        for (int attempt = 0; attempt < 50 && mounted; ++attempt)
+            if ((mounted = run ("fusermount -u " + quoted (disk)) != 0))
+                juce::Thread::sleep (100);
+        UserPrompts::install (nullptr);
+        TargetFixture::TearDown();
+    }
+
+    static int run (const juce::String& command)
+    {
+        return std::system ((command + " >/dev/null 2>&1").toRawUTF8());
+    }
+
+    static juce::String quoted (const juce::File& f)
+    {
+        return "'" + f.getFullPathName().replace ("'", "'\\''") + "'";
+    }
+
+    YesPrompts prompts;
+    AllTargetCollection collection;
+    juce::File disk;
+    bool mounted = false;
+};
+
+// Regression: a playlist naming MULTITRACK/LIVE/OPENER (as the device and FAT find it) kept its
+// entry when "Opener" was deleted, and the question did not name the playlist.
+TEST_F (TargetItemDeletionFat32, PlaylistSpellingTheSongInOtherLetterCaseLosesItsEntry)
+{
+    const auto setFile = writeText (
+        disk.getChildFile ("MultiTrack/Live/Opener/Opener.set"),
+        "<song_settings><target_device>Orvex</target_device><song_name>Opener</song_name>"
+        "<wave_file_switches/><channels><channel id=\"0\"><output_channel>0</output_channel>"
+        "<track_name>A</track_name></channel></channels></song_settings>");
+    writeWav (setFile.getSiblingFile ("Opener(0001).wav"), 1, 480);
+    const auto stays = writeWav (disk.getChildFile ("Music/Stays.wav"), 2, 480);
+    const auto playFile = writeText (
+        disk.getChildFile ("#PLAYLISTS/Friday.play"),
+        "<playlist><target_device>Orvex</target_device><playlistname>Friday</playlistname>"
+        "<song><name>OPENER</name><location>MULTITRACK/LIVE/OPENER</location></song>"
+        "<song><name>Stays</name><location>Music/Stays.wav</location></song></playlist>");
+
+    collection.setRoot (disk.getFullPathName());
+    collection.scanNow();
+    auto song = collection.findNodeForFile (setFile);
+    ASSERT_NE (song, nullptr);
+    int told = -1;
+    ASSERT_TRUE (TargetItemDeletion::deleteTargetItem (
+        *collection.getRootNode(), *song, true, [&] (int n) { told = n; }));
+    ASSERT_TRUE (MessagePump::pumpUntil ([&] { return told >= 0; }));
+    EXPECT_EQ (told, 1);
+    EXPECT_EQ (prompts.shown, juce::StringArray ({ "Song used by Playlist" }));
+    EXPECT_FALSE (setFile.exists());
+
+    // Read back from the disk: the playlist names only the song that stays.
+    auto xml = juce::XmlDocument::parse (playFile);
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray locations;
+    for (auto* entry : xml->getChildWithTagNameIterator ("song"))
+        locations.add (entry->getChildElementAllSubText ("location", {}));
+    EXPECT_EQ (locations, juce::StringArray ({ "Music/Stays.wav" }));
+    EXPECT_TRUE (stays.existsAsFile());
+}
