@@ -545,6 +545,7 @@ void TargetMTSong::discoverTrackFiles (juce::StringArray& messages)
         checkAudioLength (kept[i],
                           setFileTotal > 0 ? std::optional<juce::int64> (setFileTotal)
                                            : std::nullopt,
+                          true,
                           messages);
         auto audio = AudioFile::Load (kept[i]);
         totalSampleCount = juce::jmax (totalSampleCount, audio->getLengthInSamples());
@@ -571,15 +572,19 @@ void TargetMTSong::discoverSegments (juce::StringArray& messages)
             messages.add ("Missing " + file.getFileName());
             continue;
         }
-        // Segment n runs from its switch to the next one; the last one to the song's end, when
-        // the set file gives it.
+        // Segment n runs from its switch to the next one, and must hold at least that much; the
+        // switches are trusted over the total. The last one runs to the song's end when the set
+        // file's total lies beyond the last switch; a total that does not gives it no length.
         const auto start = n == 1 ? (juce::int64) 0 : waveFileSwitches[n - 2];
-        std::optional<juce::int64> expected;
         if (n <= waveFileSwitches.size())
-            expected = waveFileSwitches[n - 1] - start;
-        else if (setFileTotal > 0)
-            expected = setFileTotal - start;
-        checkAudioLength (file, expected, messages);
+            checkAudioLength (file, waveFileSwitches[n - 1] - start, false, messages);
+        else
+            checkAudioLength (file,
+                              setFileTotal > start
+                                  ? std::optional<juce::int64> (setFileTotal - start)
+                                  : std::nullopt,
+                              true,
+                              messages);
         auto audio = AudioFile::Load (file);
         audioFiles.add (audio);
         for (auto m : audio->getMarkers())
@@ -594,6 +599,7 @@ void TargetMTSong::discoverSegments (juce::StringArray& messages)
 
 void TargetMTSong::checkAudioLength (const juce::File& file,
                                      std::optional<juce::int64> expectedFrames,
+                                     bool longerIsDamage,
                                      juce::StringArray& messages)
 {
     // Only the header and the file's size are looked at: a scan never reads audio.
@@ -612,7 +618,8 @@ void TargetMTSong::checkAudioLength (const juce::File& file,
         return;
     }
     const auto frames = facts.dataSize / facts.bytesPerFrame;
-    if (expectedFrames.has_value() && frames != *expectedFrames)
+    if (expectedFrames.has_value() && *expectedFrames > 0
+        && (frames < *expectedFrames || (longerIsDamage && frames > *expectedFrames)))
     {
         messages.add ("Damaged audio file " + name + ": it holds " + juce::String (frames)
                       + " samples where the set file gives it " + juce::String (*expectedFrames)

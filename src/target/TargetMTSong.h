@@ -117,9 +117,11 @@ private:
     void discoverTrackFiles (juce::StringArray& messages);
     void discoverSegments (juce::StringArray& messages);
     /** Compares a wav file's header with its size on disk and, when known, with the number of
-        frames the set file gives it; a mismatch is reported and marks the song damaged. */
+        frames the set file gives it: fewer frames, or with `longerIsDamage` more, are reported
+        and mark the song damaged. */
     void checkAudioLength (const juce::File& file,
                            std::optional<juce::int64> expectedFrames,
+                           bool longerIsDamage,
                            juce::StringArray& messages);
     std::unique_ptr<juce::XmlElement> createXml() const;
 
