@@ -392,6 +392,19 @@ TargetMTSong::Ptr TargetMTSong::load (const juce::File& file, juce::StringArray&
             song->readChannels (*e, messages, highestOutput);
     }
 
+    if (messages.size() == messagesBefore && song->channels.isEmpty())
+    {
+        // Without channels there is no song to play or import, whatever the rest says.
+        juce::StringArray missing;
+        if (song->targetDevice == DeviceModel::None && ! quenFlag)
+            missing.add ("device model");
+        if (song->samplingRate <= 0)
+            missing.add ("sampling rate");
+        auto list = missing.joinIntoString (", ");
+        list << (missing.isEmpty() ? "" : " or ") << "channels";
+        messages.add ("Unreadable " + file.getFileName() + " file: it gives no " + list + ".");
+    }
+
     if (messages.size() == messagesBefore && song->targetDevice == DeviceModel::None)
         song->guessModel (quenFlag, highestOutput);
 
