@@ -1,5 +1,6 @@
 #include "EjectDrive.h"
 #include "EjectGdbus.h"
+#include "core/Settings.h"
 #include <juce_events/juce_events.h>
 
 namespace
@@ -40,6 +41,33 @@ bool isPlainDevicePath (const juce::String& device)
 }
 } // namespace
 
+juce::String EjectDrive::findRefusal (const MountTable::Entry& mount,
+                                      const juce::Array<MountTable::Entry>& mounts)
+{
+    const auto& mountPoint = mount.mountPoint;
+    const auto onlyRemovable =
+        " Only a removable drive offered as a target is ejected here; this one stays mounted.";
+    if (! MountTable::isDriveOfInterest (mount))
+        return mountPoint + " is not a removable drive." + onlyRemovable;
+
+    // The disk the system runs from holds its own folders, or the user's home.
+    juce::StringArray systemFolders { "/", "/usr", "/var", "/etc", "/home" };
+    systemFolders.add (
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName());
+    for (auto& folder : systemFolders)
+        if (auto* holder = MountTable::findMountFor (folder, mounts);
+            holder != nullptr && holder->mountPoint == mountPoint)
+            return mountPoint + " is the computer's own disk (it holds " + folder
+                   + "), not a removable drive." + onlyRemovable;
+
+    if (Settings::getPropertiesHolder() != nullptr && Settings::isFixedDrive (mountPoint))
+        return mountPoint
+               + " is one of the computer's fixed drives in the settings, not a "
+                 "removable drive."
+               + onlyRemovable;
+    return {};
+}
+
 juce::String EjectDrive::firstQuoted (const juce::String& reply)
 {
     const auto start = reply.indexOfChar ('\'');
@@ -63,6 +91,8 @@ EjectDrive::eject (const juce::File& target, Bus& bus, const juce::Array<MountTa
     const auto* mount = MountTable::findMountFor (path, mounts);
     if (mount == nullptr || mount->root != "/" || ! isPlainDevicePath (mount->source))
         return outcome (Status::notEjectable, path + " is not on a drive that can be ejected.");
+    if (auto refusal = findRefusal (*mount, mounts); refusal.isNotEmpty())
+        return outcome (Status::notEjectable, refusal);
     const auto mountPoint = mount->mountPoint;
 
     const auto resolved = bus.call (manager,

@@ -37,7 +37,7 @@ public:
         ejected,      // unmounted (and powered off where the drive allows it): safe to unplug
         busy,         // a program still uses the drive; nothing changed
         unavailable,  // UDisks2 is not running (or there is no system bus)
-        notEjectable, // the target is not on a drive UDisks2 knows (a folder of the system disk)
+        notEjectable, // not on a removable drive offered as a target, or one UDisks2 does not know
         failed
     };
 
@@ -58,6 +58,13 @@ public:
     /** The processes of this user whose open files or working folder lie below `mountPoint`,
         as "name (pid)"; at most `limit` of them. */
     static juce::StringArray findHolders (const juce::String& mountPoint, int limit = 8);
+
+    /** Why the drive mounted by `mount` is not ejected, or empty when it may be: only a
+        removable drive that is offered as a target is, the way the drive selectors offer them
+        (the drive rule of MountTable, not marked fixed in the settings), and never the disk
+        the system runs from (the one holding "/", the system's folders or the home folder). */
+    static juce::String findRefusal (const MountTable::Entry& mount,
+                                     const juce::Array<MountTable::Entry>& mounts);
 
     /** The first '...' quoted text of a gdbus reply (an object path), empty when none. */
     static juce::String firstQuoted (const juce::String& reply);

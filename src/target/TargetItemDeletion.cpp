@@ -165,28 +165,35 @@ bool TargetItemDeletion::addNode (const TargetTreeNode& node, bool single)
             removals.add ({ node.root,
                             node.file,
                             single ? RemovalKind::emptyFolderOnly : RemovalKind::folderWithContent,
-                            node.displayName });
+                            node.displayName,
+                            nullptr });
             return true;
         case TargetTreeNode::multitrackNode:
         {
             const auto songFolder = node.file.getParentDirectory();
             if (songFolder == node.root)
             {
-                // Only a song folder goes as a whole: a set file lying at the top of the target
-                // would take the whole target with it.
+                // A song's folder may go once the song's files have gone: a set file lying at
+                // the top of the target would make that the target itself.
                 messages.add ({ "Delete Song",
                                 "The Song '" + node.displayName
                                     + "' lies at the top of the target location and can't be "
                                       "deleted here." });
                 return true;
             }
-            removals.add (
-                { node.root, songFolder, RemovalKind::folderWithContent, node.displayName });
+            auto song = node.song;
+            if (song == nullptr)
+            {
+                // A set file that could not be read still names its segments.
+                song = new TargetMTSong();
+                song->setFile = node.file;
+            }
+            removals.add ({ node.root, node.file, RemovalKind::songFiles, node.displayName, song });
             return true;
         }
         case TargetTreeNode::stereoNode:
         case TargetTreeNode::playlistNode:
-            removals.add ({ node.root, node.file, RemovalKind::file, node.displayName });
+            removals.add ({ node.root, node.file, RemovalKind::file, node.displayName, nullptr });
             return true;
         default:
             return false;
@@ -254,6 +261,9 @@ void TargetItemDeletion::remove (const Removal& removal)
         case RemovalKind::folderWithContent:
             outcome = SafePath::remove (removal.root, removal.path);
             break;
+        case RemovalKind::songFiles:
+            outcome = removeSongFiles (removal);
+            break;
         case RemovalKind::emptyFolderOnly:
         {
             const auto isEmpty =
@@ -280,6 +290,15 @@ void TargetItemDeletion::remove (const Removal& removal)
         messages.add (
             { "Delete",
               "Failed to delete " + removal.path.getFullPathName() + "\n" + outcome.reason });
+}
+
+SafePath::Outcome TargetItemDeletion::removeSongFiles (const Removal& removal)
+{
+    for (auto& file : removal.song->listOwnFiles())
+        if (auto outcome = SafePath::removeFile (removal.root, file); ! outcome)
+            return outcome;
+    // Whatever else the folder holds (a song below it, the user's files) keeps it.
+    return SafePath::removeEmptyFolder (removal.root, removal.path.getParentDirectory());
 }
 
 void TargetItemDeletion::finished()

@@ -2,13 +2,17 @@
 
 #include "TargetTreeNode.h"
 #include "core/GlobalProgressThread.h"
+#include "platform/SafePath.h"
 #include <functional>
 
 /** Deletes content from a target in place: one item with its questions, or several items after
     one question. The questions are put from the scanned tree alone (the message thread reads no
     disk for them); the removals then run as a background job. Everything is removed below the
     item's target root through SafePath, so a name or link on the disk can never take a removal
-    outside the target, and the target root itself is never removed.
+    outside the target, and the target root itself is never removed. A multitrack song takes
+    only its own files with it (its set file, segments or track files, MIDI file and completion
+    marker); its folder goes only when that leaves it empty, so a song or the user's files kept
+    below it stay.
 
     Deleting one song first removes it from the target's playlists that use it (after the user
     agreed) and saves them; when a save fails the song stays. Deleting several items asks once
@@ -61,7 +65,8 @@ private:
     {
         file,
         folderWithContent,
-        emptyFolderOnly
+        emptyFolderOnly,
+        songFiles
     };
 
     struct Removal
@@ -69,6 +74,7 @@ private:
         juce::File root, path;
         RemovalKind kind;
         juce::String name;
+        TargetMTSong::Ptr song; // songFiles: the song whose own files go
     };
 
     struct Message
@@ -81,6 +87,7 @@ private:
     /** Adds the removals of one node; false when it is no content. */
     bool addNode (const TargetTreeNode& node, bool single);
     void remove (const Removal& removal);
+    SafePath::Outcome removeSongFiles (const Removal& removal);
     bool saveRewrittenPlaylists();
     bool reportSaveFailure (const juce::File& file);
     static void start (std::unique_ptr<TargetItemDeletion> job);

@@ -110,6 +110,43 @@ bool isInsideFolder (const juce::File& file, const juce::File& folder)
     return realFile.startsWith (joinFolders (realFolder, {}));
 }
 
+juce::File spellAsOnDisk (const juce::File& root, const juce::File& file)
+{
+    if (! file.isAChildOf (root) || ! file.exists())
+        return file;
+    auto spelt = root;
+    for (auto& part : juce::StringArray::fromTokens (file.getRelativePathFrom (root), "/", {}))
+    {
+        if (part.isEmpty())
+            continue;
+        juce::String match;
+        int matches = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (
+                 spelt,
+                 false,
+                 "*",
+                 juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        {
+            const auto name = entry.getFile().getFileName();
+            if (name == part)
+            {
+                match = name;
+                matches = 1;
+                break;
+            }
+            if (name.equalsIgnoreCase (part))
+            {
+                match = name;
+                ++matches;
+            }
+        }
+        if (matches != 1)
+            return file;
+        spelt = spelt.getChildFile (match);
+    }
+    return spelt;
+}
+
 bool holdsWavFile (const juce::File& folder)
 {
     // The first entry is enough: the iterator stops looking there.

@@ -48,4 +48,11 @@ bool holdsWavFile (const juce::File& folder);
 /** True when the file lies inside the folder, also after symbolic links of the existing part
     of its path are followed. */
 bool isInsideFolder (const juce::File& file, const juce::File& folder);
+
+/** The file below `root` as the disk spells it. A FAT disk finds "MULTITRACK/LIVE" when its
+    folders are "MultiTrack/Live", as the devices do: each part of the path that its folder does
+    not hold letter for letter takes the spelling of the one entry there that differs only in
+    letter case. A file that is not there, or a part that two entries could stand for, gives
+    the file back unchanged. Lists the folders on the way: for a scan's thread. */
+juce::File spellAsOnDisk (const juce::File& root, const juce::File& file);
 } // namespace TargetLayout

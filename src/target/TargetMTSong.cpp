@@ -147,6 +147,25 @@ void checkSegmentFormat (const AudioFile& audio,
                       + hzToText (audio.getSampleRate()) + " where the set file gives "
                       + bitsToText (resolution) + " at " + hzToText (samplingRate) + ".");
 }
+
+/** The segment number of "base(NNNN).wav", compared ignoring case as a FAT disk compares
+    names; 0 for any other name. */
+int segmentNumberOf (const juce::String& fileName, const juce::String& base)
+{
+    const juce::String suffix (").wav");
+    if (base.isEmpty() || fileName.length() != base.length() + 5 + suffix.length()
+        || ! fileName.startsWithIgnoreCase (base + "(") || ! fileName.endsWithIgnoreCase (suffix))
+        return 0;
+    const auto digits = fileName.substring (base.length() + 1, base.length() + 5);
+    if (! digits.containsOnly ("0123456789"))
+        return 0;
+    return digits.getIntValue();
+}
+
+bool isSegmentName (const juce::String& fileName, const juce::String& base)
+{
+    return segmentNumberOf (fileName, base) > 0;
+}
 } // namespace
 
 TargetMTSong::TargetMTSong() { reset(); }
@@ -226,15 +245,7 @@ juce::File TargetMTSong::getSegmentFile (int number) const
 
 int TargetMTSong::getSegmentNumber (const juce::String& fileName) const
 {
-    const auto base = setFile.getFileNameWithoutExtension();
-    const juce::String suffix (").wav");
-    if (base.isEmpty() || fileName.length() != base.length() + 5 + suffix.length()
-        || ! fileName.startsWithIgnoreCase (base + "(") || ! fileName.endsWithIgnoreCase (suffix))
-        return 0;
-    const auto digits = fileName.substring (base.length() + 1, base.length() + 5);
-    if (! digits.containsOnly ("0123456789"))
-        return 0;
-    return digits.getIntValue();
+    return segmentNumberOf (fileName, setFile.getFileNameWithoutExtension());
 }
 
 juce::File TargetMTSong::getMidiFile() const
@@ -256,6 +267,54 @@ juce::Array<juce::File> TargetMTSong::getAudioFileList() const
             if (auto f = getTrackFile (i); f != juce::File())
                 files.add (f);
     return files;
+}
+
+juce::Array<juce::File> TargetMTSong::listOwnFiles() const
+{
+    // The names the device layouts give this song's audio: segments named after the set file,
+    // the song or its folder (a song exported for the other layout into the same folder), and
+    // the track files of its channels.
+    const juce::StringArray bases { setFile.getFileNameWithoutExtension(),
+                                    songName,
+                                    getSongFolder().getFileName() };
+    auto isOwnAudio = [this, &bases] (const juce::String& name) {
+        if (! name.endsWithIgnoreCase (".wav"))
+            return false;
+        for (auto& base : bases)
+            if (isSegmentName (name, base))
+                return true;
+        const auto stem = name.dropLastCharacters (4);
+        for (auto& c : channels)
+        {
+            const auto nn = juce::String (c.id + 1).paddedLeft ('0', 2);
+            if (stem.startsWith (nn + "_") || stem.endsWith ("_" + nn))
+                return true;
+        }
+        return false;
+    };
+
+    const auto midi = getMidiFile();
+    juce::Array<juce::File> own, marker;
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             getSongFolder(), false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        const auto file = entry.getFile();
+        const auto kind = TargetLayout::getEntryKind (file);
+        if (file == setFile
+            || (kind != TargetLayout::EntryKind::file && kind != TargetLayout::EntryKind::link))
+            continue;
+        const auto name = file.getFileName();
+        if (name == TargetLayout::completionMarkerName)
+            marker.add (file);
+        else if (isOwnAudio (name) || file == midi)
+            own.add (file);
+    }
+    // The marker goes after the audio and before the set file: a deletion cut short leaves a
+    // song the scan still lists, not a bare marker.
+    own.addArray (marker);
+    if (TargetLayout::getEntryKind (setFile) != TargetLayout::EntryKind::missing)
+        own.add (setFile);
+    return own;
 }
 
 juce::int64 TargetMTSong::getSizeOnDisk() const
@@ -350,6 +409,19 @@ TargetMTSong::Ptr TargetMTSong::load (const juce::File& file, juce::StringArray&
         }
         else if (tag == "channels")
             song->readChannels (*e, messages, highestOutput);
+    }
+
+    if (messages.size() == messagesBefore && song->channels.isEmpty())
+    {
+        // Without channels there is no song to play or import, whatever the rest says.
+        juce::StringArray missing;
+        if (song->targetDevice == DeviceModel::None && ! quenFlag)
+            missing.add ("device model");
+        if (song->samplingRate <= 0)
+            missing.add ("sampling rate");
+        auto list = missing.joinIntoString (", ");
+        list << (missing.isEmpty() ? "" : " or ") << "channels";
+        messages.add ("Unreadable " + file.getFileName() + " file: it gives no " + list + ".");
     }
 
     if (messages.size() == messagesBefore && song->targetDevice == DeviceModel::None)
@@ -505,6 +577,7 @@ void TargetMTSong::discoverTrackFiles (juce::StringArray& messages)
         checkAudioLength (kept[i],
                           setFileTotal > 0 ? std::optional<juce::int64> (setFileTotal)
                                            : std::nullopt,
+                          true,
                           messages);
         auto audio = AudioFile::Load (kept[i]);
         totalSampleCount = juce::jmax (totalSampleCount, audio->getLengthInSamples());
@@ -531,15 +604,19 @@ void TargetMTSong::discoverSegments (juce::StringArray& messages)
             messages.add ("Missing " + file.getFileName());
             continue;
         }
-        // Segment n runs from its switch to the next one; the last one to the song's end, when
-        // the set file gives it.
+        // Segment n runs from its switch to the next one, and must hold at least that much; the
+        // switches are trusted over the total. The last one runs to the song's end when the set
+        // file's total lies beyond the last switch; a total that does not gives it no length.
         const auto start = n == 1 ? (juce::int64) 0 : waveFileSwitches[n - 2];
-        std::optional<juce::int64> expected;
         if (n <= waveFileSwitches.size())
-            expected = waveFileSwitches[n - 1] - start;
-        else if (setFileTotal > 0)
-            expected = setFileTotal - start;
-        checkAudioLength (file, expected, messages);
+            checkAudioLength (file, waveFileSwitches[n - 1] - start, false, messages);
+        else
+            checkAudioLength (file,
+                              setFileTotal > start
+                                  ? std::optional<juce::int64> (setFileTotal - start)
+                                  : std::nullopt,
+                              true,
+                              messages);
         auto audio = AudioFile::Load (file);
         audioFiles.add (audio);
         checkSegmentFormat (*audio, resolution, samplingRate, messages);
@@ -555,6 +632,7 @@ void TargetMTSong::discoverSegments (juce::StringArray& messages)
 
 void TargetMTSong::checkAudioLength (const juce::File& file,
                                      std::optional<juce::int64> expectedFrames,
+                                     bool longerIsDamage,
                                      juce::StringArray& messages)
 {
     // Only the header and the file's size are looked at: a scan never reads audio.
@@ -573,7 +651,8 @@ void TargetMTSong::checkAudioLength (const juce::File& file,
         return;
     }
     const auto frames = facts.dataSize / facts.bytesPerFrame;
-    if (expectedFrames.has_value() && frames != *expectedFrames)
+    if (expectedFrames.has_value() && *expectedFrames > 0
+        && (frames < *expectedFrames || (longerIsDamage && frames > *expectedFrames)))
     {
         messages.add ("Damaged audio file " + name + ": it holds " + juce::String (frames)
                       + " samples where the set file gives it " + juce::String (*expectedFrames)

@@ -76,6 +76,12 @@ public:
     juce::File getMidiFile() const;
     /** The wav files that make up the song: its segments or its channels' track files. */
     juce::Array<juce::File> getAudioFileList() const;
+    /** The files of the song folder that are provably this song's own, as they are on the disk
+        now: the names the device layouts give its audio (segments named after the set file,
+        the song or its folder, in any letter case; its channels' track files), its MIDI file,
+        the completion marker, and last the set file itself. Anything else in the folder
+        (another song's folder, the user's files, hidden files) is never among them. */
+    juce::Array<juce::File> listOwnFiles() const;
     juce::int64 getSizeOnDisk() const;
     juce::int64 getMarkerPosition (int index) const;
     bool isChannelSilent (int index) const;
@@ -112,9 +118,11 @@ private:
     void discoverTrackFiles (juce::StringArray& messages);
     void discoverSegments (juce::StringArray& messages);
     /** Compares a wav file's header with its size on disk and, when known, with the number of
-        frames the set file gives it; a mismatch is reported and marks the song damaged. */
+        frames the set file gives it: fewer frames, or with `longerIsDamage` more, are reported
+        and mark the song damaged. */
     void checkAudioLength (const juce::File& file,
                            std::optional<juce::int64> expectedFrames,
+                           bool longerIsDamage,
                            juce::StringArray& messages);
     std::unique_ptr<juce::XmlElement> createXml() const;
 

@@ -90,6 +90,10 @@ TargetPlaylist::Ptr TargetPlaylist::load (const juce::File& file, const juce::Fi
         }
     }
     playlist->resolveEntryFiles();
+    // The devices find a song in a playlist whatever letter case it gives, where the disk folds
+    // case as FAT does: the entry is tied to the song's own file, as the scan names it.
+    for (auto* entry : playlist->entries)
+        entry->resolvedFile = TargetLayout::spellAsOnDisk (root, entry->resolvedFile);
     return playlist;
 }
 

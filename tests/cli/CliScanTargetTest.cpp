@@ -87,3 +87,28 @@ TEST_F (CliScanTargetTest, ProblemsGiveExitOneAndBadArgumentsTwo)
     EXPECT_EQ (runCli ({ "scan-target" }).exitCode, 2);
     EXPECT_EQ (runCli ({ "scan-target", root.getFullPathName(), "--bogus" }).exitCode, 2);
 }
+
+// Regression: a set file that gives no device model, sampling rate or channels was listed as a
+// plain multitrack song ("unknown model, 0 Hz, 0 channels") with no problem, and the scan ended
+// with exit code 0.
+TEST_F (CliScanTargetTest, SetFileWithoutModelRateOrChannelsIsUnreadable)
+{
+    writeOrvexSong();
+    writeText (root.getChildFile ("MultiTrack/Odd/Odd.set"),
+               "<?xml version=\"1.0\"?><song_settings><song_name>Odd</song_name></song_settings>");
+    auto outcome = runCli ({ "scan-target", root.getFullPathName(), "--json" });
+    EXPECT_EQ (outcome.exitCode, 1) << outcome.output;
+    auto tree = juce::JSON::parse (outcome.output);
+    auto odd = child (child (tree, "MultiTrack"), "Odd");
+    ASSERT_TRUE (odd.isObject()) << outcome.output;
+    ASSERT_EQ (odd["messages"].size(), 1) << outcome.output;
+    EXPECT_TRUE (odd["messages"][0].toString().startsWith ("Unreadable Odd.set file"))
+        << outcome.output;
+    auto song = child (child (child (tree, "MultiTrack"), "Live"), "Song1");
+    EXPECT_EQ (song["messages"].size(), 0) << "the readable song beside it stays as it is";
+
+    outcome = runCli ({ "scan-target", root.getFullPathName() });
+    EXPECT_EQ (outcome.exitCode, 1) << outcome.output;
+    EXPECT_TRUE (outcome.output.contains ("! multitrack  MultiTrack/Odd/Odd.set"))
+        << outcome.output;
+}

@@ -211,3 +211,53 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           EjectGdbusFailure,
                           ::testing::ValuesIn (failureCases),
                           [] (const auto& p) { return std::string (p.param.name); });
+
+//==============================================================================
+// Regression: a folder of the computer's own disk was unmounted and its drive powered off, as
+// "safe to unplug". Only a removable drive that is offered as a target (not marked fixed in the
+// settings, not the disk the system runs from) is ejected.
+namespace
+{
+struct NotOfferedCase
+{
+    const char* name;
+    const char* target; // "system": a folder on "/"; "stick"; "home": the home folder
+    bool homePartition; // the home folder is a partition of its own
+    bool stickMarkedFixed;
+};
+void PrintTo (const NotOfferedCase& c, std::ostream* os) { *os << c.name; }
+
+const NotOfferedCase notOfferedCases[] = {
+    { "FolderOnTheSystemDisk", "system", false, false },
+    { "HomePartition", "home", true, false },
+    { "DriveMarkedFixed", "stick", false, true },
+};
+} // namespace
+
+class EjectDriveNotOffered : public EjectDriveTest,
+                             public ::testing::WithParamInterface<NotOfferedCase>
+{};
+
+TEST_P (EjectDriveNotOffered, IsRefusedBeforeAnyDriveIsTouched)
+{
+    const auto& c = GetParam();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (c.homePartition)
+        mounts.add (mountOf ("/dev/sda3", home.getFullPathName()));
+    if (c.stickMarkedFixed)
+        Settings::setFixedDrive (stick.getFullPathName(), true);
+    const juce::String which (c.target);
+    const auto target = which == "stick" ? stick : which == "home" ? home : folder;
+
+    auto outcome = eject (target);
+    EXPECT_EQ (outcome.status, EjectDrive::Status::notEjectable) << outcome.message;
+    EXPECT_TRUE (outcome.message.contains ("removable drive")) << outcome.message;
+    EXPECT_FALSE (outcome.message.contains ("safe to unplug")) << outcome.message;
+    // Only the question whether UDisks2 runs went out: nothing was unmounted or powered off.
+    EXPECT_EQ (bus.calls.size(), 1) << bus.calls.joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          EjectDriveNotOffered,
+                          ::testing::ValuesIn (notOfferedCases),
+                          [] (const auto& p) { return std::string (p.param.name); });

@@ -459,6 +459,12 @@ const DamageCase damageCases[] = {
       { 1000, 2000, 500 },
       nullptr,
       "Damaged audio file Live(0003).wav: it holds 500 samples where the set file gives it 400." },
+    // Regression: a total below the last switch gave the last segment a negative length, and
+    // the song was called damaged for it. The switches are trusted; the total only says where
+    // the last segment ends when it lies beyond the last switch.
+    { "TotalBelowTheFirstSwitch", "345", { 1000, 2000, 500 }, nullptr, "" },
+    { "TotalAtTheLastSwitch", "3000", { 1000, 2000, 500 }, nullptr, "" },
+    { "SegmentLongerThanItsSwitchesGive", "3500", { 1100, 2000, 500 }, nullptr, "" },
     { "HeaderUnreadable",
       "3500",
       { 1000, 2000, 500 },

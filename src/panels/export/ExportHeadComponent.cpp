@@ -74,13 +74,28 @@ ExportHeadComponent::ExportHeadComponent (juce::Component* selector) : targetSel
 
 ExportHeadComponent::~ExportHeadComponent() = default;
 
-void ExportHeadComponent::setTargetLocation (const juce::String& location)
+void ExportHeadComponent::setTargetLocation (const juce::String& location, bool isDrive)
 {
+    if (location.isNotEmpty())
+        Settings::getUserSettings().setValue (targetIsDriveKey, isDrive);
     if (location == targetLocation)
         return;
     targetLocation = location;
     Settings::setExportPanelSelectedTargetLocation (location);
     tell ([this] (Listener& l) { l.exportTargetChanged (*this); });
+}
+
+void ExportHeadComponent::setTargetAbsent()
+{
+    if (targetLocation.isEmpty())
+        return;
+    targetLocation = {};
+    tell ([this] (Listener& l) { l.exportTargetChanged (*this); });
+}
+
+bool ExportHeadComponent::isStoredTargetADrive()
+{
+    return Settings::getUserSettings().getBoolValue (targetIsDriveKey, false);
 }
 
 int ExportHeadComponent::getModel() const { return juce::jmax (0, modelCombo.getSelectedId()); }

@@ -7,11 +7,11 @@
     target, the byte totals of the plan, the export mode and the tick boxes "Verify after
     copying" and "Dither when reducing resolution".
 
-    The head restores its target from "ExportPanelSelectedTargetLocation" and its model from
-    "ExportPanelSelectedDeviceType" when built, and stores a new choice there before it tells its
-    listener. The tick boxes show their settings when the head is built and store a change at
-    once; the export reads them when it starts, so the head tells nobody. The totals are given by
-    the panel; the head only shows them, coloured by how much
+    The head restores its target from "ExportPanelSelectedTargetLocation" (with whether it is a
+    drive's root) and its model from "ExportPanelSelectedDeviceType" when built, and stores a new
+    choice there before it tells its listener. The tick boxes show their settings when the head
+    is built and store a change at once; the export reads them when it starts, so the head tells
+    nobody. The totals are given by the panel; the head only shows them, coloured by how much
     room the target keeps.
     Threads: message thread only. */
 class ExportHeadComponent final : public juce::Component
@@ -30,13 +30,23 @@ public:
     explicit ExportHeadComponent (juce::Component* targetSelector = nullptr);
     ~ExportHeadComponent() override;
 
+    /** Stored beside "ExportPanelSelectedTargetLocation": a drive's mount point without its
+        drive is an empty folder of the computer's own disk, never a directory target. */
+    static constexpr const char* targetIsDriveKey = "ExportPanelSelectedTargetIsDrive";
+
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** The chosen target folder (empty: none). */
     const juce::String& getTargetLocation() const { return targetLocation; }
-    /** A new target from the selector: stored, then the listener is told. */
-    void setTargetLocation (const juce::String& location);
+    /** A new target from the selector: stored (with whether it is a drive's root), then the
+        listener is told. */
+    void setTargetLocation (const juce::String& location, bool isDrive = false);
+    /** No target for now, the listener told, but the stored one kept for the next start: its
+        drive is not plugged in. */
+    void setTargetAbsent();
+    /** Whether the stored target was a drive's root when it was chosen. */
+    static bool isStoredTargetADrive();
     /** The chosen device model code (0 when no device is enabled). */
     int getModel() const;
     /** 1 Quick Export, 2 Force Overwrite. */

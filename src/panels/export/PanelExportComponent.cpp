@@ -54,12 +54,13 @@ PanelExportComponent::PanelExportComponent (AppContext& appContext)
       targetSelector ("Target:", "Export to a directory", "Export to an external drive", drives)
 {
     setName ("Export");
-    targetSelector.restoreTargetLocation (head.getTargetLocation());
+    restoreTarget();
     head.addListener (this);
     targetSelector.addListener (this);
     targetCollection.addChangeListener (this);
     targetExplorer.addListener (this);
     targetExplorer.setComponentID ("exportTargetExplorer");
+    drives.addListener (this);
 
     unitCombo.setComponentID ("exportUnit");
     unitCombo.addItem ("Master", 1);
@@ -113,6 +114,7 @@ PanelExportComponent::~PanelExportComponent()
     }
     if (explorer != nullptr)
         explorer->removeListener (this);
+    drives.removeListener (this);
     head.removeListener (this);
     targetSelector.removeListener (this);
     targetCollection.removeChangeListener (this);
@@ -124,6 +126,20 @@ PanelExportComponent::~PanelExportComponent()
     progressDlg = nullptr;
     autoPlaylistQuestion = nullptr;
     targetCollection.shutdown();
+}
+
+void PanelExportComponent::restoreTarget()
+{
+    const auto stored = head.getTargetLocation();
+    const bool storedDrive = ExportHeadComponent::isStoredTargetADrive();
+    targetSelector.restoreTargetLocation (stored, storedDrive);
+    if (storedDrive && juce::File::isAbsolutePath (stored)
+        && targetSelector.getTargetLocation().isEmpty())
+    {
+        // Its drive is not plugged in: no target until it is (the listeners are not there yet).
+        lostDrive = juce::File (stored);
+        head.setTargetAbsent();
+    }
 }
 
 void PanelExportComponent::makeExplorer()
@@ -345,8 +361,34 @@ void PanelExportComponent::exportModelChanged (ExportHeadComponent&)
 
 void PanelExportComponent::targetLocationChanged (TargetSelector&, const juce::String& path)
 {
-    head.setTargetLocation (path);
+    // A drive that went away leaves the stored target as it was, for when it is back.
+    if (path.isEmpty() && lostDrive != juce::File())
+        head.setTargetAbsent();
+    else
+        head.setTargetLocation (path, targetSelector.isDriveChoice());
     updateButtons(); // the drive or directory choice decides "Eject"
+}
+
+void PanelExportComponent::drivesChanged (const juce::OwnedArray<PnPDetector::DriveEntry>&)
+{
+    // The status asks for the lost drive to be plugged in again: when it is, it is the target
+    // again. Looked at once every listener was told, so the drive selector lists it by then.
+    juce::Component::SafePointer<PanelExportComponent> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (self != nullptr)
+            self->takeBackLostDrive();
+    });
+}
+
+void PanelExportComponent::takeBackLostDrive()
+{
+    if (lostDrive == juce::File() || ! targetSelector.isDriveChoice()
+        || head.getTargetLocation().isNotEmpty())
+        return;
+    auto& driveSelector = targetSelector.getDriveSelector();
+    const auto index = driveSelector.getDriveRoots().indexOf (lostDrive);
+    if (index >= 0)
+        driveSelector.chooseDrive (index);
 }
 
 void PanelExportComponent::selectedDriveRemoved (TargetSelector&, const juce::File& root)

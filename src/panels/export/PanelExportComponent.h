@@ -42,6 +42,7 @@ class PanelExportComponent final : public HeadPanel,
                                    private ExportTask::Listener,
                                    private TaskProgressPopup::Listener,
                                    private TargetSelector::Listener,
+                                   private PnPDetector::Listener,
                                    private TargetExplorer::Listener,
                                    private juce::ChangeListener,
                                    private GlobalNotifierListener,
@@ -136,6 +137,8 @@ private:
     // TargetSelector::Listener
     void targetLocationChanged (TargetSelector&, const juce::String& path) override;
     void selectedDriveRemoved (TargetSelector&, const juce::File& root) override;
+    void drivesChanged (const juce::OwnedArray<PnPDetector::DriveEntry>&) override;
+    void takeBackLostDrive();
     // TargetExplorer::Listener
     void targetContentDeleted (TargetExplorer&, int) override { refreshPlan(); }
     // juce::ChangeListener (the target collection)
@@ -147,6 +150,9 @@ private:
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox*) override { refreshPlan(); }
 
+    /** The stored target: a drive target whose drive is not plugged in stays a drive target,
+        with no target until the drive is back. */
+    void restoreTarget();
     void makeExplorer();
     ExportPlanner::Request makeRequest() const;
     void updateButtons();
@@ -186,7 +192,7 @@ private:
     std::unique_ptr<PopupDialog2Btn_DoNotShowAgain> autoPlaylistQuestion;
     std::unique_ptr<QueuedExportComponent> batch;
     bool explainAfterPlan = false;
-    juce::File lostDrive; // the drive that was unplugged while chosen
+    juce::File lostDrive; // the chosen drive, unplugged (or not plugged in at the start)
     TaskProgressPopup::Ejector ejector = EjectDrive::ejectAsync;
     bool ejecting = false;
 

@@ -80,12 +80,12 @@ juce::String TargetSelector::getTargetLocation() const
     return directory == juce::File() ? juce::String() : directory.getFullPathName();
 }
 
-void TargetSelector::restoreTargetLocation (const juce::String& path)
+void TargetSelector::restoreTargetLocation (const juce::String& path, bool isDrive)
 {
     if (! juce::File::isAbsolutePath (path))
         return;
     const juce::File location (path);
-    if (driveSelector.setSelectedDrive (location))
+    if (driveSelector.setSelectedDrive (location) || isDrive)
     {
         setChoice (true, false);
         return;

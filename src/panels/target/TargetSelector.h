@@ -44,8 +44,10 @@ public:
     /** The current target folder: the directory, or the selected drive's root; empty for none. */
     juce::String getTargetLocation() const;
     /** Restores a stored target without telling the listener: a listed drive's root selects
-        the drive choice, any other path the directory choice. */
-    void restoreTargetLocation (const juce::String& path);
+        the drive choice, any other path the directory choice; a path stored as a drive
+        (`isDrive`) keeps the drive choice with no drive selected while its drive is not
+        listed, so a bare mount point never becomes a directory target. */
+    void restoreTargetLocation (const juce::String& path, bool isDrive = false);
 
     /** Takes the directory as the chooser would give it (the listener hears it). */
     void setDirectory (const juce::File& directory);

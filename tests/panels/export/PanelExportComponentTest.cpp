@@ -441,6 +441,78 @@ TEST_F (PanelExportEjectTest, AnExportToTheDriveOffersEjectInItsReport)
     EXPECT_TRUE (popup->isEjectOffered()) << "a busy drive may be ejected again";
 }
 
+/** The stick of the eject tests, unplugged and plugged in again: the detector's mount table
+    loses its line and gets it back. */
+class PanelExportDriveTest : public PanelExportEjectTest
+{
+protected:
+    void plug (bool in)
+    {
+        ASSERT_TRUE (mountTable.replaceWithText (
+            "1 0 0:20 / /proc rw - proc proc rw\n"
+            + (in ? "2 1 8:1 / " + stick.getFullPathName() + " rw,relatime - vfat /dev/sdz1 rw\n"
+                  : juce::String())));
+        detector->refresh (false);
+        MessagePump::pumpUntil ([this] { return ! detector->isScanPending(); });
+        MessagePump::settle();
+        if (panel != nullptr)
+            waitForPlan();
+    }
+};
+
+// Regression: a drive target came back after a restart, without its disk, as a directory
+// target: the mount point's empty folder on the computer's own disk, where an export would
+// have written.
+TEST_F (PanelExportDriveTest, AStoredDriveStaysADriveTargetUntilItsDiskIsBack)
+{
+    auto a = addSong ("Alpha", 0.25);
+    makePanel();
+    chooseStick();
+    panel = nullptr; // the program ends with the drive chosen
+    plug (false);
+
+    makePanel(); // the next start, without the disk
+    auto& selector = panel->getTargetSelector();
+    EXPECT_TRUE (selector.isDriveChoice());
+    EXPECT_EQ (selector.getTargetLocation(), "");
+    EXPECT_EQ (panel->getHead().getTargetLocation(), "");
+    tick (a);
+    EXPECT_FALSE (panel->getExportButton().isEnabled());
+    EXPECT_TRUE (
+        panel->getStatusLabel().getText().startsWith ("The drive " + stick.getFullPathName()))
+        << panel->getStatusLabel().getText();
+    EXPECT_EQ (Settings::getExportPanelSelectedTargetLocation(), stick.getFullPathName())
+        << "still the stored target for the next start";
+
+    plug (true);
+    EXPECT_EQ (panel->getHead().getTargetLocation(), stick.getFullPathName());
+    EXPECT_TRUE (selector.isDriveChoice());
+    EXPECT_TRUE (panel->getExportButton().isEnabled()) << panel->getStatusLabel().getText();
+    EXPECT_FALSE (panel->getStatusLabel().getText().startsWith ("The drive "))
+        << panel->getStatusLabel().getText();
+}
+
+// Regression: a drive unplugged while chosen was seen at once, but plugged in again it stayed
+// unchosen, the panel still asking for it to be plugged in.
+TEST_F (PanelExportDriveTest, ADiskPluggedInAgainIsTheTargetAgain)
+{
+    auto a = addSong ("Alpha", 0.25);
+    makePanel();
+    chooseStick();
+    tick (a);
+    ASSERT_TRUE (panel->getExportButton().isEnabled());
+
+    plug (false);
+    EXPECT_EQ (panel->getHead().getTargetLocation(), "");
+    EXPECT_FALSE (panel->getExportButton().isEnabled());
+
+    plug (true);
+    EXPECT_EQ (panel->getHead().getTargetLocation(), stick.getFullPathName());
+    EXPECT_TRUE (panel->getExportButton().isEnabled()) << panel->getStatusLabel().getText();
+    EXPECT_FALSE (panel->getStatusLabel().getText().contains ("unplugged"))
+        << panel->getStatusLabel().getText();
+}
+
 // Regression: the writer thread told the panel of every block, and the panel read its plan there
 // while the message thread replaced that plan (the target's content changed, a device came and
 // went): ThreadSanitizer (scripts/sanitize.sh thread) reported the race, and a freed plan could
