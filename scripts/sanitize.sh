@@ -30,7 +30,9 @@ log="$build_dir/sanitize.log"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=0"
 # Races inside the framework itself are listed, with their reasons, in tsan-suppressions.txt.
-export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$PWD/scripts/tsan-suppressions.txt"
+# The kill tests fork children that start threads of their own, which ThreadSanitizer refuses
+# by default after a fork in a threaded process; the children are checked by their own results.
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:history_size=4:die_after_fork=0:suppressions=$PWD/scripts/tsan-suppressions.txt"
 
 # The GUI tests put windows on a display: without one they get an Xvfb of their own, started as
 # ./test starts it (xvfb-run is a POSIX sh script: it is given the command itself).

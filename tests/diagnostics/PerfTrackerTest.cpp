@@ -119,7 +119,12 @@ TEST_F (PerfTrackerTest, ABurstGivesOneReportAfterTheLastStop)
     {
         tracker.start ("Burst", &a);
         tracker.stop ("Burst", &a);
+        const auto stoppedAt = juce::Time::getMillisecondCounterHiRes();
         pump (300);
+        // A machine so busy that the 300 ms pump took most of the quiet second cannot show a
+        // burst: the report is then rightly written between two of its stops.
+        if (juce::Time::getMillisecondCounterHiRes() - stoppedAt > 900.0)
+            GTEST_SKIP() << "the message loop was held up past the quiet period";
         EXPECT_FALSE (reportFile.exists()) << "written during the burst, after stop " << i;
     }
     for (int waited = 0; waited < 10000 && ! reportFile.exists(); waited += 100)
