@@ -158,7 +158,13 @@ protected:
         if (! second || ! harness->click (tree[*second]))
             return false;
         juce::Thread::sleep (doubleClickWaitMs);
-        tree = harness->readTree();
+        // A loaded machine may take a while to show the drive box.
+        if (auto shown = harness->waitForTree (
+                [] (const UiTree& t) {
+                    return findClass (t, "ExtDriveSelectorComponent").has_value();
+                },
+                10000))
+            tree = *shown;
         auto drives = findClass (tree, "ExtDriveSelectorComponent");
         auto combo = drives ? findClass (tree, "ComboBox", *drives) : std::nullopt;
         if (! combo || ! harness->click (tree[*combo]))
