@@ -29,6 +29,31 @@ HeldFileLock::State CompletionMarker::getState (const juce::File& folder)
     return HeldFileLock::probe (getMarkerFile (folder));
 }
 
+namespace
+{
+/** True when every entry of the folder is a plain file of a kind an export or an import writes
+    into a song folder; the marker itself counts. */
+bool holdsOnlyWhatARunWrites (const juce::File& folder)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+        if (file.isSymbolicLink() || entry.isDirectory() || ! file.existsAsFile())
+            return false;
+        // A FUSE file system shows a deleted file that is still open under a hidden name.
+        if (file.getFileName() == CompletionMarker::fileName
+            || file.getFileName().startsWith (".fuse_hidden"))
+            continue;
+        const auto extension = file.getFileExtension().toLowerCase();
+        if (extension != ".wav" && extension != ".set" && extension != ".mid"
+            && extension != ".midi" && extension != ".tmp")
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 CompletionMarker::Cleanup CompletionMarker::removeAbandonedFolder (const juce::File& folder)
 {
     if (folder.isSymbolicLink())
@@ -46,6 +71,8 @@ CompletionMarker::Cleanup CompletionMarker::removeAbandonedFolder (const juce::F
         case HeldFileLock::Result::acquired:
             break;
     }
+    if (! holdsOnlyWhatARunWrites (folder))
+        return Cleanup::failed;
 
     // Renamed aside under the lock: a run that starts afresh in this place now makes a new
     // folder, which this deletion cannot reach.

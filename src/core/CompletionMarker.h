@@ -66,9 +66,12 @@ public:
         noMarker,
         live,    // a live process is filling the folder: left alone
         removed, // a dead run's folder, deleted with everything in it
-        failed   // abandoned, but it could not be deleted (or it is a link)
+        failed   // abandoned, but it could not be deleted, is a link, or holds what no run writes
     };
-    /** Deletes the folder with everything in it when it holds a marker nobody holds. Under the
+    /** Deletes the folder with everything in it when it holds a marker nobody holds and nothing
+        but what a run writes there (wav, set and MIDI files, their temporaries): a folder that
+        also holds anything else (the user's files, a sub-folder, a link; or a marker put into a
+        folder of the user's by a crafted disk) is left whole and reported failed. Under the
         marker's lock the folder is first renamed aside, so a writer that starts anew at the same
         place at that moment never loses a file to this deletion; a deletion cut short leaves the
         renamed folder with its marker, which the next scan removes. Never follows a link. */

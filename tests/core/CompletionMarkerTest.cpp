@@ -229,3 +229,85 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           CompletionMarkerMountTest,
                           ::testing::ValuesIn (mountCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+// A dead run's folder goes only when it holds nothing but what a run writes there. A marker in a
+// folder of the user's (a crafted disk, or files added after a crash) never deletes their files.
+struct AbandonedContentCase
+{
+    const char* name;
+    std::vector<const char*> files; // besides the marker; "dir/" makes a folder
+    const char* linkName;           // a link to a file outside, or nullptr
+    bool removed;
+};
+void PrintTo (const AbandonedContentCase& c, std::ostream* os) { *os << c.name; }
+
+const AbandonedContentCase abandonedContentCases[] = {
+    { "SegmentsSetMidiAndTemporaries",
+      { "Song(0001).WAV", "Song.set", "Song.mid", "Song_temp5f3a.set", ".fuse_hidden0000001" },
+      nullptr,
+      true },
+    { "TheUsersTextFile", { "Song(0001).wav", "notes.txt" }, nullptr, false },
+    { "ASubFolder", { "Song(0001).wav", "Photos/" }, nullptr, false },
+    { "ALink", { "Song(0001).wav" }, "elsewhere.wav", false },
+    { "OnlyTheUsersPictures", { "holiday.jpg" }, nullptr, false },
+};
+
+class CompletionMarkerAbandonedContent : public CompletionMarkerTest,
+                                         public ::testing::WithParamInterface<AbandonedContentCase>
+{};
+
+TEST_P (CompletionMarkerAbandonedContent, GoesOnlyWhenItHoldsNothingButARunsFiles)
+{
+    const auto& c = GetParam();
+    auto song = folder.getChildFile ("Song");
+    ASSERT_TRUE (song.createDirectory());
+    for (auto* name : c.files)
+    {
+        const juce::String n (name);
+        const bool made =
+            n.endsWith ("/")
+                ? song.getChildFile (n.dropLastCharacters (1)).createDirectory().wasOk()
+                : song.getChildFile (n).replaceWithText ("content of " + n);
+        ASSERT_TRUE (made) << n;
+    }
+    auto outside = folder.getChildFile ("outside.wav");
+    ASSERT_TRUE (outside.replaceWithText ("not in the folder"));
+    if (c.linkName != nullptr)
+    {
+        ASSERT_TRUE (outside.createSymbolicLink (song.getChildFile (c.linkName), true));
+    }
+    {
+        CompletionMarker marker;
+        ASSERT_EQ (marker.write (song), CompletionMarker::WriteResult::written);
+        marker.release(); // the run died
+    }
+    ASSERT_EQ (CompletionMarker::getState (song), HeldFileLock::State::abandoned);
+
+    const auto cleanup = CompletionMarker::removeAbandonedFolder (song);
+    EXPECT_EQ (cleanup == CompletionMarker::Cleanup::removed, c.removed);
+    EXPECT_EQ (song.exists(), ! c.removed);
+    EXPECT_EQ (outside.loadFileAsString(), "not in the folder");
+    for (auto* name : c.files)
+    {
+        const juce::String n (name);
+        if (c.removed)
+            continue;
+        if (n.endsWith ("/"))
+        {
+            EXPECT_TRUE (song.getChildFile (n.dropLastCharacters (1)).isDirectory());
+        }
+        else
+        {
+            EXPECT_EQ (song.getChildFile (n).loadFileAsString(), "content of " + n) << n;
+        }
+    }
+    // Nothing is left renamed aside either.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+               c.removed ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          CompletionMarkerAbandonedContent,
+                          ::testing::ValuesIn (abandonedContentCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

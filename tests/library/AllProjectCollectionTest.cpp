@@ -193,14 +193,15 @@ const MarkedSongCase markedSongCases[] = {
       true,
       true,
       true },
-    // A folder with a folder inside cannot be told marker-free from its links alone.
+    // A folder with a folder inside cannot be told marker-free from its links alone; no import
+    // writes a folder there, so the dead run's folder stays with what else it holds.
     { "AbandonedWithAFolderInside",
       "Dead",
       "Dead/Extra",
       MarkedSongCase::abandoned,
       false,
       false,
-      false },
+      true },
     { "FinishedWithAFolderInside", "Done", "Done/Extra", MarkedSongCase::none, true, true, true },
 };
 

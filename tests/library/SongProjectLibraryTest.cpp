@@ -23,7 +23,8 @@ const AudioFolderCase audioFolderCases[] = {
     { "AbandonedSongFolder", { "Song*", "Other" }, { "Song" } },
     { "AbandonedFolderDeeper", { "Orvex/Live/Song*", "Orvex/Live/Kept" }, { "Orvex/Live/Song" } },
     { "LiveImportKeepsItsFolderAndWhatIsBelow", { "Busy!", "Busy/Old*" }, {} },
-    { "AbandonedParentGoesWithItsChildren", { "Dead*", "Dead/Inner" }, { "Dead" } },
+    // No import writes a folder into its own: one there is not the dead run's to delete.
+    { "AbandonedParentWithAFolderInsideStays", { "Dead*", "Dead/Inner" }, {} },
 };
 
 class SongProjectLibraryFolderTest : public LibraryFixture,
