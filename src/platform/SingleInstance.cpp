@@ -173,7 +173,9 @@ SingleInstance::Role SingleInstance::claim (const juce::String& message)
         problem = "cannot lock " + folder.getFullPathName();
         return Role::alone;
     }
-    switch (sendTo (message))
+    // A message the first would drop still brings its window to the front, sent empty.
+    const auto fits = message.getNumBytesAsUTF8() <= (size_t) maxMessageBytes;
+    switch (sendTo (fits ? message : juce::String()))
     {
         case Sent::delivered:
             return Role::handedOver;

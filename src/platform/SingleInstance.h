@@ -43,7 +43,8 @@ public:
     /** Stops listening and removes the socket when this instance made it. */
     ~SingleInstance() override;
 
-    /** Hands the message to a running instance, or becomes the first one. */
+    /** Hands the message to a running instance (empty when it is longer than maxMessageBytes),
+        or becomes the first one. */
     Role claim (const juce::String& message);
 
     /** Why claim() answered alone (for the log); empty otherwise. */

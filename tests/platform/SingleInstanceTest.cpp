@@ -178,6 +178,18 @@ TEST_F (SingleInstanceTest, AMessageOverTheLimitIsDroppedAndOneAtTheLimitIsTaken
     EXPECT_EQ (heard[0].toStdString(), atLimit);
 }
 
+TEST_F (SingleInstanceTest, ASecondWithAnOverlongMessageStillHandsOverWithoutIt)
+{
+    auto first = makeInstance();
+    ASSERT_EQ (first->claim ({}), SingleInstance::Role::first);
+    auto second = makeInstance();
+    const juce::String path (
+        "/" + juce::String::repeatedString ("x", SingleInstance::maxMessageBytes) + ".songprj");
+    EXPECT_EQ (second->claim (path), SingleInstance::Role::handedOver);
+    ASSERT_TRUE (waitForMessages (1));
+    EXPECT_EQ (heard, juce::StringArray (juce::String()));
+}
+
 TEST_F (SingleInstanceTest, BytesThatAreNotTextAreDropped)
 {
     auto first = makeInstance();
