@@ -8,6 +8,26 @@
 
 void PlaylistEditorApplication::initialise (const juce::String&)
 {
+    // Before anything else: a program already running takes the project given here and comes to
+    // the front, and this one ends without touching the settings or opening a window.
+    auto project = findProjectFileArgument (getCommandLineParameterArray(),
+                                            juce::File::getCurrentWorkingDirectory());
+    singleInstance = std::make_unique<SingleInstance> (
+        SingleInstance::getDefaultFolder(),
+        [this] (const juce::String& message) { handOverFrom (message); });
+    const auto role = singleInstance->claim (project != juce::File() ? project.getFullPathName()
+                                                                     : juce::String());
+    if (role == SingleInstance::Role::handedOver)
+    {
+        singleInstance = nullptr;
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
+    if (role == SingleInstance::Role::alone)
+        juce::Logger::writeToLog ("Running without the single-instance socket: "
+                                  + singleInstance->getProblem());
+
     // Before anything worth saving exists; JUCE's own SIGINT handler is replaced here.
     quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
 
@@ -28,20 +48,48 @@ void PlaylistEditorApplication::initialise (const juce::String&)
     DesktopScale::apply();
     mainWindow = std::make_unique<MainWindow>();
 
-    // A project given on the command line is selected in the Home panel's tree once the library
-    // scan has put it there (a file outside the library is never found, so never shown).
-    auto project = findProjectFileArgument (getCommandLineParameterArray(),
-                                            juce::File::getCurrentWorkingDirectory());
-    if (auto* content = MainContentComponent::getInstance(); content != nullptr && project.exists())
-        if (auto* home =
-                dynamic_cast<HomePanel*> (&content->getPanel (MainContentComponent::homePanel)))
-            home->getExplorer().setPendingSelection (project, 0);
+    if (project.exists())
+        selectProject (project);
 
     auto treeFile =
         juce::SystemStats::getEnvironmentVariable (ComponentTreeWriter::environmentVariable, {});
     if (treeFile.isNotEmpty())
         componentTreeWriter = std::make_unique<ComponentTreeWriter> (
             juce::File::getCurrentWorkingDirectory().getChildFile (treeFile));
+}
+
+void PlaylistEditorApplication::selectProject (const juce::File& project)
+{
+    // Selected in the Home panel's tree once the library scan has put it there (a file outside
+    // the library is never found, so never shown).
+    if (auto* content = MainContentComponent::getInstance())
+        if (auto* home =
+                dynamic_cast<HomePanel*> (&content->getPanel (MainContentComponent::homePanel)))
+            home->getExplorer().setPendingSelection (project, 0);
+}
+
+void PlaylistEditorApplication::handOverFrom (const juce::String& message)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (mainWindow == nullptr)
+        return;
+    if (mainWindow->isMinimised())
+        mainWindow->setMinimised (false);
+    mainWindow->toFront (true);
+
+    // The message comes from outside: only an existing project file named by a full path is
+    // acted on, and the Home panel is shown for it unless a popup waits for an answer.
+    if (! juce::File::isAbsolutePath (message))
+        return;
+    auto project = findProjectFileArgument ({ message }, juce::File ("/"));
+    if (! project.existsAsFile())
+        return;
+    auto* content = MainContentComponent::getInstance();
+    if (content != nullptr
+        && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+        content->getHeadButton (MainContentComponent::homePanel)
+            .setToggleState (true, juce::sendNotificationSync);
+    selectProject (project);
 }
 
 juce::File PlaylistEditorApplication::findProjectFileArgument (const juce::StringArray& args,
@@ -64,6 +112,8 @@ juce::File PlaylistEditorApplication::findProjectFileArgument (const juce::Strin
 
 void PlaylistEditorApplication::shutdown()
 {
+    // First: a later launch finds nobody listening and starts a window of its own.
+    singleInstance = nullptr;
     componentTreeWriter = nullptr;
     mainWindow = nullptr;
     Settings::attachPropertiesHolder (nullptr);

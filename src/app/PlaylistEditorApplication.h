@@ -4,12 +4,14 @@
 #include "MainWindow.h"
 #include "QuitSignalWatcher.h"
 #include "audio/AudioDeviceHolder.h"
+#include "platform/SingleInstance.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupPrompts.h"
 #include <juce_gui_extra/juce_gui_extra.h>
 
 /** The application object: owns the settings holder, the look and feel, the main window, the
-    audio device manager, the watcher that turns SIGTERM and SIGINT into a quit and, when
+    audio device manager, the watcher that turns SIGTERM and SIGINT into a quit, the
+    single-instance socket (a later launch hands its project file over to it and ends) and, when
     PLEXA2_UI_TREE names a file, the writer of the component tree. Message thread only. */
 class PlaylistEditorApplication final : public juce::JUCEApplication
 {
@@ -18,6 +20,7 @@ public:
 
     const juce::String getApplicationName() override { return PLEXA2_PRODUCT_NAME; }
     const juce::String getApplicationVersion() override { return PLEXA2_VERSION_TEXT; }
+    // One instance is kept by SingleInstance: JUCE's own way does nothing on Linux.
     bool moreThanOneInstanceAllowed() override { return true; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -48,6 +51,13 @@ public:
                                                const juce::File& workingFolder);
 
 private:
+    /** Selects the project in the Home panel's tree once the library scan has listed it. */
+    void selectProject (const juce::File& project);
+    /** What a later launch handed over: the window comes to the front and a project file it
+        names is selected. */
+    void handOverFrom (const juce::String& message);
+
+    std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::ApplicationProperties> properties;
     MyLookAndFeel lookAndFeel;

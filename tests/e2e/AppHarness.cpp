@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
@@ -157,9 +158,13 @@ bool AppHarness::prepare()
     root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                .getNonexistentChildFile ("plexa2-e2e", {}, false);
     home = root.getChildFile ("home");
-    for (auto folder : { "home", "xdg/config", "xdg/data", "xdg/cache", "xdg/state" })
+    for (auto folder : { "home", "xdg/config", "xdg/data", "xdg/cache", "xdg/state", "xdg/run" })
         if (! root.getChildFile (folder).createDirectory())
             return false;
+    // A runtime folder of its own, private as the desktop makes it: the programs of two tests
+    // running side by side never find each other's single-instance socket.
+    if (chmod (root.getChildFile ("xdg/run").getFullPathName().toRawUTF8(), 0700) != 0)
+        return false;
 
     // The demo library comes from the command-line companion, which never writes the
     // application's settings: the settings file below is the only one the program reads.
@@ -244,6 +249,7 @@ pid_t AppHarness::spawn (const juce::StringArray& command, const juce::File& out
         { "XDG_DATA_HOME", root.getChildFile ("xdg/data").getFullPathName() },
         { "XDG_CACHE_HOME", root.getChildFile ("xdg/cache").getFullPathName() },
         { "XDG_STATE_HOME", root.getChildFile ("xdg/state").getFullPathName() },
+        { "XDG_RUNTIME_DIR", root.getChildFile ("xdg/run").getFullPathName() },
         { "PLEXA2_UI_TREE", root.getChildFile ("ui-tree.txt").getFullPathName() },
     };
     std::vector<std::string> environment;
@@ -308,6 +314,22 @@ bool AppHarness::start (int timeoutMs)
         },
         timeoutMs);
     return shown.has_value();
+}
+
+std::optional<int> AppHarness::launchAgain (const juce::StringArray& arguments, int timeoutMs)
+{
+    juce::StringArray command { PLEXA2_APP_PATH };
+    command.addArray (arguments);
+    auto pid = spawn (command, root.getChildFile ("second-launch.log"));
+    if (pid <= 0)
+        return std::nullopt;
+    auto status = waitForPid (pid, timeoutMs);
+    if (! status.has_value())
+    {
+        kill (pid, SIGKILL);
+        waitForPid (pid, 5000);
+    }
+    return status;
 }
 
 bool AppHarness::isRunning()
@@ -457,6 +479,34 @@ bool AppHarness::typeText (const juce::String& text)
     return typed;
 }
 
+int AppHarness::countShownWindowsTitled (const juce::String& title) const
+{
+    auto* x11 = static_cast<Display*> (display);
+    ::Window rootWindow = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (x11 == nullptr
+        || XQueryTree (x11, DefaultRootWindow (x11), &rootWindow, &parent, &children, &count) == 0)
+        return 0;
+    int found = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        // The toolkit writes the title as UTF8_STRING, which XFetchName does not return.
+        XTextProperty name {};
+        if (XGetWMName (x11, children[i], &name) != 0 && name.value != nullptr)
+        {
+            const juce::String text (juce::CharPointer_UTF8 ((const char*) name.value),
+                                     (size_t) name.nitems);
+            if (text == title && isWindowMapped (children[i]))
+                ++found;
+            XFree (name.value);
+        }
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
 std::optional<std::pair<int, int>> AppHarness::getWindowPixelSize (unsigned long window) const
 {
     auto* x11 = static_cast<Display*> (display);
@@ -563,6 +613,8 @@ juce::String AppHarness::describe() const
          << output.substring (juce::jmax (0, output.length() - 4000))
          << "\n--- component tree ---\n"
          << root.getChildFile ("ui-tree.txt").loadFileAsString()
+         << "--- a later launch's output ---\n"
+         << root.getChildFile ("second-launch.log").loadFileAsString()
          << "--- demo library (plexa2-cli) ---\n"
          << root.getChildFile ("cli.log").loadFileAsString();
     return text;

@@ -44,9 +44,10 @@ void PrintTo (const UiBounds& bounds, std::ostream* os);
 
 /** Runs the real application in a display like a user would, for the end-to-end tests.
 
-    Each harness has its own temporary HOME (and XDG folders) holding a settings file that is
-    current (no first-run wizard) and points both libraries at a demo library made by
-    `plexa2-cli demo`. start() launches the plexa2 of the test build it belongs to
+    Each harness has its own temporary HOME (and XDG folders, a private XDG_RUNTIME_DIR among
+    them, so programs of tests running side by side never hand over to each other) holding a
+   settings file that is current (no first-run wizard) and points both libraries at a demo library
+   made by `plexa2-cli demo`. start() launches the plexa2 of the test build it belongs to
     (PLEXA2_APP_PATH) with PLEXA2_UI_TREE set and waits for its window; the tests then find
     components by name in the tree file, click and type through xdotool, close the window as a
     window manager would, and read the files the program wrote. The harness always stops the
@@ -73,6 +74,10 @@ public:
     /** Starts the application and waits (bounded) until its main window is shown and listed in
         the tree file. */
     bool start (int timeoutMs = 20000);
+    /** Launches the program once more, as a user would while it runs, with these arguments
+        and the same environment; its exit status, or nothing when it still ran after the
+        timeout (it is killed then). */
+    std::optional<int> launchAgain (const juce::StringArray& arguments, int timeoutMs = 20000);
     bool isRunning();
     /** Waits for the application to end; its exit status (128 + signal when killed), or nothing
         when it still runs after the timeout. */
@@ -103,6 +108,9 @@ public:
     /** The class a window gives the window manager (WM_CLASS), which docks match with the
         desktop file's StartupWMClass; empty when it has none. */
     juce::String getWindowClass (unsigned long window) const;
+    /** The shown windows of the display with this title (WM_NAME), whichever program made
+        them: the children of the root window, which no window manager reparents here. */
+    int countShownWindowsTitled (const juce::String& title) const;
     /** The window's size in the display's pixels, as the X server has it. */
     std::optional<std::pair<int, int>> getWindowPixelSize (unsigned long window) const;
     /** Moves a top-level window as a user dragging its title bar would. */

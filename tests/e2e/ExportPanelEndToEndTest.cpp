@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "StandInTools.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <unistd.h>
@@ -368,4 +369,61 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
             .has_value())
         << harness->describe();
     EXPECT_TRUE (harness->isRunning());
+}
+
+TEST_F (ExportPanelEndToEnd, AnExportLongerThanTheSetMinimumTellsTheDesktopWhenItEnds)
+{
+    // A stand-in gdbus and a session bus address reach the program through its environment; the
+    // minimum duration is set to nothing, so this export is long enough.
+    StandInTools tools (harness->getHome().getChildFile ("fake-tools"));
+    ASSERT_TRUE (tools.add ("gdbus"));
+    tools.putFirstOnPath();
+    const auto hadBus = getenv ("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+    const auto oldBus = juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    juce::StringPairArray values;
+    values.set ("NotifyAfterSeconds", "0");
+    ASSERT_TRUE (addSettings (harness->getSettingsFile(), values));
+
+    const auto started = startOnExportPanel();
+    tools.restorePath();
+    hadBus ? setenv ("DBUS_SESSION_BUS_ADDRESS", oldBus.toRawUTF8(), 1)
+           : unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE (started) << harness->describe();
+    ASSERT_TRUE (chooseDisk()) << harness->describe();
+    ASSERT_TRUE (tick ("Opener")) << harness->describe();
+    ASSERT_TRUE (exportEnabled()) << harness->describe();
+    EXPECT_FALSE (tools.argsFile ("gdbus").exists()); // nothing before the run
+
+    auto tree = harness->readTree();
+    auto* button = findById (tree, "exportButton");
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (harness->click (*button));
+    ASSERT_TRUE (
+        harness
+            ->waitForTree (
+                [] (const UiTree& t) {
+                    return findNamed (t, "Export operation successfully finished.").has_value();
+                },
+                60000)
+            .has_value())
+        << harness->describe();
+
+    const juce::StringArray expected { "call",
+                                       "--session",
+                                       "--dest",
+                                       "org.freedesktop.Notifications",
+                                       "--object-path",
+                                       "/org/freedesktop/Notifications",
+                                       "--method",
+                                       "org.freedesktop.Notifications.Notify",
+                                       "\"Vortane Audio Plexa2\"",
+                                       "uint32 0",
+                                       "\"com.vortaneaudio.Plexa2\"",
+                                       "\"Export finished\"",
+                                       "\"1 item exported\"",
+                                       "@as []",
+                                       "@a{sv} {'desktop-entry': <\"com.vortaneaudio.Plexa2\">}",
+                                       "int32 -1" };
+    EXPECT_EQ (tools.waitForArgs ("gdbus"), expected) << harness->describe();
 }

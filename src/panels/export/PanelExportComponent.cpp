@@ -509,6 +509,8 @@ void PanelExportComponent::startExport()
     task = created.get();
     if (GlobalProgressThread::addJob (std::move (created)) == nullptr)
         task = nullptr; // no job pool: nothing runs
+    else
+        notification.runStarted();
     updateButtons();
 }
 
@@ -552,6 +554,7 @@ void PanelExportComponent::exportFinished (ExportTask& finishedTask,
         progressDlg->showReport (title, reportLines);
     }
     explainAfterPlan = finishedTask.hasFailed() && ! finishedTask.isCancelled();
+    notification.runEnded (reportLines);
     task = nullptr; // the job pool lets it go once this returns
     targetExplorer.rescan();
     GlobalNotifier::sendExportOperationDone();

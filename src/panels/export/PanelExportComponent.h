@@ -8,6 +8,7 @@
 #include "panels/library/ProjectExplorer.h"
 #include "panels/target/TargetExplorer.h"
 #include "panels/target/TargetSelector.h"
+#include "platform/DesktopNotification.h"
 #include "ui/AppContext.h"
 #include "ui/AreaGroupComponent.h"
 #include "ui/PopupDialog2Btn_DoNotShowAgain.h"
@@ -189,6 +190,7 @@ private:
     ExportTask* task = nullptr; // the running export, owned by the job pool
     std::unique_ptr<TaskProgressPopup> progressDlg;
     TaskFollower follower;
+    DesktopNotification notification { "Export", "exported" }; // a long run ended
     std::unique_ptr<PopupDialog2Btn_DoNotShowAgain> autoPlaylistQuestion;
     std::unique_ptr<QueuedExportComponent> batch;
     bool explainAfterPlan = false;

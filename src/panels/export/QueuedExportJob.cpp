@@ -192,10 +192,13 @@ void QueuedExportJob::startExport()
     if (GlobalProgressThread::addJob (std::move (created)) == nullptr)
         task = nullptr; // no job pool: nothing runs
     else
+    {
+        notification.runStarted();
         follower.follow (task->getProgress(), nullptr, [this] (const TaskProgress::Snapshot& now) {
             if (now.fraction >= 0.0f)
                 control.progress = now.fraction;
         });
+    }
     updateButtons();
 }
 
@@ -215,6 +218,7 @@ void QueuedExportJob::exportFinished (ExportTask& finished,
     const bool failed = finished.hasFailed() || finished.isCancelled();
     status.setRichText (failed ? "{#CR}Failed" : "{#CG}Succeeded");
     control.progress = failed ? 0.0 : 1.0;
+    notification.runEnded (lines);
     task = nullptr; // the job pool lets it go once this returns
     updateButtons();
     collection.setRoot (targetLocation); // the new content, and a new plan

@@ -2,6 +2,7 @@
 
 #include "export/ExportPlanner.h"
 #include "panels/target/TargetSelector.h"
+#include "platform/DesktopNotification.h"
 #include "ui/MyLabel.h"
 #include "ui/TaskFollower.h"
 
@@ -119,6 +120,7 @@ private:
 
     ExportTask* task = nullptr; // the running export, owned by the job pool
     TaskFollower follower;
+    DesktopNotification notification { "Export", "exported" }; // a long run ended
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QueuedExportJob)
 };

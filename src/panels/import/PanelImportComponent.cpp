@@ -320,6 +320,7 @@ void PanelImportComponent::startImport()
         if (auto job = request.makeJob (node))
             task->addJob (job.release());
     running = true;
+    notification.runStarted();
     if (task->getJobs().isEmpty())
     {
         // Nothing the panel takes: the report tells why, and nothing runs.
@@ -369,6 +370,7 @@ void PanelImportComponent::importFinished (ImportTask& t,
     auto shownTitle = title;
     if (! t.isCancelled() && ! refusedLines.isEmpty())
         shownTitle = "Import operation finished.";
+    notification.runEnded (report);
     if (progressPopup != nullptr)
     {
         // A source on an external drive may be ejected from the report; a folder may not.

@@ -7,6 +7,7 @@
 #include "import/ImportTask.h"
 #include "panels/HeadPanel.h"
 #include "panels/target/TargetExplorer.h"
+#include "platform/DesktopNotification.h"
 #include "target/AllTargetCollection.h"
 #include "ui/AppContext.h"
 #include "ui/AreaGroupComponent.h"
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<ImportTask> task;  // not handed to a job pool (none, or nothing to run)
     ImportTask* runningTask = nullptr; // owned by the job pool until it has finished
     TaskFollower follower;
+    DesktopNotification notification { "Import", "imported" }; // a long run ended
     TargetTreeNode::Ptr lastReviewed;
     std::unique_ptr<TaskProgressPopup> progressPopup;
     juce::StringArray refusedLines;
