@@ -373,7 +373,10 @@ TEST_P (CliHostileFilesTest, EveryHostileFileEndsQuicklyAndSmall)
                    c.allowedExitCodes.end())
             << "exit " << run.exitCode << "\n"
             << run.output;
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+        // A sanitizer's shadow memory counts in the peak: the bound holds for the build users run.
         EXPECT_LT (run.peakKilobytes, 100 * 1024);
+#endif
         EXPECT_FALSE (run.output.contains ("SecretWord")) << run.output;
         auto message = isSpecial (hostile.kind) ? c.specialMessage : c.textMessage;
         EXPECT_TRUE (run.output.contains (message)) << run.output;

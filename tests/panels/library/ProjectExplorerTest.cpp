@@ -499,7 +499,8 @@ TEST_F (ProjectExplorerTest, AutoPlaylistTogglesTheMarkAndTheTick)
     EXPECT_EQ (explorer->getAutoPlaylist(), list);
     EXPECT_EQ (row (list).getLabel(), "List  (Auto-Playlist)");
     bool ticked = false;
-    for (juce::PopupMenu::MenuItemIterator it (explorer->createMenu (row (list))); it.next();)
+    const auto menu = explorer->createMenu (row (list)); // the iterator only refers to it
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().itemID == ExplorerAction::autoPlaylist)
             ticked = it.getItem().isTicked;
     EXPECT_TRUE (ticked);
