@@ -235,8 +235,15 @@ juce::String describeFileSystem (const juce::String& fsType, const juce::String&
         return "exFAT";
     if (fsType == "ntfs" || fsType == "ntfs3")
         return "NTFS";
-    if (fsType == "fuseblk") // ntfs-3g and exfat-fuse both mount as fuseblk
-        return deviceGuess == "NTFS" || deviceGuess == "exFAT" ? deviceGuess : fsType;
+    // FAT through FUSE (fusefat, or fuseblk of a FAT volume) is FAT all the same: the device's own
+    // boot sector says which.
+    if (fsType == "fuse.fusefat")
+        return deviceGuess == "FAT32" || deviceGuess == "FAT" ? deviceGuess : fsType;
+    if (fsType == "fuseblk") // ntfs-3g, exfat-fuse and FAT drivers all mount as fuseblk
+        return deviceGuess == "NTFS" || deviceGuess == "exFAT" || deviceGuess == "FAT32"
+                       || deviceGuess == "FAT"
+                   ? deviceGuess
+                   : fsType;
     return fsType;
 }
 
@@ -247,6 +254,14 @@ juce::String guessFileSystemOfDevice (const MountTable::Entry& mount)
     if (device.isNotEmpty())
         if (auto guess = readBootSectorGuess (device); guess.isNotEmpty())
             return guess;
+    // A FUSE driver may mount a disk image: its first sector tells the same as a device's.
+    if (device.isEmpty() && mount.source.startsWithChar ('/'))
+    {
+        struct stat st;
+        if (::stat (mount.source.toRawUTF8(), &st) == 0 && S_ISREG (st.st_mode))
+            if (auto guess = readBootSectorGuess (mount.source); guess.isNotEmpty())
+                return guess;
+    }
 
     // Reading the device needs rights a user rarely has; udev's record is readable by all.
     auto major = device.isNotEmpty() ? (int) ::major (deviceNumber) : mount.major;
@@ -284,8 +299,8 @@ juce::Array<DriveFacts> scanDrives (const juce::File& mountTable, const juce::Fi
             facts.readable = true;
             ::closedir (dir);
         }
-        auto ambiguous =
-            mount.fsType == "vfat" || mount.fsType == "msdos" || mount.fsType == "fuseblk";
+        auto ambiguous = mount.fsType == "vfat" || mount.fsType == "msdos"
+                         || mount.fsType == "fuseblk" || mount.fsType == "fuse.fusefat";
         facts.fileSystem = describeFileSystem (
             mount.fsType, ambiguous ? guessFileSystemOfDevice (mount) : juce::String());
         drives.add (facts);

@@ -148,6 +148,11 @@ const FileSystemNameCase fileSystemNameCases[] = {
     { "FuseblkNtfs", "fuseblk", "NTFS", "NTFS" },
     { "FuseblkExfat", "fuseblk", "exFAT", "exFAT" },
     { "FuseblkUnknown", "fuseblk", "", "fuseblk" },
+    { "FuseblkFat32", "fuseblk", "FAT32", "FAT32" },
+    { "FusefatFat32", "fuse.fusefat", "FAT32", "FAT32" },
+    { "FusefatFat16", "fuse.fusefat", "FAT", "FAT" },
+    { "FusefatUnknownStaysAsReported", "fuse.fusefat", "", "fuse.fusefat" },
+    { "FusefatIgnoresNonsenseGuess", "fuse.fusefat", "NTFS", "fuse.fusefat" },
     { "Ext4AsReported", "ext4", "FAT32", "ext4" },
     { "Tmpfs", "tmpfs", "", "tmpfs" },
 };
@@ -311,4 +316,35 @@ TEST_F (DriveQueriesFolderTest, ScanListsExistingFoldersOfInterestOnly)
     EXPECT_EQ (drives[1].fileSystem, "ext4");
 
     EXPECT_TRUE (scanDrives (folder.getChildFile ("no-table"), {}).isEmpty());
+}
+
+// A FUSE driver mounting a disk image (fusefat) names the image as its source: the image's first
+// sector, written here by the system's own mkfs.fat, tells FAT32 from FAT16.
+TEST (DriveQueriesImageTest, AnImageMountedThroughFuseIsJudgedByItsBootSector)
+{
+    const juce::File mkfs ("/usr/sbin/mkfs.fat");
+    if (! mkfs.existsAsFile())
+        GTEST_SKIP() << "mkfs.fat is not installed";
+    auto folder = juce::File::createTempFile ("plexa2-fatimage");
+    ASSERT_TRUE (folder.createDirectory());
+    for (auto [bits, expected] : { std::pair<const char*, const char*> { "32", "FAT32" },
+                                   std::pair<const char*, const char*> { "16", "FAT" } })
+    {
+        SCOPED_TRACE (bits);
+        auto image = folder.getChildFile (juce::String ("fat") + bits + ".img");
+        juce::ChildProcess tool;
+        ASSERT_TRUE (tool.start (juce::StringArray {
+            mkfs.getFullPathName(), "-F", bits, "-C", image.getFullPathName(), "40000" }));
+        ASSERT_TRUE (tool.waitForProcessToFinish (20000));
+        ASSERT_EQ (tool.getExitCode(), 0u) << tool.readAllProcessOutput();
+
+        MountTable::Entry mount;
+        mount.root = "/";
+        mount.fsType = "fuse.fusefat";
+        mount.source = image.getFullPathName();
+        const auto guess = guessFileSystemOfDevice (mount);
+        EXPECT_EQ (guess, expected);
+        EXPECT_EQ (describeFileSystem (mount.fsType, guess), expected);
+    }
+    folder.deleteRecursively();
 }
