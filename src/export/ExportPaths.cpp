@@ -14,6 +14,12 @@
 
 namespace ExportPaths
 {
+juce::String getMidiDeviceName (const SongProject& song)
+{
+    return song.midiFile != juce::File() ? toDeviceName (song.midiFile.getFileName())
+                                         : juce::String();
+}
+
 namespace
 {
     /** What one library folder holds that takes a name on the device: its sub-folders and its

@@ -17,6 +17,9 @@ namespace ExportPaths
     dots. */
 using FatNames::toDeviceName;
 
+/** The name the song's MIDI file has in its song folder on the disk; empty when it has none. */
+juce::String getMidiDeviceName (const SongProject& song);
+
 /** The library folders that enclose a project below its section folder, outermost first, each
     made a device name that differs, ignoring case, from the names of everything else in its
     parent folder. Empty when the project is not inside its section of the library. */

@@ -391,9 +391,8 @@ juce::String ExportPlanning::whatIsInTheWay (const ExportPlanItem& item) const
         if (auto other = ExportPreviousContent::findAnotherSong (item.targetFile, *item.song);
             other.isNotEmpty())
             return ExportPreviousContent::describeAnotherSong (other);
-    const auto midi = item.song != nullptr && item.song->midiFile != juce::File()
-                          ? ExportPaths::toDeviceName (item.song->midiFile.getFileName())
-                          : juce::String();
+    const auto midi =
+        item.song != nullptr ? ExportPaths::getMidiDeviceName (*item.song) : juce::String();
     const auto foreign =
         ExportPreviousContent::findForeignEntries (item.targetFile, model, type, midi);
     return foreign.isEmpty()

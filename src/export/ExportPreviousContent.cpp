@@ -12,15 +12,6 @@ namespace
     constexpr juce::int64 maxSetFileBytes = 1 << 20;
     constexpr const char* digits = "0123456789";
 
-    /** base(NNNN).wav, compared ignoring case as a FAT disk compares names. */
-    bool isSegmentOf (const juce::String& fileName, const juce::String& base)
-    {
-        const auto suffix = fileName.substring (base.length());
-        return fileName.length() == base.length() + 10 && fileName.startsWithIgnoreCase (base)
-               && suffix.startsWith ("(") && suffix.substring (1, 5).containsOnly (digits)
-               && suffix.substring (5).equalsIgnoreCase (").wav");
-    }
-
     /** A Quen channel's file: a wav whose name starts with NN_ or ends with _NN, NN being a
         channel number of at least two digits (the device's and the scan's rule). */
     bool isTrackFile (const juce::String& fileName)
@@ -63,7 +54,7 @@ namespace
                    || (name.containsChar ('.')
                        && name.fromLastOccurrenceOf (".", false, false)
                               .startsWithIgnoreCase ("mid"));
-        return isSegmentOf (name, setFile.getFileNameWithoutExtension());
+        return TargetLayout::getSegmentNumber (name, setFile.getFileNameWithoutExtension()) >= 0;
     }
 
     juce::StringArray midiNamesOf (const juce::File& setFile, const juce::String& midiName)

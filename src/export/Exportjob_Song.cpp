@@ -47,9 +47,7 @@ bool Exportjob_Song::isPlaceOurs()
     if (placeChecked)
         return ! placeTaken;
     placeChecked = true;
-    const auto midi = project->midiFile != juce::File()
-                          ? ExportPaths::toDeviceName (project->midiFile.getFileName())
-                          : juce::String();
+    const auto midi = ExportPaths::getMidiDeviceName (*project);
     juce::File inTheWay;
     if (! stereo && ExportPreviousContent::findAnotherSong (setFile, *project).isNotEmpty())
         inTheWay = setFile;
@@ -96,19 +94,14 @@ void Exportjob_Song::deletePreviousContent()
     else if (reuseExistingAudio)
     {
         removeFileFromTarget (setFile, 0x200);
-        if (project->midiFile != juce::File())
-            removeFileFromTarget (
-                childFileNamed (songFolder,
-                                ExportPaths::toDeviceName (project->midiFile.getFileName())),
-                0x200);
+        if (const auto midi = ExportPaths::getMidiDeviceName (*project); midi.isNotEmpty())
+            removeFileFromTarget (childFileNamed (songFolder, midi), 0x200);
     }
     else if (songFolder.exists())
     {
         // Only the song's own files go (the place was checked to hold nothing else), then its
         // folder when that is empty.
-        const auto midi = project->midiFile != juce::File()
-                              ? ExportPaths::toDeviceName (project->midiFile.getFileName())
-                              : juce::String();
+        const auto midi = ExportPaths::getMidiDeviceName (*project);
         for (auto& file : ExportPreviousContent::findOwnFiles (setFile, model, midi))
             if (! removeFileFromTarget (file, 0x200))
                 return;
@@ -315,7 +308,7 @@ void Exportjob_Song::finishSong()
     if (! stereo && project->midiFile != juce::File() && modelSupportsMidiFile (model)
         && project->midiFile.existsAsFile())
     {
-        auto name = ExportPaths::toDeviceName (project->midiFile.getFileName());
+        auto name = ExportPaths::getMidiDeviceName (*project);
         song->setMidiFile (name, project->midiDuration);
         int code = 0;
         juce::File file;

@@ -79,6 +79,18 @@ juce::String getSetFileName (int model, const juce::String& songName)
     return {};
 }
 
+int getSegmentNumber (const juce::String& fileName, const juce::String& base)
+{
+    const juce::String suffix (").wav");
+    if (base.isEmpty() || fileName.length() != base.length() + 5 + suffix.length()
+        || ! fileName.startsWithIgnoreCase (base + "(") || ! fileName.endsWithIgnoreCase (suffix))
+        return -1;
+    const auto digits = fileName.substring (base.length() + 1, base.length() + 5);
+    if (! digits.containsOnly ("0123456789"))
+        return -1;
+    return digits.getIntValue();
+}
+
 bool isPlainFileName (const juce::String& name)
 {
     return name.isNotEmpty() && LibraryPaths::toSafeFileName (name) == name;

@@ -20,6 +20,11 @@ juce::String getContentFolder (int model, int projectType);
     of its folder and the scan sees the file as it was written. */
 juce::String getSetFileName (int model, const juce::String& songName);
 
+/** The number NNNN of a segment file "base(NNNN).wav" of an Orvex or Zentrix song, `base` being
+    its set file's name without ".set"; compared ignoring case, as a FAT disk compares names.
+    -1 for any other name. */
+int getSegmentNumber (const juce::String& fileName, const juce::String& base);
+
 /** Whether a name read from a device file is a single, plain file name: not empty, no
     separator, no control character, not "." or "..". */
 bool isPlainFileName (const juce::String& name);

@@ -148,23 +148,9 @@ void checkSegmentFormat (const AudioFile& audio,
                       + bitsToText (resolution) + " at " + hzToText (samplingRate) + ".");
 }
 
-/** The segment number of "base(NNNN).wav", compared ignoring case as a FAT disk compares
-    names; 0 for any other name. */
-int segmentNumberOf (const juce::String& fileName, const juce::String& base)
-{
-    const juce::String suffix (").wav");
-    if (base.isEmpty() || fileName.length() != base.length() + 5 + suffix.length()
-        || ! fileName.startsWithIgnoreCase (base + "(") || ! fileName.endsWithIgnoreCase (suffix))
-        return 0;
-    const auto digits = fileName.substring (base.length() + 1, base.length() + 5);
-    if (! digits.containsOnly ("0123456789"))
-        return 0;
-    return digits.getIntValue();
-}
-
 bool isSegmentName (const juce::String& fileName, const juce::String& base)
 {
-    return segmentNumberOf (fileName, base) > 0;
+    return TargetLayout::getSegmentNumber (fileName, base) > 0;
 }
 } // namespace
 
@@ -245,7 +231,8 @@ juce::File TargetMTSong::getSegmentFile (int number) const
 
 int TargetMTSong::getSegmentNumber (const juce::String& fileName) const
 {
-    return segmentNumberOf (fileName, setFile.getFileNameWithoutExtension());
+    return juce::jmax (
+        0, TargetLayout::getSegmentNumber (fileName, setFile.getFileNameWithoutExtension()));
 }
 
 juce::File TargetMTSong::getMidiFile() const

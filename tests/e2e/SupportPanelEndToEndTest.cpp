@@ -1,6 +1,7 @@
 #include "AppEndToEndTest.h"
 #include "StandInTools.h"
 #include <gtest/gtest.h>
+#include <optional>
 
 /** The Support panel of the real program, with a stand-in `xdg-open` first on the program's
     PATH that writes the address it was given to a file. */
@@ -28,6 +29,20 @@ protected:
 
     juce::File argsFile() const { return tools->argsFile ("xdg-open"); }
 
+    /** The arguments the stand-in browser was started with, once it has run (nothing after 5 s). */
+    std::optional<juce::StringArray> waitForOpenedAddresses() const
+    {
+        const auto file = argsFile();
+        for (int i = 0; i < 100 && ! file.existsAsFile(); ++i)
+            juce::Thread::sleep (50);
+        if (! file.existsAsFile())
+            return std::nullopt;
+        juce::StringArray lines;
+        file.readLines (lines);
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
     std::unique_ptr<StandInTools> tools;
 };
 
@@ -51,14 +66,9 @@ TEST_F (SupportPanelEndToEnd, ShowsTheVersionAndOpensTheUserManualPage)
     ASSERT_TRUE (manual.has_value());
     ASSERT_TRUE (harness->click (*manual)) << harness->describe();
 
-    const auto file = argsFile();
-    for (int i = 0; i < 100 && ! file.existsAsFile(); ++i)
-        juce::Thread::sleep (50);
-    ASSERT_TRUE (file.existsAsFile()) << harness->describe();
-    juce::StringArray lines;
-    file.readLines (lines);
-    lines.removeEmptyStrings();
-    EXPECT_EQ (lines, juce::StringArray ("https://www.vortaneaudio.com/downloads"));
+    auto opened = waitForOpenedAddresses();
+    ASSERT_TRUE (opened.has_value()) << harness->describe();
+    EXPECT_EQ (*opened, juce::StringArray ("https://www.vortaneaudio.com/downloads"));
 
     if (auto dir = juce::SystemStats::getEnvironmentVariable ("PLEXA2_E2E_SCREENSHOTS", {});
         dir.isNotEmpty())
@@ -75,14 +85,9 @@ TEST_F (SupportPanelEndToEnd, F1OpensTheUserManualPage)
     ASSERT_TRUE (startWithFakeBrowser()) << harness->describe();
     ASSERT_TRUE (harness->waitForComponent ("panel:Home").has_value()) << harness->describe();
     ASSERT_TRUE (harness->pressKey ("F1"));
-    const auto file = argsFile();
-    for (int i = 0; i < 100 && ! file.existsAsFile(); ++i)
-        juce::Thread::sleep (50);
-    ASSERT_TRUE (file.existsAsFile()) << harness->describe();
-    juce::StringArray lines;
-    file.readLines (lines);
-    lines.removeEmptyStrings();
-    EXPECT_EQ (lines, juce::StringArray ("https://www.vortaneaudio.com/downloads"));
+    auto opened = waitForOpenedAddresses();
+    ASSERT_TRUE (opened.has_value()) << harness->describe();
+    EXPECT_EQ (*opened, juce::StringArray ("https://www.vortaneaudio.com/downloads"));
 }
 
 // A message popup opened by a button takes the keyboard focus: Return answers the popup and

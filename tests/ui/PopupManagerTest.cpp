@@ -116,13 +116,9 @@ TEST_F (PopupManagerTest, RunModalAsyncCallsBackWithTheChosenId)
 // it runs, Tab moves between its buttons, and Escape answers the escape id.
 TEST_F (PopupManagerTest, OnScreenPopupTakesTheFocusTabMovesItAndEscapeAnswers)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! hasDisplay())
         GTEST_SKIP() << "no display";
-    host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    host.setVisible (true);
-    for (int i = 0; i < 100 && ! host.isShowing(); ++i)
-        pump (20);
-    ASSERT_TRUE (host.isShowing());
+    ASSERT_TRUE (showHost());
 
     PopupDialog2Btn popup ("Question?", "A", "B", 1);
     manager->show ("On screen", popup, 0.5f);
@@ -190,18 +186,14 @@ protected:
 TEST_P (PopupKeys, KeysGoToThePopupAndTheFocusComesBack)
 {
     const auto& c = GetParam();
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! hasDisplay())
         GTEST_SKIP() << "no display";
     juce::TextButton behind ("Open Link");
     int behindClicks = 0;
     behind.onClick = [&behindClicks] { ++behindClicks; };
     host.addAndMakeVisible (behind);
     behind.setBounds (20, 20, 120, 30);
-    host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    host.setVisible (true);
-    for (int i = 0; i < 100 && ! host.isShowing(); ++i)
-        pump (20);
-    ASSERT_TRUE (host.isShowing());
+    ASSERT_TRUE (showHost());
     behind.grabKeyboardFocus();
     pump (50);
     ASSERT_TRUE (behind.hasKeyboardFocus (false));
@@ -241,13 +233,9 @@ INSTANTIATE_TEST_SUITE_P (Table,
 
 TEST_F (PopupManagerTest, ClosingTheTopPopupGivesTheFocusBackToTheOneBelow)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! hasDisplay())
         GTEST_SKIP() << "no display";
-    host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    host.setVisible (true);
-    for (int i = 0; i < 100 && ! host.isShowing(); ++i)
-        pump (20);
-    ASSERT_TRUE (host.isShowing());
+    ASSERT_TRUE (showHost());
 
     PopupDialog2Btn lower ("Lower?", "A", "B", 1);
     manager->show ("Lower", lower, 0.6f);

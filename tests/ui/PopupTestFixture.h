@@ -22,6 +22,21 @@ protected:
         host.removeAllChildren();
     }
 
+    static bool hasDisplay()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    }
+
+    /** Puts the host on the test display as a window and waits until it shows. */
+    bool showHost()
+    {
+        host.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        host.setVisible (true);
+        for (int i = 0; i < 100 && ! host.isShowing(); ++i)
+            pump (20);
+        return host.isShowing();
+    }
+
     static void pump (int ms = 30)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
