@@ -14,7 +14,7 @@ PLEXA2_PACKAGES=(
     fonts-dejavu-core fonts-open-sans fonts-league-spartan
     clang sox
     dosfstools fusefat mtools
-    clang-format xdotool strace
+    clang-format xdotool strace openbox
     libxxhash-dev desktop-file-utils appstream
 )
 

@@ -32,7 +32,27 @@ juce::String counterSuffix (int number) { return "(" + juce::String (number) + "
 
 juce::StringArray makeDistinct (const juce::Array<Entry>& entries)
 {
+    return makeDistinct (entries, {});
+}
+
+juce::String foldedName (const juce::String& name)
+{
+    const auto key = keyOf (name, {});
+    juce::String folded;
+    folded.preallocateBytes (key.size() * 2);
+    for (auto c : key)
+        folded += (juce::juce_wchar) c;
+    return folded;
+}
+
+juce::StringArray makeDistinct (const juce::Array<Entry>& entries, const juce::StringArray& taken)
+{
     std::set<std::u32string> wanted, given;
+    for (auto& t : taken)
+    {
+        wanted.insert (keyOf (t, {}));
+        given.insert (keyOf (t, {}));
+    }
     for (auto& e : entries)
         wanted.insert (keyOf (e.name, e.extension));
 

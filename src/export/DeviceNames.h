@@ -26,6 +26,15 @@ juce::String counterSuffix (int number);
     their order, so the same folder always gives the same names. */
 juce::StringArray makeDistinct (const juce::Array<Entry>& entries);
 
+/** As above, where the folder also holds names that no entry may be given (`taken`, each with
+    its extension): what the disk already holds for something else. An entry that asks for a
+    taken name gets a counter suffix that is neither taken nor wanted. */
+juce::StringArray makeDistinct (const juce::Array<Entry>& entries, const juce::StringArray& taken);
+
+/** The name as FAT compares it: letter case folded, beyond ASCII too. Two names are one entry of
+    a FAT folder when their folded names are equal. */
+juce::String foldedName (const juce::String& name);
+
 /** A FAT file or folder name that the device and the target scan both see (FatNames). */
 using FatNames::toDeviceName;
 } // namespace DeviceNames

@@ -1,15 +1,20 @@
 #include "ExportPaths.h"
 #include "DeviceNames.h"
+#include "ExportPreviousContent.h"
 #include "core/ChildFile.h"
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
+#include "library/NumberText.h"
 #include "library/PlaylistProject.h"
 #include "library/SongProject.h"
+#include "library/SongProjectReader.h"
 #include "target/TargetLayout.h"
 #include <ctime>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 
 namespace ExportPaths
@@ -30,12 +35,71 @@ namespace
         bool isFolder = false;
     };
 
-    juce::int64 changeStampOf (const juce::File& folder)
+    /** When a folder last changed, and which folder it is: a disk put in at the same place is
+        another folder. */
+    struct ChangeStamp
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        juce::int64 changedNs = -1;
+
+        bool operator== (const ChangeStamp&) const = default;
+    };
+
+    ChangeStamp changeStampOf (const juce::File& folder)
     {
         struct stat info;
         if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
-            return -1;
-        return (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+            return {};
+        return { info.st_dev,
+                 info.st_ino,
+                 (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
+    }
+
+    juce::int64 nowNs()
+    {
+        struct timespec now;
+        ::clock_gettime (CLOCK_REALTIME, &now);
+        return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec;
+    }
+
+    /** What `read` makes of a folder, read again only when the folder has changed: planning a
+        folder of many songs asks for each of them. Null for a missing folder. The folder's time
+        stamp comes from a clock that ticks coarsely (FAT: two seconds), so two changes within one
+        tick leave one stamp: a reading is trusted only when it was made more than `tickNs` after
+        the stamp, since any change after it then gives a later stamp. */
+    template <typename Content>
+    std::shared_ptr<const Content> readCached (const juce::File& folder,
+                                               const juce::String& key,
+                                               juce::int64 tickNs,
+                                               std::function<std::shared_ptr<const Content>()> read)
+    {
+        struct Cached
+        {
+            ChangeStamp stamp;
+            juce::int64 readAt;
+            std::shared_ptr<const Content> content;
+        };
+        static std::mutex mutex;
+        static std::map<juce::String, Cached> cache;
+
+        const auto stamp = changeStampOf (folder);
+        if (stamp.changedNs < 0)
+            return {};
+        {
+            std::lock_guard<std::mutex> guard (mutex);
+            auto found = cache.find (key);
+            if (found != cache.end() && found->second.stamp == stamp
+                && found->second.readAt - stamp.changedNs > tickNs)
+                return found->second.content;
+        }
+        const auto readAt = nowNs();
+        auto content = read();
+        std::lock_guard<std::mutex> guard (mutex);
+        if (cache.size() > 512)
+            cache.clear();
+        cache[key] = { stamp, readAt, content };
+        return content;
     }
 
     std::vector<LibraryEntry> readLibraryFolder (const juce::File& folder,
@@ -96,6 +160,7 @@ namespace
     struct FolderNames
     {
         std::map<juce::String, int> indexOf;    // library name → position
+        std::vector<LibraryEntry> entries;      // in the listing's order
         juce::Array<DeviceNames::Entry> wanted; // the name each entry asks for
         juce::StringArray chosen;               // the name each entry gets
     };
@@ -104,7 +169,8 @@ namespace
     {
         auto names = std::make_shared<FolderNames>();
         const auto projectExtension = projectExtensionOf (projectType);
-        for (auto& e : readLibraryFolder (folder, projectExtension))
+        names->entries = readLibraryFolder (folder, projectExtension);
+        for (auto& e : names->entries)
         {
             names->indexOf[e.fileName] = names->wanted.size();
             if (e.isFolder)
@@ -118,73 +184,210 @@ namespace
         return names;
     }
 
-    juce::int64 nowNs()
-    {
-        struct timespec now;
-        ::clock_gettime (CLOCK_REALTIME, &now);
-        return (juce::int64) now.tv_sec * 1000000000 + now.tv_nsec;
-    }
-
-    /** The names of a library folder, worked out again only when the folder has changed:
-        planning a folder of many songs asks for each of them. Null for a missing folder.
-        The folder's time stamp comes from a clock that ticks coarsely, so two changes within
-        one tick leave one stamp: a reading is trusted only when it was made well after the
-        stamp, since any change after it then gives a later stamp. */
+    /** The names of a library folder, worked out again only when the folder has changed. */
     std::shared_ptr<const FolderNames> namesOfLibraryFolder (const juce::File& folder,
                                                              int projectType)
     {
-        constexpr juce::int64 clockTickNs = 100000000; // far above any file system's tick
-        struct Cached
+        constexpr juce::int64 clockTickNs = 100000000; // far above a local file system's tick
+        return readCached<FolderNames> (folder,
+                                        "library\n" + folder.getFullPathName() + "\n"
+                                            + juce::String (projectType),
+                                        clockTickNs,
+                                        [&] { return readFolderNames (folder, projectType); });
+    }
+
+    /** The multitrack songs a folder of the target holds, by their folder's name as FAT compares
+        it (DeviceNames::foldedName): who each one's set file says it is. Folders without a
+        readable set file naming a song are left out: nothing says whose they are. */
+    struct SongsOnDisk
+    {
+        std::map<juce::String, ExportPreviousContent::SongOnDisk> byName;
+    };
+
+    std::shared_ptr<const SongsOnDisk> readSongsOnDisk (const juce::File& folder, int model)
+    {
+        auto songs = std::make_shared<SongsOnDisk>();
+        const bool quen = model == DeviceModel::QuenA || model == DeviceModel::QuenB;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
         {
-            juce::int64 stamp, readAt;
-            std::shared_ptr<const FolderNames> names;
+            const auto songFolder = entry.getFile();
+            if (TargetLayout::getEntryKind (songFolder) != TargetLayout::EntryKind::folder)
+                continue;
+            const auto name = songFolder.getFileName();
+            auto song = ExportPreviousContent::readSongOnDisk (
+                childFileNamed (songFolder, quen ? TargetLayout::quenSetFileName : name + ".set"));
+            if (song.songName.isNotEmpty())
+                songs->byName[DeviceNames::foldedName (name)] = song;
+        }
+        return songs;
+    }
+
+    std::shared_ptr<const SongsOnDisk> songsOnDisk (const juce::File& folder, int model)
+    {
+        constexpr juce::int64 fatClockTickNs = 3000000000; // FAT keeps two-second time stamps
+        return readCached<SongsOnDisk> (folder,
+                                        "disk\n" + folder.getFullPathName() + "\n"
+                                            + juce::String (model),
+                                        fatClockTickNs,
+                                        [&] { return readSongsOnDisk (folder, model); });
+    }
+
+    /** Who a song of the library is, as its set file on a disk would say it. */
+    struct SongIdentity
+    {
+        juce::String songName;
+        juce::int64 timestamp = 0;
+    };
+
+    /** Read from the project file, and kept while the file is unchanged. */
+    SongIdentity identityOfProject (const juce::File& file)
+    {
+        struct Known
+        {
+            juce::int64 changedNs, size;
+            SongIdentity identity;
         };
         static std::mutex mutex;
-        static std::map<juce::String, Cached> cache;
+        static std::map<juce::String, Known> known;
 
-        const auto stamp = changeStampOf (folder);
-        if (stamp < 0)
+        struct stat info;
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
             return {};
-        const auto key = folder.getFullPathName() + "\n" + juce::String (projectType);
+        const auto changedNs =
+            (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+        const auto key = file.getFullPathName();
         {
             std::lock_guard<std::mutex> guard (mutex);
-            auto found = cache.find (key);
-            if (found != cache.end() && found->second.stamp == stamp
-                && found->second.readAt - stamp > clockTickNs)
-                return found->second.names;
+            auto found = known.find (key);
+            if (found != known.end() && found->second.changedNs == changedNs
+                && found->second.size == (juce::int64) info.st_size)
+                return found->second.identity;
         }
-        const auto readAt = nowNs();
-        auto names = readFolderNames (folder, projectType);
+        SongIdentity identity;
+        SongProjectReader reader;
+        if (reader.read (file))
+            for (const auto& item : reader.topLevel)
+            {
+                if (item.tag == SongProjectReader::songName)
+                    identity.songName = item.toString();
+                else if (item.tag == SongProjectReader::timestamp)
+                    identity.timestamp = NumberText::toInt64 (item.toString());
+            }
         std::lock_guard<std::mutex> guard (mutex);
-        if (cache.size() > 512)
-            cache.clear();
-        cache[key] = { stamp, readAt, names };
-        return names;
+        if (known.size() > 4096)
+            known.clear();
+        known[key] = { changedNs, (juce::int64) info.st_size, identity };
+        return identity;
+    }
+
+    /** Device names for the entries of one library folder, `own` among them, in the device
+        folder that already holds `onDisk`: a name in use there by a song keeps that song. An
+        entry whose song is on the disk under the name it asks for is named before the other
+        projects, and a name that would land on another song's folder is not given (the entry
+        takes a counter suffix instead). Folders stay first, as without a disk. */
+    juce::StringArray chooseWithDisk (const FolderNames* names,
+                                      const juce::File& libraryFolder,
+                                      const juce::Array<DeviceNames::Entry>& wanted,
+                                      int own,
+                                      const SongIdentity& ownIdentity,
+                                      const SongsOnDisk& onDisk)
+    {
+        const auto count = wanted.size();
+        auto isFolder = [&] (int i) {
+            return i != own && names != nullptr && (size_t) i < names->entries.size()
+                   && names->entries[(size_t) i].isFolder;
+        };
+        std::vector<std::optional<SongIdentity>> identities ((size_t) count);
+        auto identityOf = [&] (int i) -> const SongIdentity& {
+            auto& identity = identities[(size_t) i];
+            if (! identity)
+                identity = i == own ? ownIdentity
+                                    : identityOfProject (childFileNamed (
+                                        libraryFolder, names->entries[(size_t) i].fileName));
+            return *identity;
+        };
+        /** The song on the disk under `name` when it is not entry i's own song. */
+        auto takenFrom = [&] (int i, const juce::String& name) {
+            auto found = onDisk.byName.find (DeviceNames::foldedName (name));
+            if (found == onDisk.byName.end())
+                return false;
+            const auto& identity = identityOf (i);
+            return ExportPreviousContent::isAnotherSong (
+                found->second, identity.songName, identity.timestamp);
+        };
+
+        std::vector<int> order;
+        for (int i = 0; i < count; ++i)
+            if (isFolder (i))
+                order.push_back (i);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < count; ++i)
+                if (! isFolder (i))
+                {
+                    const bool holds =
+                        onDisk.byName.count (DeviceNames::foldedName (wanted[i].name))
+                        && ! takenFrom (i, wanted[i].name);
+                    if (holds == (pass == 0))
+                        order.push_back (i);
+                }
+        juce::Array<DeviceNames::Entry> ordered;
+        for (auto i : order)
+            ordered.add (wanted[i]);
+
+        juce::StringArray taken;
+        for (;;)
+        {
+            const auto chosen = DeviceNames::makeDistinct (ordered, taken);
+            bool clash = false;
+            for (size_t p = 0; p < order.size(); ++p)
+                if (! isFolder (order[p]) && takenFrom (order[p], chosen[(int) p]))
+                {
+                    taken.add (chosen[(int) p]);
+                    clash = true;
+                }
+            if (! clash)
+            {
+                juce::StringArray byEntry;
+                byEntry.ensureStorageAllocated (count);
+                for (int i = 0; i < count; ++i)
+                    byEntry.add ({});
+                for (size_t p = 0; p < order.size(); ++p)
+                    byEntry.set (order[p], chosen[(int) p]);
+                return byEntry;
+            }
+        }
     }
 
     /** The device name of one entry of a library folder (a sub-folder, or a project whose device
         name is `ownName`), chosen together with the names of everything else the folder holds
         that lands in the same device folder, ignoring case. The entries keep the order of the
-        listing, so every caller (planning, export, playlists) gets the same name. */
+        listing, so every caller (planning, export, playlists) gets the same name. With the songs
+        already in the device folder (`onDisk`, for a multitrack song who is `ownIdentity`), a
+        name in use there keeps its song (chooseWithDisk). */
     juce::String chooseName (const juce::File& entry,
                              const juce::String& ownName,
                              bool isFolder,
-                             int projectType)
+                             int projectType,
+                             const SongsOnDisk* onDisk = nullptr,
+                             const SongIdentity& ownIdentity = {})
     {
         auto names = namesOfLibraryFolder (entry.getParentDirectory(), projectType);
         juce::Array<DeviceNames::Entry> wanted;
         int own = -1;
+        bool namedAsListed = false;
         if (names != nullptr)
         {
             auto found = names->indexOf.find (entry.getFileName());
             if (found != names->indexOf.end())
             {
                 own = found->second;
-                if (names->wanted[own].name == ownName)
-                    return names->chosen[own];
+                namedAsListed = names->wanted[own].name == ownName;
             }
             wanted = names->wanted;
         }
+        if (namedAsListed && onDisk == nullptr)
+            return names->chosen[own];
         // The project names itself otherwise than its file does, or is not saved yet: the
         // folder's names are chosen again with its own name.
         const DeviceNames::Entry mine { ownName,
@@ -196,6 +399,9 @@ namespace
             own = wanted.size();
             wanted.add (mine);
         }
+        if (onDisk != nullptr)
+            return chooseWithDisk (
+                names.get(), entry.getParentDirectory(), wanted, own, ownIdentity, *onDisk)[own];
         return DeviceNames::makeDistinct (wanted)[own];
     }
 
@@ -217,6 +423,29 @@ namespace
         if (sectionHolding (projectFile, projectType) == juce::File())
             return deviceName;
         return chooseName (projectFile, deviceName, false, projectType);
+    }
+
+    /** The device name of a multitrack song's folder in `targetFolder`: as itemName, and never
+        the name of a folder there that holds another song (which keeps it: the newcomer takes a
+        counter suffix). A stereo song's wav file or a playlist says nothing of whose it is. */
+    juce::String
+    multitrackSongName (const juce::File& targetFolder, int model, const SongProject& song)
+    {
+        const auto onDisk = songsOnDisk (targetFolder, model);
+        if (onDisk == nullptr || onDisk->byName.empty())
+            return itemName (song.projectFile, song.songType, song.songName);
+        const SongIdentity identity { song.songName, song.timestamp.toMilliseconds() };
+        const auto deviceName = DeviceNames::toDeviceName (song.songName);
+        if (sectionHolding (song.projectFile, song.songType) == juce::File())
+            return chooseWithDisk (nullptr,
+                                   {},
+                                   juce::Array<DeviceNames::Entry> {
+                                       DeviceNames::Entry { deviceName, juce::String() } },
+                                   0,
+                                   identity,
+                                   *onDisk)[0];
+        return chooseName (
+            song.projectFile, deviceName, false, song.songType, onDisk.get(), identity);
     }
 } // namespace
 
@@ -250,10 +479,11 @@ juce::File getSongTargetFile (const juce::File& root, int model, const SongProje
     if (folder == juce::File())
         return {};
     const bool stereo = song.songType == ProjectType::StereoSong;
-    // A multitrack song is a folder, named in the same space as the library folders beside it.
-    auto name = itemName (song.projectFile, song.songType, song.songName);
     if (stereo)
-        return childFileNamed (folder, name + ".wav");
+        return childFileNamed (folder,
+                               itemName (song.projectFile, song.songType, song.songName) + ".wav");
+    // A multitrack song is a folder, named in the same space as the library folders beside it.
+    const auto name = multitrackSongName (folder, model, song);
     auto songFolder = childFileNamed (folder, name);
     if (model == DeviceModel::QuenA || model == DeviceModel::QuenB)
         return childFileNamed (songFolder, TargetLayout::quenSetFileName);

@@ -34,7 +34,9 @@ getTargetFolder (const juce::File& root, int model, int projectType, const juce:
     Inside the library the song's name is chosen with the other names of its library folder:
     when two of them are the same ignoring case, the later one (sub-folders before projects, then
     by library name) gets a counter suffix ("intro(2)"), so the same library always gives the
-    same file. */
+    same file. A multitrack song's folder name is also chosen with the songs the disk already
+    holds there: a name in use on the disk by another song (its set file names another song and
+    gives another time stamp) keeps that song, and the newcomer gets the counter suffix. */
 juce::File getSongTargetFile (const juce::File& root, int model, const SongProject& song);
 
 /** A playlist's .play file. */

@@ -140,20 +140,31 @@ juce::String describeForeignEntries (const juce::File& targetFile,
            + ".\nMove it away from the song folder, or rename this song.";
 }
 
-juce::String findAnotherSong (const juce::File& setFile, const SongProject& project)
+SongOnDisk readSongOnDisk (const juce::File& setFile)
 {
+    SongOnDisk song;
     auto xml = TargetLayout::parseDeviceFile (setFile, maxSetFileBytes);
     if (xml == nullptr || ! xml->hasTagName ("song_settings"))
-        return {};
-    const auto* name = xml->getChildByName ("song_name");
-    const auto* stamp = xml->getChildByName ("timestamp");
-    const auto onDiskName = name != nullptr ? name->getAllSubText() : juce::String();
-    if (onDiskName.isEmpty() || onDiskName == project.songName)
-        return {};
-    if (stamp != nullptr
-        && NumberText::toInt64 (stamp->getAllSubText()) == project.timestamp.toMilliseconds())
-        return {};
-    return onDiskName;
+        return song;
+    if (const auto* name = xml->getChildByName ("song_name"))
+        song.songName = name->getAllSubText();
+    if (const auto* stamp = xml->getChildByName ("timestamp"))
+        song.timestamp = NumberText::toInt64 (stamp->getAllSubText());
+    return song;
+}
+
+bool isAnotherSong (const SongOnDisk& onDisk, const juce::String& songName, juce::int64 timestamp)
+{
+    return onDisk.songName.isNotEmpty() && onDisk.songName != songName
+           && onDisk.timestamp != timestamp;
+}
+
+juce::String findAnotherSong (const juce::File& setFile, const SongProject& project)
+{
+    const auto onDisk = readSongOnDisk (setFile);
+    return isAnotherSong (onDisk, project.songName, project.timestamp.toMilliseconds())
+               ? onDisk.songName
+               : juce::String();
 }
 
 juce::String describeAnotherSong (const juce::String& otherName)

@@ -32,6 +32,19 @@ juce::String describeForeignEntries (const juce::File& targetFile,
                                      int projectType,
                                      const juce::Array<juce::File>& entries);
 
+/** Who the set file at a song's place says its song is. */
+struct SongOnDisk
+{
+    juce::String songName; // empty: no readable set file there, or it names no song
+    juce::int64 timestamp = 0;
+};
+SongOnDisk readSongOnDisk (const juce::File& setFile);
+
+/** True when the song on the disk is provably another song than the one named `songName` with
+    the time stamp `timestamp` (milliseconds): it names another song and gives another time stamp
+    (an edited song keeps its name, a renamed one its time stamp). */
+bool isAnotherSong (const SongOnDisk& onDisk, const juce::String& songName, juce::int64 timestamp);
+
 /** The name of the song whose set file lies at `setFile`, when that is provably another song
     than the project: the set file names another song and gives another time stamp (an edited
     song keeps its name, a renamed one its time stamp). Empty when there is no readable set file

@@ -223,3 +223,94 @@ TEST_F (DeviceNamesTest, SongOutsideTheLibraryKeepsItsOwnName)
     song.projectFile = folder.getChildFile ("Elsewhere/.Loose.songprj");
     EXPECT_EQ (targetOf (song), "MultiTrack/_Loose/_Loose.set");
 }
+
+namespace
+{
+/** A song folder already on the disk, in the device folder the library's "Live" songs go to. */
+struct SongFolderOnDisk
+{
+    const char* folder;
+    const char* songName; // what its set file says; null: a folder without a set file
+    int stampOf;          // the library song whose time stamp it gives; -1: one of its own
+};
+
+struct DiskNamesCase
+{
+    const char* name;
+    std::vector<SongFolderOnDisk> onDisk;
+    std::vector<const char*> library; // songs saved in "Live", in this order
+    std::vector<const char*> expected;
+};
+
+void PrintTo (const DiskNamesCase& c, std::ostream* os) { *os << c.name; }
+
+const DiskNamesCase diskNamesCases[] = {
+    // Without the disk, "Intro.songprj" sorts first and would take "Intro", which on FAT is the
+    // folder of the "intro" already there.
+    { "TheSongOnTheDiskKeepsItsNameAgainstANewcomerThatSortsFirst",
+      { { "intro", "intro", 1 } },
+      { "Intro", "intro" },
+      { "Intro(2)", "intro" } },
+    { "ACaseTwinOnTheDiskThatIsNotInTheLibraryKeepsItsName",
+      { { "intro", "INTRO", -1 } },
+      { "intro" },
+      { "intro(2)" } },
+    { "TheCounterSkipsNamesTakenOnTheDisk",
+      { { "Intro", "Opener", -1 }, { "intro(2)", "Closer", -1 } },
+      { "intro" },
+      { "intro(3)" } },
+    // "intro?" and "intro_" both become "intro_": the one on the disk keeps it.
+    { "AFatNameTwinDoesNotTakeTheFolderOfTheSongOnTheDisk",
+      { { "intro_", "intro?", 1 } },
+      { "intro_", "intro?" },
+      { "intro_(2)", "intro_" } },
+    // Renamed in letter case only: the same song (its time stamp), so the same folder.
+    { "ASongRenamedSinceItsExportKeepsItsFolder",
+      { { "intro", "INTRO", 0 } },
+      { "Intro" },
+      { "Intro" } },
+    { "AFolderWithoutASetFileSaysNothingOfWhoseItIs",
+      { { "intro", nullptr, -1 } },
+      { "intro" },
+      { "intro" } },
+};
+
+class DeviceNamesOnDiskTest : public DeviceNamesTest,
+                              public ::testing::WithParamInterface<DiskNamesCase>
+{};
+} // namespace
+
+// Regression: device names followed the library's order only, so a new song that sorted first
+// took the folder of a song already on the disk, which then became "intro(2)": the export
+// replaced the other song, or planned a Quick Export over its audio.
+TEST_P (DeviceNamesOnDiskTest, ANameInUseOnTheDiskKeepsItsSong)
+{
+    const auto& c = GetParam();
+    std::vector<std::unique_ptr<SongProject>> saved;
+    for (auto* name : c.library)
+        saved.push_back (saveSong ("Live", name));
+    for (const auto& d : c.onDisk)
+    {
+        auto songFolder = disk.getChildFile ("MultiTrack/Live").getChildFile (d.folder);
+        ASSERT_TRUE (songFolder.createDirectory());
+        if (d.songName == nullptr)
+            continue;
+        const auto stamp = d.stampOf >= 0 ? saved[(size_t) d.stampOf]->timestamp.toMilliseconds()
+                                          : juce::int64 (1500000000000);
+        ASSERT_TRUE (songFolder.getChildFile (juce::String (d.folder) + ".set")
+                         .replaceWithText ("<?xml version=\"1.0\"?>\n<song_settings><song_name>"
+                                           + juce::String (d.songName) + "</song_name><timestamp>"
+                                           + juce::String (stamp)
+                                           + "</timestamp></song_settings>\n"));
+    }
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ (targetOf (*saved[i]),
+                   "MultiTrack/Live/" + juce::String (c.expected[i]) + "/"
+                       + juce::String (c.expected[i]) + ".set")
+            << c.library[i];
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          DeviceNamesOnDiskTest,
+                          ::testing::ValuesIn (diskNamesCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

@@ -247,32 +247,39 @@ TEST_F (ExportPreviousContentTest, TheSongsOwnEarlierFilesGoAndOnlyThey)
     }
 }
 
-// Regression: device names follow the library's order, so a song new to the disk could take the
-// name of a song already there: planned as Quick Export over the other song (which then played
-// the newcomer's set file over its own audio), or as Overwrite, which deleted it.
+// Regression: device names followed the library's order only, so a song new to the disk could take
+// the name of a song already there: planned as Quick Export over the other song (which then
+// played the newcomer's set file over its own audio), or as Overwrite, which deleted it. The
+// song on the disk keeps its name; the newcomer gets the counter suffix.
 TEST_F (ExportPreviousContentTest, AnotherSongAtTheItemsPlaceIsNeverWrittenOver)
 {
-    // "intro?" was exported first; "intro_" comes later and gets the same device name.
+    // "intro?" was exported first; "intro_" comes later and asks for the same device name.
     auto first = makeGig (DeviceModel::Orvex, "intro?");
     first->timestamp = juce::Time (2024, 0, 1, 10, 0);
+    const auto firstPlace = ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *first);
+    ASSERT_EQ (firstPlace.getRelativePathFrom (root), "MultiTrack/intro_/intro_.set");
     {
         ExportTask task (this);
-        task.addJob (
-            new Exportjob_Song (DeviceModel::Orvex,
-                                *first,
-                                ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *first),
-                                false,
-                                0));
+        task.addJob (new Exportjob_Song (DeviceModel::Orvex, *first, firstPlace, false, 0));
         runTask (task);
         ASSERT_EQ (title, "Export operation successfully finished.");
     }
+    const auto before = snapshot();
     auto newcomer = makeGig (DeviceModel::Orvex, "intro_");
     newcomer->timestamp = juce::Time (2025, 5, 1, 10, 0);
-    const auto place = ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *newcomer);
-    ASSERT_EQ (place, ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *first));
-    const auto before = snapshot();
-    scan();
 
+    // A job given the other song's place refuses it and leaves the disk as it was.
+    {
+        ExportTask task (this);
+        task.addJob (new Exportjob_Song (DeviceModel::Orvex, *newcomer, firstPlace, false, 0));
+        runTask (task);
+        EXPECT_EQ (title, "Export operation finished.");
+        EXPECT_EQ (snapshot(), before);
+    }
+
+    const auto place = ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *newcomer);
+    EXPECT_EQ (place.getRelativePathFrom (root), "MultiTrack/intro_(2)/intro_(2).set");
+    scan();
     for (int mode : { ExportPlanning::quickExport, ExportPlanning::forceOverwrite })
     {
         SCOPED_TRACE (mode);
@@ -280,19 +287,34 @@ TEST_F (ExportPreviousContentTest, AnotherSongAtTheItemsPlaceIsNeverWrittenOver)
         planning.addSong (*newcomer);
         planning.plan();
         const auto& item = *planning.getItems()[0];
-        EXPECT_EQ (ExportPlanning::getStatusLabel (item.status), "Error");
-        EXPECT_TRUE (item.note.contains ("\"intro?\"")) << item.note;
-        runTask (*planning.createExportTask (this));
-        EXPECT_EQ (title, "Export operation finished.");
-        EXPECT_EQ (snapshot(), before);
+        EXPECT_EQ (item.targetFile, place);
+        EXPECT_EQ (ExportPlanning::getStatusLabel (item.status), "New Export") << item.note;
     }
+    ExportPlanning planning (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
+    planning.addSong (*newcomer);
+    planning.plan();
+    runTask (*planning.createExportTask (this));
+    ASSERT_EQ (title, "Export operation successfully finished.");
 
-    // The same song, edited since (a newer time stamp), is still the song at that place.
+    // The first song's files are as they were; the newcomer's set file names the newcomer.
+    auto after = snapshot();
+    for (auto& key : before.getAllKeys())
+        EXPECT_EQ (after[key], before[key]) << key;
+    auto xml = juce::XmlDocument::parse (place);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildElementAllSubText ("song_name", {}), "intro_");
+    // Both are found again under the same names once the newcomer is on the disk.
+    EXPECT_EQ (ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *first), firstPlace);
+    EXPECT_EQ (ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *newcomer), place);
+
+    // The same song, edited since (a newer time stamp), is still the song at its place.
     auto edited = makeGig (DeviceModel::Orvex, "intro?");
     edited->timestamp = juce::Time (2025, 0, 1, 10, 0);
-    ExportPlanning planning (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
-    planning.addSong (*edited);
-    planning.plan();
-    EXPECT_EQ (ExportPlanning::getStatusLabel (planning.getItems()[0]->status), "Quick Export")
-        << planning.getItems()[0]->note;
+    EXPECT_EQ (ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, *edited), firstPlace);
+    scan();
+    ExportPlanning again (collection, root, DeviceModel::Orvex, ExportPlanning::quickExport, 0);
+    again.addSong (*edited);
+    again.plan();
+    EXPECT_EQ (ExportPlanning::getStatusLabel (again.getItems()[0]->status), "Quick Export")
+        << again.getItems()[0]->note;
 }
