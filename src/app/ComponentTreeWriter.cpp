@@ -29,6 +29,15 @@ juce::String describeState (const juce::Component& component)
         state.add ("focused");
     if (! component.isEnabled())
         state.add ("disabled");
+    // A tree's row says whether it is selected.
+    if (auto* tree = component.findParentComponentOfClass<juce::TreeView>();
+        tree != nullptr && component.getParentComponent() != nullptr
+        && demangledClassName (component) == "juce::TreeView::ItemComponent")
+        if (auto* item = tree->getItemAt (
+                tree->getLocalPoint (&component, juce::Point<int> (0, component.getHeight() / 2))
+                    .y);
+            item != nullptr && item->isSelected())
+            state.add ("selected");
     if (component.isOnDesktop())
         if (auto* peer = component.getPeer())
             state.add (

@@ -421,6 +421,12 @@ void MyLookAndFeel::drawButtonBackground (juce::Graphics& g,
     g.drawRoundedRectangle (bounds, 4.0f, 1.0f);
 }
 
+void MyLookAndFeel::drawFocusOutline (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.setColour (colourAccent);
+    g.drawRect (area, 2);
+}
+
 void MyLookAndFeel::drawToggleButton (juce::Graphics& g,
                                       juce::ToggleButton& button,
                                       bool isHighlighted,

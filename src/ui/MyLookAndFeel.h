@@ -31,6 +31,9 @@ public:
      */
     static juce::Colour getNamedColour (const juce::String& name);
 
+    /** The accent ring of a list or tree that has the keyboard focus, drawn inside `area`. */
+    static void drawFocusOutline (juce::Graphics& g, juce::Rectangle<int> area);
+
     /** A font of the embedded family: 0 regular, 1 semibold, 2 semibold italic, 3 italic. Any other
         number gives 0. The typefaces are built on first use and kept for the process. */
     static juce::Font getEmbeddedFont (int number, float height = 15.0f);

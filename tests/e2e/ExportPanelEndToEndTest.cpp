@@ -427,3 +427,69 @@ TEST_F (ExportPanelEndToEnd, AnExportLongerThanTheSetMinimumTellsTheDesktopWhenI
                                        "int32 -1" };
     EXPECT_EQ (tools.waitForArgs ("gdbus"), expected) << harness->describe();
 }
+
+// Regression: the tree's inner viewport was a Tab stop of its own that took the arrows, and
+// neither Space nor Return ticked a row, so an export could not be made without the mouse.
+TEST_F (ExportPanelEndToEnd, TabAndSpaceTickTwoSongsAndTheExportRuns)
+{
+    ASSERT_TRUE (startOnExportPanel()) << harness->describe();
+    ASSERT_TRUE (chooseDisk()) << harness->describe();
+    auto focusedId = [&] {
+        for (auto& node : harness->readTree())
+            if (node.hasState ("focused"))
+                return node.id;
+        return juce::String();
+    };
+    /** Presses the key until the component with the id has the focus. */
+    auto tabTo = [&] (const juce::String& id) {
+        for (int presses = 0; presses < 30; ++presses)
+        {
+            if (focusedId() == id)
+                return true;
+            harness->pressKey ("Tab");
+            juce::Thread::sleep (150);
+        }
+        return false;
+    };
+    /** Moves the selection down the tree until the row is selected. */
+    auto arrowTo = [&] (const juce::String& name) {
+        for (int presses = 0; presses < 60; ++presses)
+        {
+            auto row = exportRow (harness->readTree(), name);
+            if (row && row->hasState ("selected"))
+                return true;
+            harness->pressKey ("Down");
+            juce::Thread::sleep (100);
+        }
+        return false;
+    };
+
+    ASSERT_TRUE (tabTo ("exportExplorer")) << harness->describe();
+    ASSERT_TRUE (arrowTo ("Opener")) << harness->describe();
+    ASSERT_TRUE (harness->pressKey ("space"));
+    ASSERT_TRUE (arrowTo ("Big Room")) << harness->describe();
+    ASSERT_TRUE (harness->pressKey ("space"));
+    ASSERT_TRUE (exportEnabled()) << harness->describe();
+    // The focus stayed in the tree: the arrows moved the selection, not the focus.
+    EXPECT_EQ (focusedId(), "exportExplorer");
+    if (screenshots) // the tree with the focus ring, two rows ticked by keyboard
+        harness->screenshot ("export-keyboard", harness->findMainWindow()->getWindow());
+
+    ASSERT_TRUE (tabTo ("exportButton")) << harness->describe();
+    ASSERT_TRUE (harness->pressKey ("Return"));
+    auto finished = harness->waitForTree (
+        [] (const UiTree& t) {
+            return findNamed (t, "Export operation successfully finished.").has_value()
+                   || findNamed (t, "Export operation finished.").has_value();
+        },
+        60000);
+    ASSERT_TRUE (finished.has_value()) << harness->describe();
+    EXPECT_TRUE (findNamed (*finished, "Export operation successfully finished.").has_value())
+        << harness->describe();
+    // Both songs, and nothing else, are on the disk.
+    juce::StringArray sets;
+    for (auto& f : disk.findChildFiles (juce::File::findFiles, true, "*.set"))
+        sets.add (f.getFileName());
+    sets.sort (true);
+    EXPECT_EQ (sets, juce::StringArray ({ "Big Room.set", "Opener.set" }));
+}

@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "core/Vocabulary.h"
+#include "ui/MyLookAndFeel.h"
 
 namespace EA = ExplorerAction;
 
@@ -44,6 +45,8 @@ ProjectExplorer::ProjectExplorer (AllProjectCollection& projectCollection,
     setDefaultOpenness (true);
     setIndentSize (16);
     setColour (juce::TreeView::backgroundColourId, juce::Colours::white);
+    // The tree is one stop of the Tab order: its keys move the selection, not the scroll bars.
+    getViewport()->setWantsKeyboardFocus (false);
     root = std::make_unique<RootItem>();
     setRootItem (root.get());
     root->setOpen (true);
@@ -537,6 +540,22 @@ void ProjectExplorer::itemDragMove (const juce::DragAndDropTarget::SourceDetails
     juce::TreeView::itemDragMove (details);
 }
 
+void ProjectExplorer::itemDropped (const juce::DragAndDropTarget::SourceDetails& details)
+{
+    // The library keeps no order within a folder: a drop goes into the folder of the row under
+    // the pointer (the row itself when it is a folder, open or not), wherever on the row it lands.
+    auto* row = dynamic_cast<ProjectExplorerBaseItem*> (getItemAt (details.localPosition.y));
+    if (row != nullptr && ! row->isFolderKind())
+        row = dynamic_cast<ProjectExplorerBaseItem*> (row->getParentItem());
+    if (row == nullptr || ! row->isFolderKind() || ! row->isInterestedInDragSource (details))
+    {
+        juce::TreeView::itemDropped (details);
+        return;
+    }
+    juce::TreeView::itemDragExit (details); // takes the insertion mark away
+    row->itemDropped (details, 0);
+}
+
 void ProjectExplorer::paint (juce::Graphics& g)
 {
     juce::TreeView::paint (g);
@@ -549,8 +568,61 @@ void ProjectExplorer::paint (juce::Graphics& g)
     }
 }
 
+void ProjectExplorer::paintOverChildren (juce::Graphics& g)
+{
+    juce::TreeView::paintOverChildren (g);
+    if (hasKeyboardFocus (true))
+        MyLookAndFeel::drawFocusOutline (g, getLocalBounds());
+}
+
+void ProjectExplorer::focusGained (FocusChangeType cause)
+{
+    // Reached with Tab: the first row is where Space and the arrows start.
+    if (cause == focusChangedByTabKey && getNumSelectedItems() == 0)
+        moveSelectedRow (0);
+    repaint();
+}
+
+void ProjectExplorer::toggleTicksOfSelection()
+{
+    juce::Array<juce::File> files;
+    for (auto* item : getSelectedExplorerItems())
+        if (item->showsTickBox())
+            files.add (item->file);
+    if (files.isEmpty())
+        return;
+    bool allTicked = true;
+    for (auto& f : files)
+        allTicked = allTicked && isTicked (f);
+    for (auto& f : files)
+        setTicked (f, ! allTicked);
+}
+
+void ProjectExplorer::noteRowAddedByPress (const juce::File& file)
+{
+    rowAddedByPress = file;
+    pressThatAddedIt = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime();
+}
+
+void ProjectExplorer::dragStartsFrom (ProjectExplorerBaseItem& item)
+{
+    const auto press = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime();
+    if (rowAddedByPress == item.file && pressThatAddedIt == press && getNumSelectedItems() > 1)
+        item.setSelected (true, true);
+    rowAddedByPress = juce::File();
+}
+
 bool ProjectExplorer::keyPressed (const juce::KeyPress& key)
 {
+    // Space ticks the selected rows; so does Return on a row that does not open.
+    if ((capabilities & tickBoxesShown) != 0
+        && (key == juce::KeyPress::spaceKey
+            || (key == juce::KeyPress::returnKey && ! getSelectedExplorerItems().isEmpty()
+                && ! getSelectedExplorerItems().getFirst()->mightContainSubItems())))
+    {
+        toggleTicksOfSelection();
+        return true;
+    }
     const auto isDelete = key.isKeyCode (juce::KeyPress::deleteKey);
     const auto isF2 = key.isKeyCode (juce::KeyPress::F2Key);
     if (isDelete || isF2)

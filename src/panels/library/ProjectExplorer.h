@@ -115,6 +115,15 @@ public:
     bool isTicked (const juce::File& file) const { return tickedFiles.contains (file); }
     void setTicked (const juce::File& file, bool shouldBeTicked);
     void clearTicks();
+    /** Ticks every selected row that shows a box, or clears them all when each is ticked
+        already (Space, or a click on the box of a row in a selection of several). */
+    void toggleTicksOfSelection();
+
+    /** Called by a row that the press under way has just added to the selection (Ctrl held). */
+    void noteRowAddedByPress (const juce::File& file);
+    /** A drag carries the rows that were selected when it began: a row the same press added
+        with Ctrl goes alone, not with the selection it was added to. */
+    void dragStartsFrom (ProjectExplorerBaseItem& item);
 
     /** Whether the drag under way asks for a copy (Ctrl held). */
     bool isCopyGesture() const;
@@ -135,11 +144,15 @@ public:
     void rowsRebuilt();
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType) override { repaint(); }
     /** Files from other programs are taken nowhere in the tree. */
     bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
     void itemDragEnter (const juce::DragAndDropTarget::SourceDetails& details) override;
     void itemDragMove (const juce::DragAndDropTarget::SourceDetails& details) override;
+    void itemDropped (const juce::DragAndDropTarget::SourceDetails& details) override;
 
 private:
     void timerCallback() override;
@@ -170,6 +183,8 @@ private:
     int rebuildsUnderWay = 0;
     juce::Array<juce::File> tickedFiles;
     bool copyGestureSeen = false;
+    juce::File rowAddedByPress;
+    juce::Time pressThatAddedIt;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectExplorer)

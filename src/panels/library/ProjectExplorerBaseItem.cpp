@@ -168,7 +168,14 @@ void ProjectExplorerBaseItem::itemClicked (const juce::MouseEvent& e)
     if (! e.mods.isPopupMenu())
     {
         if (showsTickBox() && e.x < tickBoxWidth)
-            explorer.setTicked (file, ! explorer.isTicked (file));
+        {
+            // The box of a row in a selection of several ticks them all.
+            if (isSelected() && explorer.getNumSelectedItems() > 1 && ! e.mods.isCommandDown()
+                && ! e.mods.isShiftDown())
+                explorer.toggleTicksOfSelection();
+            else
+                explorer.setTicked (file, ! explorer.isTicked (file));
+        }
         return;
     }
     if (! isSelected())
@@ -176,7 +183,13 @@ void ProjectExplorerBaseItem::itemClicked (const juce::MouseEvent& e)
     explorer.showMenu (*this);
 }
 
-void ProjectExplorerBaseItem::itemSelectionChanged (bool) { explorer.selectionChanged(); }
+void ProjectExplorerBaseItem::itemSelectionChanged (bool isNowSelected)
+{
+    if (isNowSelected && juce::ModifierKeys::currentModifiers.isCommandDown()
+        && juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+        explorer.noteRowAddedByPress (file);
+    explorer.selectionChanged();
+}
 
 void ProjectExplorerBaseItem::itemOpennessChanged (bool) { explorer.rowOpennessChanged(); }
 
@@ -186,7 +199,10 @@ juce::var ProjectExplorerBaseItem::getDragSourceDescription()
         return {};
     if (kind == songKind || kind == songSubfolderKind || kind == playlistKind
         || kind == playlistSubfolderKind)
+    {
+        explorer.dragStartsFrom (*this);
         return ProjectExplorer::dragSourceId;
+    }
     return {};
 }
 

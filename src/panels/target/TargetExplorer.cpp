@@ -3,6 +3,7 @@
 #include "core/Vocabulary.h"
 #include "export/ExportPlanning.h"
 #include "target/TargetItemDeletion.h"
+#include "ui/MyLookAndFeel.h"
 
 namespace
 {
@@ -47,6 +48,8 @@ TargetExplorer::TargetExplorer (AllTargetCollection& targetCollection, bool allo
     setDefaultOpenness (true);
     setIndentSize (16);
     setColour (juce::TreeView::backgroundColourId, juce::Colours::white);
+    // The tree is one stop of the Tab order: its keys move the selection, not the scroll bars.
+    getViewport()->setWantsKeyboardFocus (false);
     root = std::make_unique<RootItem>();
     setRootItem (root.get());
     root->setOpen (true);
@@ -279,6 +282,21 @@ void TargetExplorer::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xffb03030));
         g.drawFittedText (notice, textArea.translated (0, 70), juce::Justification::centredTop, 3);
     }
+}
+
+void TargetExplorer::paintOverChildren (juce::Graphics& g)
+{
+    juce::TreeView::paintOverChildren (g);
+    if (hasKeyboardFocus (true))
+        MyLookAndFeel::drawFocusOutline (g, getLocalBounds());
+}
+
+void TargetExplorer::focusGained (FocusChangeType cause)
+{
+    // Reached with Tab: the first row is where the arrows start.
+    if (cause == focusChangedByTabKey && getNumSelectedItems() == 0)
+        moveSelectedRow (0);
+    repaint();
 }
 
 bool TargetExplorer::keyPressed (const juce::KeyPress& key)

@@ -113,6 +113,9 @@ public:
     void selectionChanged();
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType) override { repaint(); }
     bool keyPressed (const juce::KeyPress& key) override;
 
 private:

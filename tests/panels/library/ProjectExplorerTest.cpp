@@ -403,6 +403,78 @@ TEST_F (ProjectExplorerTest, DropMovesAndDropWithCtrlCopies)
     EXPECT_TRUE (beta.existsAsFile());
 }
 
+// Regression: a drop onto an open folder's own row went into the folder's parent, and a Ctrl-drag
+// from a row that the press added to the selection copied the whole earlier selection too.
+TEST_F (ProjectExplorerTest, DropsLandInTheRowsFolderAndCarryWhatTheDragBeganWith)
+{
+    SHOW_EXPLORER_OR_SKIP (7);
+    const auto alpha = songs.getChildFile ("Alpha.songprj");
+    const auto beta = songs.getChildFile ("Beta.songprj");
+    const auto set = songs.getChildFile ("Set");
+    ASSERT_TRUE (row (set).isOpen());
+
+    clickRow (alpha);
+    dragRow (alpha, set, {});
+    ASSERT_TRUE (waitForRow (set.getChildFile ("Alpha.songprj")));
+    EXPECT_FALSE (alpha.exists());
+
+    // Beta is selected; the Ctrl press on Gamma adds it, and the drag carries Gamma alone.
+    const auto gamma = set.getChildFile ("Gamma.songprj");
+    MessagePump::pumpUntil ([&] { return row (set.getChildFile ("Alpha.songprj")).isSelected(); },
+                            3000);
+    clickRow (beta);
+    ASSERT_EQ (explorer->getNumSelectedItems(), 1);
+    dragRow (gamma, songs, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    ASSERT_TRUE (waitForRow (songs.getChildFile ("Gamma.songprj")));
+    EXPECT_TRUE (gamma.existsAsFile());
+    MessagePump::pump (300);
+    EXPECT_FALSE (songs.getChildFile ("Beta(2).songprj").exists());
+    juce::StringArray inSection;
+    for (auto& f : songs.findChildFiles (juce::File::findFiles, false, "*.songprj"))
+        inSection.add (f.getFileName());
+    inSection.sort (true);
+    EXPECT_EQ (inSection, juce::StringArray ({ "Beta.songprj", "Gamma.songprj" }))
+        << inSection.joinIntoString (", ").toStdString();
+}
+
+// Space ticks the selected rows (and clears them when all are ticked); so does the box of a row
+// in a selection of several. A keyboard user can tick what the mouse can.
+TEST_F (ProjectExplorerTest, SpaceAndTheBoxOfASelectedRowTickEverySelectedRow)
+{
+    SHOW_EXPLORER_OR_SKIP (ProjectExplorer::tickBoxesShown);
+    const auto alpha = songs.getChildFile ("Alpha.songprj");
+    const auto beta = songs.getChildFile ("Beta.songprj");
+    const auto gamma = songs.getChildFile ("Set/Gamma.songprj");
+    auto ticked = [&] {
+        juce::StringArray names;
+        for (auto& f : explorer->getTickedFiles())
+            names.add (f.getFileNameWithoutExtension());
+        names.sort (true);
+        return names.joinIntoString (" ");
+    };
+
+    clickRow (alpha);
+    clickRow (beta, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    ASSERT_EQ (explorer->getNumSelectedItems(), 2);
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_EQ (ticked(), "Alpha Beta");
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_EQ (ticked(), "");
+
+    // Return ticks a song row; on a folder row it opens or closes the folder.
+    clickRow (gamma);
+    pressKeyInExplorer (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (ticked(), "Gamma");
+    explorer->clearTicks();
+
+    // The box of one row of a selection of two ticks both.
+    clickRow (alpha);
+    clickRow (beta, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    const auto area = row (alpha).getItemPosition (true);
+    click (*explorer, { area.getX() + 8, area.getY() + row (alpha).getItemHeight() / 2 }, {});
+    EXPECT_EQ (ticked(), "Alpha Beta");
+}
+
 TEST_F (ProjectExplorerTest, SongsDoNotDropOntoPlaylistsNorFilesFromOtherPrograms)
 {
     SHOW_EXPLORER_OR_SKIP (7);
