@@ -19,6 +19,14 @@ void AnimatedFlower::start()
 
 void AnimatedFlower::stop() { stopRequested = true; }
 
+void AnimatedFlower::stopAtOnce()
+{
+    stopTimer();
+    stopRequested = false;
+    frame = 0;
+    repaint();
+}
+
 void AnimatedFlower::advanceFrame()
 {
     frame = (frame + 1) % numFrames;

@@ -25,6 +25,8 @@ PopupDialogProgress::PopupDialogProgress (bool deleteOnClose)
     viewport.setViewedComponent (content.get(), false);
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
+    progress.setComponentID ("progressStatistics");
+    flower.setComponentID ("progressAnimation");
     addChildComponent (progress);
     addChildComponent (flower);
     addButton ("Cancel", cancelId);
@@ -64,6 +66,15 @@ void PopupDialogProgress::enableCancel (bool shouldEnable)
     triggerAsyncUpdate();
 }
 
+void PopupDialogProgress::setOperationEnded (bool hasEnded)
+{
+    // The figures stop where the operation did, not where the next update finds them.
+    if (hasEnded)
+        progress.finish();
+    operationEnded = hasEnded;
+    triggerAsyncUpdate();
+}
+
 void PopupDialogProgress::handleAsyncUpdate()
 {
     text = {};
@@ -71,11 +82,18 @@ void PopupDialogProgress::handleAsyncUpdate()
                                  getProgressText(),
                                  BasePopupDialog::getMessageFont().withHeight (16.0f),
                                  MyLookAndFeel::colourText);
+    const auto ended = operationEnded.load();
     progress.setVisible (statisticsShown.load());
-    flower.setVisible (statisticsShown.load());
-    // The operation runs as long as it can be cancelled; when it ends, the turn under way ends.
-    const auto running = statisticsShown.load() && cancelEnabled.load();
-    if (running && (! flower.isRunning() || flower.isStopRequested()))
+    flower.setVisible (statisticsShown.load() && ! ended);
+    // The operation runs as long as it can be cancelled; a cancel lets the turn under way end
+    // while the operation stops, and its end stops the animation at once.
+    const auto running = statisticsShown.load() && cancelEnabled.load() && ! ended;
+    if (ended)
+    {
+        if (flower.isRunning())
+            flower.stopAtOnce();
+    }
+    else if (running && (! flower.isRunning() || flower.isStopRequested()))
         flower.start();
     else if (! running && flower.isRunning())
         flower.stop();

@@ -5,11 +5,14 @@
 #include "MyProgress.h"
 
 /** The progress popup of long operations (export, import): a scrolling report text with markup,
-    an optional statistics area (MyProgress) and a "Cancel" button.
+    an optional statistics area (MyProgress) with the busy animation beside it, and a "Cancel"
+    button. When the operation has ended (setOperationEnded) the statistics stand still and the
+    animation stops at once and is hidden.
 
-    Threads: setProgressText, showStatistics and enableCancel may be called from any thread; they
-    store under `lock` (or in atomics) and trigger an asynchronous update, which builds the text
-    and lays out on the message thread. Listener calls and everything else: message thread. */
+    Threads: setProgressText, showStatistics, enableCancel and setOperationEnded may be called
+    from any thread; they store under `lock` (or in atomics) and trigger an asynchronous update,
+    which builds the text and lays out on the message thread. Listener calls and everything
+    else: message thread. */
 class PopupDialogProgress : public BasePopupComponent, private juce::AsyncUpdater
 {
 public:
@@ -29,9 +32,13 @@ public:
     juce::String getProgressText() const;
     void showStatistics (bool shouldShow);
     void enableCancel (bool shouldEnable);
+    /** True from the operation's end (the figures freeze there) until a new run starts. */
+    void setOperationEnded (bool hasEnded);
+    bool hasOperationEnded() const { return operationEnded.load(); }
 
     MyProgress& getProgress() { return progress; }
-    /** Beside the statistics; turns while the operation can still be cancelled. */
+    /** Beside the statistics; turns while the operation can still be cancelled and has not
+        ended. */
     AnimatedFlower& getAnimation() { return flower; }
     bool isStatisticsShown() const { return statisticsShown.load(); }
 
@@ -53,7 +60,7 @@ private:
 
     juce::CriticalSection lock;
     juce::String progressText; // guarded by lock
-    std::atomic<bool> statisticsShown { false }, cancelEnabled { true };
+    std::atomic<bool> statisticsShown { false }, cancelEnabled { true }, operationEnded { false };
     juce::AttributedString text; // message thread copy of progressText
     juce::Viewport viewport;
     std::unique_ptr<Content> content;

@@ -61,6 +61,7 @@ void TaskProgressPopup::showRunning (const juce::String& newTitle)
     finished = false;
     report.clear();
     getProgress().start();
+    setOperationEnded (false);
     if (auto* button = getButtonBar().getButton (cancelId))
         button->setButtonText ("Cancel");
     ejected = false;
@@ -87,9 +88,10 @@ void TaskProgressPopup::showReport (const juce::String& newTitle,
         report = reportLines;
         finished = true;
     }
+    // The statistics stand still at what the run did: the bar keeps the share the run told.
+    setOperationEnded (true);
     setTitleText (newTitle);
     setName (newTitle);
-    getProgress().setProgress (1.0f);
     if (auto* button = getButtonBar().getButton (cancelId))
         button->setButtonText ("Close");
     enableCancel (true);

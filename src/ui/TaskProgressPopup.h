@@ -16,15 +16,16 @@
          from the task's own threads.
       3. Listen (Listener::taskCancelRequested) and cancel the task there; the popup keeps showing
          the steps until the task reports its end.
-      4. When the task has finished, call showReport (title, lines): the step text gives way to
-         the report and "Cancel" becomes "Close"; "Close" closes the popup and tells
+      4. When the task has finished (and its follower has looked a last time), call showReport
+         (title, lines): the statistics stand still, the busy animation stops, the step text
+         gives way to the report and "Cancel" becomes "Close"; "Close" closes the popup and tells
          Listener::taskPopupClosed, where the owner may delete it.
       5. A run that read or wrote a removable drive names it with setEjectTarget: the report then
          offers "Eject" beside "Close", which ejects the drive through the ejector and shows the
          answer as the report's last line.
 
     Threads: setTotals, setStep, addRead, addWrite and setFraction may be called from any thread
-    (they store under `textLock` or in MyProgress's atomics and repaint asynchronously).
+    (they store under `textLock` or under MyProgress's lock and repaint asynchronously).
     Everything else, and every Listener call, on the message thread. */
 class TaskProgressPopup final : public PopupDialogProgress, private PopupDialogProgress::Listener
 {

@@ -108,3 +108,36 @@ TEST_F (MyProgressTest, ReportsFromSeveralThreadsAreAllCounted)
     EXPECT_EQ (sum, 80000);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
+
+// Regression: after the end the time went on counting, the averages sank with it and the graph
+// captions kept the last block's rate as the current one.
+TEST_F (MyProgressTest, TheFiguresStandStillFromTheEnd)
+{
+    progress.addReadAt (10500, 2 * 1024 * 1024, 0.0f);
+    progress.addWriteAt (11000, 1024 * 1024, 0.0f);
+    progress.setProgress (0.25f);
+    progress.finishAt (12000);
+    // Whatever a late report or a later look says, the run ended at 2 s.
+    progress.addWriteAt (12500, 1024 * 1024, 0.0f);
+    progress.setProgress (0.5f);
+    const auto expected = juce::String ("Total time: 00:02\n"
+                                        "Data read: 2.0 MB\n"
+                                        "Average read rate: 1.0 MB/sec\n"
+                                        "Data written: 1.0 MB\n"
+                                        "Average write rate: 512.0 KB/sec");
+    for (juce::int64 later : { 12000, 13000, 75000 })
+        EXPECT_EQ (progress.getStatisticsTextAt (later), expected) << later;
+    EXPECT_FLOAT_EQ (progress.getProgress(), 0.25f) << "the share the run told last";
+    const auto figures = progress.getFiguresAt (99000);
+    EXPECT_TRUE (figures.finished);
+    EXPECT_EQ (MyProgress::getGraphCaption ("Write ", figures.writeHistory, figures.finished),
+               "Write 0 bytes/sec (Max: 2.0 MB/sec)");
+
+    // A run that never told its share has done all it was going to do; a new start runs again.
+    progress.startAt (20000);
+    progress.finishAt (21000);
+    EXPECT_FLOAT_EQ (progress.getProgress(), 1.0f);
+    progress.startAt (30000);
+    EXPECT_FALSE (progress.isFinished());
+    EXPECT_TRUE (progress.getStatisticsTextAt (33000).startsWith ("Total time: 00:03"));
+}

@@ -76,3 +76,79 @@ TEST_F (TaskFollowerTest, AFollowerPollsOnItsTimerWhileTheTaskRuns)
     EXPECT_TRUE (popup->getShownText().endsWith ("Checking previous content"));
     EXPECT_TRUE (follower.isFollowing());
 }
+
+//==============================================================================
+struct EndCase
+{
+    const char* name;
+    juce::int64 bytesToWrite; // 0: the task tells no share of its own
+    int blocks;               // of 64 KiB, written before the task ends
+    float shareAtEnd;         // worked out from the blocks against the total
+};
+
+void PrintTo (const EndCase& c, std::ostream* os) { *os << c.name; }
+
+const EndCase endCases[] = {
+    { "AllWritten", 4 << 20, 64, 1.0f },
+    { "CancelledHalfWay", 4 << 20, 32, 0.5f },
+    { "NoShareTold", 0, 16, 1.0f },
+};
+
+/** A task on a worker thread that ends, its popup then showing the report as the panels do. */
+class TaskFollowerEndTest : public TaskFollowerTest, public ::testing::WithParamInterface<EndCase>
+{};
+
+// Regression: after the end the time and the averages went on changing, a cancelled run's bar
+// jumped to full and the busy animation kept turning beside "finished".
+TEST_P (TaskFollowerEndTest, TheFiguresStandStillAgreeAndTheAnimationStops)
+{
+    const auto& c = GetParam();
+    progress->setBytesToWrite (c.bytesToWrite);
+    follower.follow (progress, popup.get());
+    std::atomic<bool> done { false };
+    std::thread worker ([&] {
+        progress->setHeadline ("Exporting Song (1/1)\n\n");
+        for (int block = 0; block < c.blocks; ++block)
+        {
+            progress->addRead (1 << 16, 3.0e6f);
+            progress->addWrite (1 << 16, 2.0e6f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+        done = true;
+    });
+    // The window keeps running while the task works, so the follower ticks in between.
+    MessagePump::pumpUntil ([&] { return done.load(); }, 10000);
+    worker.join();
+    follower.stop();
+    popup->showReport ("Export operation finished.", { "- Song: Ok" });
+    pump (50);
+
+    auto* flower = dynamic_cast<AnimatedFlower*> (popup->findChildWithID ("progressAnimation"));
+    auto* statistics = dynamic_cast<MyProgress*> (popup->findChildWithID ("progressStatistics"));
+    ASSERT_NE (flower, nullptr);
+    ASSERT_NE (statistics, nullptr);
+    const auto written = (juce::int64) c.blocks << 16;
+    const auto atEnd = statistics->getFigures();
+    for (int look = 0; look < 4; ++look)
+    {
+        pump (300); // three of the follower's ticks, six of the animation's frames
+        const auto now = statistics->getFigures();
+        EXPECT_EQ (MyProgress::describe (now), MyProgress::describe (atEnd)) << "look " << look;
+        EXPECT_EQ (now.elapsedMs, atEnd.elapsedMs);
+        EXPECT_FLOAT_EQ (now.fraction, atEnd.fraction);
+        EXPECT_FALSE (flower->isRunning()) << "look " << look;
+        EXPECT_FALSE (flower->isVisible());
+    }
+    EXPECT_TRUE (MyProgress::describe (atEnd).contains (
+        "Data written: " + juce::File::descriptionOfSizeInBytes (written)))
+        << MyProgress::describe (atEnd);
+    EXPECT_FLOAT_EQ (atEnd.fraction, c.shareAtEnd);
+    EXPECT_TRUE (MyProgress::getGraphCaption ("Write ", atEnd.writeHistory, atEnd.finished)
+                     .startsWith ("Write 0 bytes/sec"))
+        << "nothing is written after the end";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          TaskFollowerEndTest,
+                          ::testing::ValuesIn (endCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

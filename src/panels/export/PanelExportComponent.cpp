@@ -522,8 +522,9 @@ void PanelExportComponent::exportStarted (const ExportTask::Totals& totals)
     progressDlg->addTaskListener (this);
     progressDlg->setEjector (ejector);
     juce::StringArray lines;
-    lines.add ("To Copy: "
-               + juce::File::descriptionOfSizeInBytes ((juce::int64) totals.toCopyMiB << 20));
+    // The bytes the share done counts against, as the head shows them: whole MiB would say
+    // "0 bytes" for a short song while "Data written" counts its bytes.
+    lines.add ("To Copy: " + juce::File::descriptionOfSizeInBytes (totals.bytesToCopy));
     if (totals.secondToCopyMiB != totals.toCopyMiB)
         lines.add (
             "Planned in all: "

@@ -48,6 +48,8 @@ QueuedExportJob::QueuedExportJob (QueuedExportComponent& owner,
       selector ("Target:", "Export to a directory", "Export to an external drive", detector)
 {
     setComponentID ("batchSlot" + juce::String (number));
+    // A slot is half the popup wide: the target gets a row of its own to show whole.
+    selector.setFieldOnOwnRow (true);
     selector.addListener (this);
     collection.addChangeListener (this);
     for (auto* text : { "To Copy:", "Free:", "Free After Export:" })
@@ -232,15 +234,21 @@ void QueuedExportJob::paint (juce::Graphics& g)
     g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 4.0f, 1.0f);
     g.setColour (MyLookAndFeel::colourText);
     g.setFont (juce::Font (16.0f, juce::Font::bold));
-    g.drawText ("Task " + juce::String (number), 8, 2, 200, 22, juce::Justification::centredLeft);
+    g.drawText (
+        "Task " + juce::String (number), 8, 2, titleWidth, 22, juce::Justification::centredLeft);
 }
 
 void QueuedExportJob::resized()
 {
+    // Title row: "Task n" (painted), the outcome, the duplicate sign. Then the target, two rows
+    // (caption and choices, the directory or the drive), the figures and the export controls.
     auto area = getLocalBounds().reduced (8);
     auto titleRow = area.removeFromTop (22);
     warning.setBounds (titleRow.removeFromRight (22));
-    selector.setBounds (area.removeFromTop (30));
+    titleRow.removeFromLeft (titleWidth);
+    // On the line of the title, which is drawn near the top edge.
+    status.setBounds (titleRow.reduced (4, 0).withY (2));
+    selector.setBounds (area.removeFromTop (2 * targetRowHeight));
     juce::Label* values[] = { &toCopyValue, &freeValue, &freeAfterValue };
     for (int i = 0; i < captions.size(); ++i)
     {
@@ -254,6 +262,5 @@ void QueuedExportJob::resized()
         }
     }
     area.removeFromTop (4);
-    status.setBounds (area.removeFromBottom (20));
     control.setBounds (area.removeFromTop (50));
 }

@@ -88,6 +88,11 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** The height each of the target's two rows takes. */
+    static constexpr int targetRowHeight = 26;
+    /** The width "Task n" takes in the title row. */
+    static constexpr int titleWidth = 70;
+
 private:
     void targetLocationChanged (TargetSelector&, const juce::String& path) override;
     void planReady (ExportPlanner&,

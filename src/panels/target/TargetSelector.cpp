@@ -6,6 +6,53 @@ namespace
 constexpr int choiceRadioGroup = 7301;
 }
 
+juce::String TargetSelector::PathLabel::elideMiddle (const juce::String& text,
+                                                     const juce::Font& font,
+                                                     float width)
+{
+    if (font.getStringWidthFloat (text) <= width)
+        return text;
+    // The most characters kept, split between the start and the end (the end, which names the
+    // folder itself, gets the odd one).
+    const juce::String dots ("...");
+    int low = 0, high = text.length();
+    auto elided = [&] (int kept) {
+        const auto head = kept / 2;
+        return text.substring (0, head) + dots + text.substring (text.length() - (kept - head));
+    };
+    while (low < high)
+    {
+        const auto mid = (low + high + 1) / 2;
+        if (font.getStringWidthFloat (elided (mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return elided (low);
+}
+
+juce::String TargetSelector::PathLabel::getShownText() const
+{
+    // Our look and feel draws a label in its own font inside its own border.
+    const auto area = getBorderSize().subtractedFrom (getLocalBounds());
+    return elideMiddle (getText(), getFont(), (float) area.getWidth());
+}
+
+void TargetSelector::PathLabel::paint (juce::Graphics& g)
+{
+    // As the look and feel draws a label, with the text shortened to fit.
+    const auto alpha = isEnabled() ? 1.0f : 0.5f;
+    g.fillAll (findColour (backgroundColourId));
+    g.setColour (findColour (textColourId).withAlpha (alpha));
+    g.setFont (getFont());
+    g.drawText (getShownText(),
+                getBorderSize().subtractedFrom (getLocalBounds()),
+                juce::Justification::centredLeft,
+                false);
+    g.setColour (findColour (outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (getLocalBounds());
+}
+
 TargetSelector::TargetSelector (const juce::String& caption,
                                 const juce::String& directoryChoiceText,
                                 const juce::String& driveChoiceText,
@@ -33,7 +80,6 @@ TargetSelector::TargetSelector (const juce::String& caption,
 
     directoryLabel.setComponentID ("targetDirectory");
     directoryLabel.setColour (juce::Label::outlineColourId, MyLookAndFeel::colourMidGrey);
-    directoryLabel.setMinimumHorizontalScale (0.6f);
     addAndMakeVisible (directoryLabel);
     browseButton.setComponentID ("browseDirectory");
     browseButton.setName ("Browse");
@@ -51,6 +97,12 @@ TargetSelector::~TargetSelector()
     browseButton.removeListener (this);
     directoryButton.removeListener (this);
     driveButton.removeListener (this);
+}
+
+void TargetSelector::setFieldOnOwnRow (bool ownRow)
+{
+    fieldOnOwnRow = ownRow;
+    resized();
 }
 
 void TargetSelector::chooseDirectoryMode() { setChoice (false, true); }
@@ -131,14 +183,15 @@ void TargetSelector::browseForDirectory()
 void TargetSelector::resized()
 {
     auto area = getLocalBounds();
-    captionLabel.setBounds (area.removeFromLeft (120));
+    auto choices = fieldOnOwnRow ? area.removeFromTop (area.getHeight() / 2) : area;
+    captionLabel.setBounds (choices.removeFromLeft (120));
     auto textWidth = [] (juce::Button& b) {
         return juce::Font (15.0f).getStringWidth (b.getButtonText()) + 34;
     };
-    directoryButton.setBounds (area.removeFromLeft (textWidth (directoryButton)));
-    driveButton.setBounds (area.removeFromLeft (textWidth (driveButton)));
-    area.removeFromLeft (6);
-    auto field = area.reduced (0, 3);
+    directoryButton.setBounds (choices.removeFromLeft (textWidth (directoryButton)));
+    driveButton.setBounds (choices.removeFromLeft (textWidth (driveButton)));
+    choices.removeFromLeft (6);
+    auto field = (fieldOnOwnRow ? area : choices).reduced (0, 3);
     driveSelector.setBounds (field);
     browseButton.setBounds (field.removeFromRight (30));
     field.removeFromRight (4);

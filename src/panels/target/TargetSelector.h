@@ -5,7 +5,10 @@
 /** Picks the target: a directory (chosen with the desktop's folder chooser, titled "Directory
     Selection") or a removable drive (an ExtDriveSelectorComponent). One row: the caption, the
     two choices its owner names, then the chosen directory with a button to browse, or the drive
-    combo box.
+    combo box. A narrow owner (a batch slot) puts the directory or the drive box on a row of its
+    own below (setFieldOnOwnRow), so the target shows whole. A directory too long for its field
+    is shortened in the middle, keeping its start and its last folders; its tooltip holds it
+    whole.
 
     The listener hears the new target folder whenever it changes: a directory chosen, a drive
     chosen, the other choice taken (its own last target), or the selected drive removed (an
@@ -24,6 +27,25 @@ public:
         virtual void targetLocationChanged (TargetSelector&, const juce::String& /*path*/) {}
         /** The selected drive was unplugged or unmounted (targetLocationChanged follows). */
         virtual void selectedDriveRemoved (TargetSelector&, const juce::File& /*root*/) {}
+    };
+
+    /** The chosen directory: shortened in the middle when wider than the label, the whole path
+        in its text and its tooltip. */
+    class PathLabel final : public juce::Label
+    {
+    public:
+        PathLabel() = default;
+        /** The text as drawn at the label's width. */
+        juce::String getShownText() const;
+        juce::String getTooltip() override { return getText(); }
+        void paint (juce::Graphics& g) override;
+
+        /** The text, or its start and end around "...", that fits `width` in this font. */
+        static juce::String
+        elideMiddle (const juce::String& text, const juce::Font& font, float width);
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (PathLabel)
     };
 
     static constexpr const char* chooserTitle = "Directory Selection";
@@ -55,11 +77,15 @@ public:
     void browseForDirectory();
     bool isChooserOpen() const noexcept { return chooser != nullptr; }
 
+    /** Two rows: the caption and the choices above, the directory or the drive box below. */
+    void setFieldOnOwnRow (bool ownRow);
+
     ExtDriveSelectorComponent& getDriveSelector() noexcept { return driveSelector; }
     juce::Button& getDirectoryButton() noexcept { return directoryButton; }
     juce::Button& getDriveButton() noexcept { return driveButton; }
     juce::Button& getBrowseButton() noexcept { return browseButton; }
-    const juce::Label& getDirectoryLabel() const noexcept { return directoryLabel; }
+    const PathLabel& getDirectoryLabel() const noexcept { return directoryLabel; }
+    PathLabel& getDirectoryLabel() noexcept { return directoryLabel; }
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
@@ -75,12 +101,12 @@ private:
 
     juce::Label captionLabel;
     juce::ToggleButton directoryButton, driveButton;
-    juce::Label directoryLabel;
+    PathLabel directoryLabel;
     juce::TextButton browseButton { "..." };
     ExtDriveSelectorComponent driveSelector;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::File directory;
-    bool driveChoice = false;
+    bool driveChoice = false, fieldOnOwnRow = false;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TargetSelector)

@@ -198,6 +198,48 @@ TEST_F (PanelExportComponentTest, ExportWritesTheSongsAndTheTargetShowsThemAfter
     EXPECT_EQ (panel->getProgressPopup(), nullptr) << "Close lets the popup go";
 }
 
+// Regression: the report's "To Copy" was cut to whole MiB (0 bytes for a short song) while
+// "Data written" and the bar counted bytes; after the end the time and the averages went on
+// changing and the busy animation went on turning.
+TEST_F (PanelExportComponentTest, TheFinishedExportsFiguresAgreeAndStandStill)
+{
+    auto a = addSong ("Alpha", 0.5);
+    makePanel();
+    tick (a);
+    const auto planned = panel->getPlan()->getBytesToCopy();
+    ASSERT_GT (planned, 0);
+    exportAndWait();
+    auto* popup = panel->getProgressPopup();
+    ASSERT_NE (popup, nullptr);
+    ASSERT_EQ (popup->getTitleText(), "Export operation successfully finished.");
+    auto* statistics = dynamic_cast<MyProgress*> (popup->findChildWithID ("progressStatistics"));
+    auto* flower = dynamic_cast<AnimatedFlower*> (popup->findChildWithID ("progressAnimation"));
+    ASSERT_NE (statistics, nullptr);
+    ASSERT_NE (flower, nullptr);
+
+    // "To Copy" is the plan's total, as the head showed it; the writers count the audio they
+    // wrote (two tracks of half a second at 48 kHz, 24 bits), and the bar is the one against
+    // the other.
+    const auto audioBytes = (juce::int64) 2 * 24000 * 3;
+    EXPECT_TRUE (popup->getShownText().startsWith (
+        "To Copy: " + juce::File::descriptionOfSizeInBytes (planned) + "\n"))
+        << popup->getShownText();
+    const auto atEnd = statistics->getFigures();
+    const auto text = MyProgress::describe (atEnd);
+    EXPECT_TRUE (
+        text.contains ("Data written: " + juce::File::descriptionOfSizeInBytes (audioBytes)))
+        << text;
+    EXPECT_EQ (atEnd.written, audioBytes);
+    EXPECT_FLOAT_EQ (atEnd.fraction, (float) ((double) audioBytes / (double) planned));
+    for (int look = 0; look < 3; ++look)
+    {
+        MessagePump::pump (400); // four of the follower's ticks, eight of the animation's frames
+        EXPECT_EQ (MyProgress::describe (statistics->getFigures()), text) << "look " << look;
+        EXPECT_FALSE (flower->isRunning()) << "look " << look;
+        EXPECT_FALSE (flower->isVisible());
+    }
+}
+
 TEST_F (PanelExportComponentTest, CancelInTheAutoPlaylistWarningStartsNothing)
 {
     auto a = addSong ("Alpha", 0.5);

@@ -1,5 +1,6 @@
 #include "panels/export/QueuedExportComponent.h"
 #include "ExportPanelFixture.h"
+#include "app/MainWindow.h"
 
 /** The export batch popup on its own, over the fixture's library: its four slots, the sign of a
     target chosen twice, the slots' exports and the collected report. */
@@ -143,4 +144,87 @@ TEST_F (QueuedExportComponentTest, ACancelledSlotEndsFailed)
     EXPECT_FALSE (ExportPaths::getSongTargetFile (root, DeviceModel::Orvex, song)
                       .getParentDirectory()
                       .exists());
+}
+
+// Regression: at the smallest window (and the default one, as wide) a slot's directory field was
+// 0 px wide and its drive box 27 px, so no slot showed where it would write.
+TEST_F (QueuedExportComponentTest, EverySlotShowsItsWholeTargetAtTheSmallestWindow)
+{
+    // Targets with paths as long as a desktop gives them, in a folder of this test's own, and
+    // one deeper than any row is wide.
+    const auto media = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getNonexistentChildFile ("media", {}, false);
+    const auto backup = media.getChildFile ("operator/Backups/Friday set Quen-B");
+    ASSERT_TRUE (backup.createDirectory());
+    // Two USB disks as the detector lists them: their mount points with the file system.
+    juce::String table ("1 0 0:20 / /proc rw - proc proc rw\n");
+    juce::StringArray driveTexts;
+    for (int i = 1; i <= 2; ++i)
+    {
+        auto disk = media.getChildFile ("operator/VORTANE_DISK_" + juce::String (i));
+        ASSERT_TRUE (disk.createDirectory());
+        table << "2 1 8:" << i << " / " << disk.getFullPathName() << " rw,relatime - vfat /dev/sdz"
+              << i << " rw\n";
+        driveTexts.add (disk.getFullPathName() + " (vfat)");
+    }
+    ASSERT_TRUE (mountTable.replaceWithText (table));
+    detector->refresh (false);
+    MessagePump::pumpUntil ([this] { return ! detector->isScanPending(); });
+    MessagePump::pump (20);
+
+    host.setBounds (0, 0, MainWindow::minimumWidth, MainWindow::minimumHeight);
+    ASSERT_EQ (batch->getBounds(), host.getLocalBounds()) << "the popup follows the window";
+    batch->getSlot (0).getTargetSelector().setDirectory (backup);
+    const auto deep = root.getChildFile (
+        "Backups of every Friday set/for the Quen-B and Zentrix units/after the show/Disk");
+    batch->getSlot (1).getTargetSelector().setDirectory (deep);
+    for (int i = 2; i < 4; ++i)
+    {
+        auto& selector = batch->getSlot (i).getTargetSelector();
+        selector.chooseDriveMode();
+        MessagePump::pump (50);
+        selector.getDriveSelector().chooseDrive (i - 2);
+    }
+    const juce::String expected[] = {
+        backup.getFullPathName(), deep.getFullPathName(), driveTexts[0], driveTexts[1]
+    };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE ("slot " + std::to_string (i + 1));
+        auto& slot = batch->getSlot (i);
+        auto& selector = slot.getTargetSelector();
+        ASSERT_TRUE (batch->getFrameBounds().contains (slot.getBoundsInParent()));
+        ASSERT_TRUE (slot.getLocalBounds().contains (selector.getBoundsInParent()));
+        // The label that draws the target: the directory's, or the one inside the drive box.
+        const juce::Label* field = &selector.getDirectoryLabel();
+        auto shown = selector.getDirectoryLabel().getShownText();
+        if (selector.isDriveChoice())
+        {
+            auto& drives = selector.getDriveSelector();
+            ASSERT_TRUE (selector.getLocalBounds().contains (drives.getBoundsInParent()));
+            field = nullptr;
+            for (auto* child : drives.getComboBox().getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    field = label;
+            ASSERT_NE (field, nullptr);
+            shown = field->getText();
+        }
+        else
+            ASSERT_TRUE (selector.getLocalBounds().contains (field->getBoundsInParent()));
+        const auto inner = field->getBorderSize().subtractedFrom (field->getLocalBounds());
+        EXPECT_GE ((float) inner.getWidth(), field->getFont().getStringWidthFloat (shown))
+            << shown << " in " << inner.getWidth() << " px";
+        if (i == 1)
+        {
+            // Too deep for any row: its start and its own folder, the whole in the tooltip.
+            EXPECT_TRUE (shown.contains ("...")) << shown;
+            EXPECT_TRUE (shown.endsWith ("/Disk")) << shown;
+            EXPECT_EQ (selector.getDirectoryLabel().getTooltip(), expected[i]);
+        }
+        else
+            EXPECT_EQ (shown, expected[i]);
+    }
+    juce::ignoreUnused (batch->createComponentSnapshot (batch->getLocalBounds()));
+    EXPECT_TRUE (media.deleteRecursively());
 }

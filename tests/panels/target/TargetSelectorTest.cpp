@@ -308,3 +308,37 @@ TEST_F (EditTargetPanelTest, DriveRemovedWhileItIsBeingScannedLeavesNoRows)
     EXPECT_EQ (explorer.getEmptyViewText(), "No target location selected.");
     EXPECT_TRUE (explorer.getNotice().isNotEmpty());
 }
+
+TEST_F (TargetSelectorTest, ADirectoryTooLongForItsRowIsShortenedInTheMiddle)
+{
+    selector = std::make_unique<TargetSelector> (
+        "Target:", "Export to a directory", "Export to an external drive", *detector);
+    selector->setFieldOnOwnRow (true);
+    selector->setBounds (0, 0, 460, 52);
+    auto& label = selector->getDirectoryLabel();
+    EXPECT_GE (label.getY(), 26) << "the directory has the second row";
+    EXPECT_GT (label.getWidth(), 400);
+
+    // A usual path shows whole; one deeper than any row is wide keeps its start and its last
+    // folder, and the tooltip gives it whole.
+    const auto deep = root.getChildFile (
+        juce::String::repeatedString ("a folder inside another folder/", 12) + "Friday set");
+    for (auto& target : { root, deep })
+    {
+        selector->setDirectory (target);
+        const auto path = target.getFullPathName();
+        const auto shown = label.getShownText();
+        const auto inner = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+        EXPECT_LE (label.getFont().getStringWidthFloat (shown), (float) inner.getWidth()) << shown;
+        EXPECT_EQ (label.getText(), path);
+        EXPECT_EQ (label.getTooltip(), path);
+        if (target == root)
+            EXPECT_EQ (shown, path);
+        else
+        {
+            EXPECT_TRUE (shown.contains ("...")) << shown;
+            EXPECT_TRUE (shown.startsWith (path.substring (0, 8))) << shown;
+            EXPECT_TRUE (shown.endsWith ("/Friday set")) << shown;
+        }
+    }
+}
