@@ -492,69 +492,70 @@ TEST_F (ExportPanelEndToEnd, TabAndSpaceTickTwoSongsAndTheExportRuns)
         sets.add (f.getFileName());
     sets.sort (true);
     EXPECT_EQ (sets, juce::StringArray ({ "Big Room.set", "Opener.set" }));
+}
 
-    // Regression: at the window's default size a batch slot's directory field was 0 px wide and its
-    // drive box 27 px, so the slot did not show the disk it would write to.
-    TEST_F (ExportPanelEndToEnd, TheBatchSlotsShowTheDiskTheyWriteTo)
+// Regression: at the window's default size a batch slot's directory field was 0 px wide and its
+// drive box 27 px, so the slot did not show the disk it would write to.
+TEST_F (ExportPanelEndToEnd, TheBatchSlotsShowTheDiskTheyWriteTo)
+{
+    ASSERT_TRUE (startOnExportPanel()) << harness->describe();
+    ASSERT_TRUE (chooseDisk()) << harness->describe();
+    ASSERT_TRUE (tick ("Opener")) << harness->describe();
+    ASSERT_TRUE (exportEnabled()) << harness->describe();
+    auto tree = harness->readTree();
+    auto* batchButton = findById (tree, "exportBatchButton");
+    ASSERT_NE (batchButton, nullptr);
+    ASSERT_TRUE (harness->click (*batchButton));
+    auto slot = harness->waitForComponent ("batchSlot1", 10000);
+    ASSERT_TRUE (slot.has_value()) << harness->describe();
+    auto inside = [] (const UiBounds& outer, const UiBounds& inner) {
+        return inner.x >= outer.x && inner.y >= outer.y
+               && inner.x + inner.width <= outer.x + outer.width
+               && inner.y + inner.height <= outer.y + outer.height;
+    };
+
+    // The first slot takes the disk: its drive choice, then the disk from its drive box.
+    tree = harness->readTree();
+    std::optional<UiNode> driveChoice;
+    for (auto& node : tree)
+        if (node.id == "driveChoice" && inside (slot->bounds, node.bounds))
+            driveChoice = node;
+    ASSERT_TRUE (driveChoice.has_value()) << harness->describe();
+    ASSERT_TRUE (harness->click (*driveChoice));
+    juce::Thread::sleep (doubleClickWaitMs);
+    auto driveBox = [&] (const UiTree& t) -> std::optional<UiNode> {
+        for (size_t i = 0; i < t.size(); ++i)
+            if (t[i].className.contains ("ExtDriveSelectorComponent")
+                && inside (slot->bounds, t[i].bounds))
+                if (auto combo = findClass (t, "ComboBox", i))
+                    return t[*combo];
+        return std::nullopt;
+    };
+    auto shown =
+        harness->waitForTree ([&] (const UiTree& t) { return driveBox (t).has_value(); }, 10000);
+    ASSERT_TRUE (shown.has_value()) << harness->describe();
+    ASSERT_TRUE (harness->click (*driveBox (*shown)));
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (harness->pressKey ("Down") && harness->pressKey ("Return"));
+    juce::Thread::sleep (doubleClickWaitMs);
+    if (screenshots)
+        harness->screenshot ("export-batch", harness->findMainWindow()->getWindow());
+
+    // Each slot's target field has the slot's width: the disk's mount point and file system
+    // ("/media/plexa2-e2e-<pid> (tmpfs)") need about 260 px in the drive box's font.
+    tree = harness->readTree();
+    auto box = driveBox (tree);
+    ASSERT_TRUE (box.has_value()) << harness->describe();
+    EXPECT_GE (box->bounds.width, 300) << harness->describe();
+    for (int i = 2; i <= 4; ++i)
     {
-        ASSERT_TRUE (startOnExportPanel()) << harness->describe();
-        ASSERT_TRUE (chooseDisk()) << harness->describe();
-        ASSERT_TRUE (tick ("Opener")) << harness->describe();
-        ASSERT_TRUE (exportEnabled()) << harness->describe();
-        auto tree = harness->readTree();
-        auto* batchButton = findById (tree, "exportBatchButton");
-        ASSERT_NE (batchButton, nullptr);
-        ASSERT_TRUE (harness->click (*batchButton));
-        auto slot = harness->waitForComponent ("batchSlot1", 10000);
-        ASSERT_TRUE (slot.has_value()) << harness->describe();
-        auto inside = [] (const UiBounds& outer, const UiBounds& inner) {
-            return inner.x >= outer.x && inner.y >= outer.y
-                   && inner.x + inner.width <= outer.x + outer.width
-                   && inner.y + inner.height <= outer.y + outer.height;
-        };
-
-        // The first slot takes the disk: its drive choice, then the disk from its drive box.
-        tree = harness->readTree();
-        std::optional<UiNode> driveChoice;
+        auto* other = findById (tree, "batchSlot" + juce::String (i));
+        ASSERT_NE (other, nullptr);
+        std::optional<UiNode> field;
         for (auto& node : tree)
-            if (node.id == "driveChoice" && inside (slot->bounds, node.bounds))
-                driveChoice = node;
-        ASSERT_TRUE (driveChoice.has_value()) << harness->describe();
-        ASSERT_TRUE (harness->click (*driveChoice));
-        juce::Thread::sleep (doubleClickWaitMs);
-        auto driveBox = [&] (const UiTree& t) -> std::optional<UiNode> {
-            for (size_t i = 0; i < t.size(); ++i)
-                if (t[i].className.contains ("ExtDriveSelectorComponent")
-                    && inside (slot->bounds, t[i].bounds))
-                    if (auto combo = findClass (t, "ComboBox", i))
-                        return t[*combo];
-            return std::nullopt;
-        };
-        auto shown = harness->waitForTree (
-            [&] (const UiTree& t) { return driveBox (t).has_value(); }, 10000);
-        ASSERT_TRUE (shown.has_value()) << harness->describe();
-        ASSERT_TRUE (harness->click (*driveBox (*shown)));
-        juce::Thread::sleep (300);
-        ASSERT_TRUE (harness->pressKey ("Down") && harness->pressKey ("Return"));
-        juce::Thread::sleep (doubleClickWaitMs);
-        if (screenshots)
-            harness->screenshot ("export-batch", harness->findMainWindow()->getWindow());
-
-        // Each slot's target field has the slot's width: the disk's mount point and file system
-        // ("/media/plexa2-e2e-<pid> (tmpfs)") need about 260 px in the drive box's font.
-        tree = harness->readTree();
-        auto box = driveBox (tree);
-        ASSERT_TRUE (box.has_value()) << harness->describe();
-        EXPECT_GE (box->bounds.width, 300) << harness->describe();
-        for (int i = 2; i <= 4; ++i)
-        {
-            auto* other = findById (tree, "batchSlot" + juce::String (i));
-            ASSERT_NE (other, nullptr);
-            std::optional<UiNode> field;
-            for (auto& node : tree)
-                if (node.id == "targetDirectory" && inside (other->bounds, node.bounds))
-                    field = node;
-            ASSERT_TRUE (field.has_value()) << "slot " << i;
-            EXPECT_GE (field->bounds.width, 300) << "slot " << i;
-        }
+            if (node.id == "targetDirectory" && inside (other->bounds, node.bounds))
+                field = node;
+        ASSERT_TRUE (field.has_value()) << "slot " << i;
+        EXPECT_GE (field->bounds.width, 300) << "slot " << i;
     }
+}
