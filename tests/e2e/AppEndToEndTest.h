@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppHarness.h"
+#include "WindowManagerDisplay.h"
 #include <gtest/gtest.h>
 
 /** Base of the end-to-end fixtures: a prepared harness in SetUp (skipped without a display),
@@ -21,13 +22,31 @@ protected:
     /** True when SetUp gave a harness to work with (not skipped, nothing failed). */
     bool isSetUp() const { return ! IsSkipped() && ! HasFatalFailure() && harness != nullptr; }
 
+    /** Gives the test a display of its own with a window manager on it, and a new harness
+        there: false (with the reason in `whyNot`) when there is none. */
+    bool moveToWindowManagerDisplay (juce::String& whyNot)
+    {
+        harness = nullptr;
+        desktop = std::make_unique<WindowManagerDisplay>();
+        if (! desktop->isReady())
+        {
+            whyNot = desktop->describe();
+            return false;
+        }
+        harness = std::make_unique<AppHarness>();
+        whyNot = harness->describe();
+        return harness->isPrepared();
+    }
+
     void TearDown() override
     {
-        if (harness == nullptr)
-            return;
-        harness->stop();
-        checkAppOutput (harness->getAppOutput());
-        harness = nullptr;
+        if (harness != nullptr)
+        {
+            harness->stop();
+            checkAppOutput (harness->getAppOutput());
+            harness = nullptr;
+        }
+        desktop = nullptr; // after the program it showed
     }
 
     virtual void checkAppOutput (const juce::String& output)
@@ -37,4 +56,5 @@ protected:
     }
 
     std::unique_ptr<AppHarness> harness;
+    std::unique_ptr<WindowManagerDisplay> desktop;
 };

@@ -1,5 +1,6 @@
 #include "AppHarness.h"
 #include "StandInTools.h"
+#include "WindowManagerDisplay.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <unistd.h>
@@ -120,6 +121,7 @@ protected:
             EXPECT_FALSE (output.contains ("Leaked objects detected")) << output;
             harness = nullptr;
         }
+        desktop = nullptr; // after the program it showed
         if (mounted)
             run ("umount -l '" + disk.getFullPathName() + "' 2>/dev/null");
         if (disk != juce::File())
@@ -240,6 +242,7 @@ protected:
     juce::File disk;
     bool mounted = false, screenshots = false;
     std::unique_ptr<AppHarness> harness;
+    std::unique_ptr<WindowManagerDisplay> desktop;
 };
 
 TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurvivesAnUnplug)
@@ -429,10 +432,20 @@ TEST_F (ExportPanelEndToEnd, AnExportLongerThanTheSetMinimumTellsTheDesktopWhenI
 }
 
 // Regression: the tree's inner viewport was a Tab stop of its own that took the arrows, and
-// neither Space nor Return ticked a row, so an export could not be made without the mouse.
+// neither Space nor Return ticked a row, so an export could not be made without the mouse. Run
+// under a window manager, which gives the keyboard to the window as a desktop does.
 TEST_F (ExportPanelEndToEnd, TabAndSpaceTickTwoSongsAndTheExportRuns)
 {
+    harness = nullptr;
+    desktop = std::make_unique<WindowManagerDisplay>();
+    if (! desktop->isReady())
+        GTEST_SKIP() << desktop->describe();
+    harness = std::make_unique<AppHarness>();
+    ASSERT_TRUE (harness->isPrepared()) << harness->describe();
     ASSERT_TRUE (startOnExportPanel()) << harness->describe();
+    // The window manager is at work: it tells which window has the keyboard (a bare X server
+    // does not).
+    EXPECT_TRUE (run ("xdotool getactivewindow >/dev/null 2>&1"));
     ASSERT_TRUE (chooseDisk()) << harness->describe();
     auto focusedId = [&] {
         for (auto& node : harness->readTree())

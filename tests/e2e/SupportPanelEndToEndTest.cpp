@@ -43,6 +43,59 @@ protected:
         return lines;
     }
 
+    /** A message popup opened from a button takes the focus: Return answers it and Escape
+        closes it, each time giving the focus back to the button, which is not pressed again. */
+    void checkMessagePopupKeys (bool takeScreenshot)
+    {
+        juce::StringPairArray values;
+        values.set ("DownloadsPageUrl", "file:///etc/passwd");
+        ASSERT_TRUE (addSettings (harness->getSettingsFile(), values));
+        ASSERT_TRUE (startWithFakeBrowser()) << harness->describe();
+        auto head = harness->waitForComponent ("headButton:Support");
+        ASSERT_TRUE (head.has_value() && harness->click (*head)) << harness->describe();
+        auto shown = harness->waitForTree (
+            [] (const UiTree& tree) {
+                return findByName (tree, "Open the User Manual") != nullptr;
+            },
+            10000);
+        ASSERT_TRUE (shown.has_value()) << harness->describe();
+        auto button = findNamed (*shown, "Open the User Manual");
+        ASSERT_TRUE (button.has_value());
+
+        auto countMessages = [] (const UiTree& tree) {
+            int count = 0;
+            for (auto& node : tree)
+                count += node.className == "PopupDialog1Btn" ? 1 : 0;
+            return count;
+        };
+        for (const char* key : { "Return", "Escape" })
+        {
+            SCOPED_TRACE (key);
+            ASSERT_TRUE (harness->click (*button)) << harness->describe();
+            auto opened = harness->waitForTree ([&] (const UiTree& tree) {
+                auto* ok = findByName (tree, "OK");
+                return countMessages (tree) == 1 && ok != nullptr && ok->hasState ("focused");
+            });
+            ASSERT_TRUE (opened.has_value())
+                << "the message takes the focus" << harness->describe();
+            if (takeScreenshot && std::string (key) == "Escape")
+            {
+                juce::Thread::sleep (400); // past the fade-in
+                harness->screenshot ("popup-focus", harness->findMainWindow()->getWindow());
+            }
+
+            ASSERT_TRUE (harness->pressKey (key));
+            auto closed = harness->waitForTree ([&] (const UiTree& tree) {
+                auto* behind = findByName (tree, "Open the User Manual");
+                return countMessages (tree) == 0 && behind != nullptr
+                       && behind->hasState ("focused");
+            });
+            ASSERT_TRUE (closed.has_value())
+                << "closed by the key, the focus back on the button" << harness->describe();
+        }
+        EXPECT_FALSE (argsFile().existsAsFile()) << "no address but a web page is handed over";
+    }
+
     std::unique_ptr<StandInTools> tools;
 };
 
@@ -95,47 +148,17 @@ TEST_F (SupportPanelEndToEnd, F1OpensTheUserManualPage)
 // it, and the focus goes back to the button.
 TEST_F (SupportPanelEndToEnd, AMessagePopupTakesTheKeysAwayFromTheButtonBehindIt)
 {
-    juce::StringPairArray values;
-    values.set ("DownloadsPageUrl", "file:///etc/passwd");
-    ASSERT_TRUE (addSettings (harness->getSettingsFile(), values));
-    ASSERT_TRUE (startWithFakeBrowser()) << harness->describe();
-    auto head = harness->waitForComponent ("headButton:Support");
-    ASSERT_TRUE (head.has_value() && harness->click (*head)) << harness->describe();
-    auto shown = harness->waitForTree (
-        [] (const UiTree& tree) { return findByName (tree, "Open the User Manual") != nullptr; },
-        10000);
-    ASSERT_TRUE (shown.has_value()) << harness->describe();
-    auto button = findNamed (*shown, "Open the User Manual");
-    ASSERT_TRUE (button.has_value());
+    checkMessagePopupKeys (true);
+}
 
-    auto countMessages = [] (const UiTree& tree) {
-        int count = 0;
-        for (auto& node : tree)
-            count += node.className == "PopupDialog1Btn" ? 1 : 0;
-        return count;
-    };
-    for (const char* key : { "Return", "Escape" })
-    {
-        SCOPED_TRACE (key);
-        ASSERT_TRUE (harness->click (*button)) << harness->describe();
-        auto opened = harness->waitForTree ([&] (const UiTree& tree) {
-            auto* ok = findByName (tree, "OK");
-            return countMessages (tree) == 1 && ok != nullptr && ok->hasState ("focused");
-        });
-        ASSERT_TRUE (opened.has_value()) << "the message takes the focus" << harness->describe();
-        if (std::string (key) == "Escape")
-        {
-            juce::Thread::sleep (400); // past the fade-in
-            harness->screenshot ("popup-focus", harness->findMainWindow()->getWindow());
-        }
-
-        ASSERT_TRUE (harness->pressKey (key));
-        auto closed = harness->waitForTree ([&] (const UiTree& tree) {
-            auto* behind = findByName (tree, "Open the User Manual");
-            return countMessages (tree) == 0 && behind != nullptr && behind->hasState ("focused");
-        });
-        ASSERT_TRUE (closed.has_value())
-            << "closed by the key, the focus back on the button" << harness->describe();
-    }
-    EXPECT_FALSE (argsFile().existsAsFile()) << "no address but a web page is handed over";
+// The same on a desktop: the window manager gives the keyboard to the window, and the popup
+// takes it from there.
+TEST_F (SupportPanelEndToEnd, AMessagePopupTakesTheKeysUnderAWindowManager)
+{
+    juce::String whyNot;
+    if (! moveToWindowManagerDisplay (whyNot))
+        GTEST_SKIP() << whyNot;
+    tools = std::make_unique<StandInTools> (harness->getHome().getChildFile ("fake-tools"));
+    ASSERT_TRUE (tools->add ("xdg-open"));
+    checkMessagePopupKeys (false);
 }
