@@ -382,13 +382,8 @@ void PanelExportComponent::drivesChanged (const juce::OwnedArray<PnPDetector::Dr
 
 void PanelExportComponent::takeBackLostDrive()
 {
-    if (lostDrive == juce::File() || ! targetSelector.isDriveChoice()
-        || head.getTargetLocation().isNotEmpty())
-        return;
-    auto& driveSelector = targetSelector.getDriveSelector();
-    const auto index = driveSelector.getDriveRoots().indexOf (lostDrive);
-    if (index >= 0)
-        driveSelector.chooseDrive (index);
+    if (head.getTargetLocation().isEmpty())
+        targetSelector.takeBackDrive (lostDrive);
 }
 
 void PanelExportComponent::selectedDriveRemoved (TargetSelector&, const juce::File& root)

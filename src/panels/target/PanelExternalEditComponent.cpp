@@ -1,6 +1,19 @@
 #include "PanelExternalEditComponent.h"
 #include "core/Settings.h"
 
+namespace
+{
+/** Whether the stored target location is a drive's (a directory is restored as a directory, a
+    drive that is not plugged in as the drive choice waiting for it). */
+constexpr const char* targetIsDriveKey = "InSituPanelTargetIsDrive";
+
+juce::String lostDriveNotice (const juce::File& root)
+{
+    return "The drive " + root.getFullPathName()
+           + " is not plugged in or not mounted. Plug it in again to see its content.";
+}
+} // namespace
+
 PanelExternalEditComponent::PanelExternalEditComponent (AppContext& context)
     : detector (*context.drives),
       selector ("Target location:", "Directory location", "External drive location", detector)
@@ -14,7 +27,17 @@ PanelExternalEditComponent::PanelExternalEditComponent (AppContext& context)
     selector.setComponentID ("TargetSelector");
 
     if (Settings::getPropertiesHolder() != nullptr)
-        selector.restoreTargetLocation (Settings::getInSituPanelSelectedTargetLocation());
+    {
+        const auto stored = Settings::getInSituPanelSelectedTargetLocation();
+        const auto storedDrive = Settings::getUserSettings().getBoolValue (targetIsDriveKey, false);
+        selector.restoreTargetLocation (stored, storedDrive);
+        if (storedDrive && juce::File::isAbsolutePath (stored)
+            && selector.getTargetLocation().isEmpty())
+        {
+            lostDrive = juce::File (stored);
+            explorer.setNotice (lostDriveNotice (lostDrive));
+        }
+    }
     selector.addListener (this);
     explorer.addListener (&inspector);
     detector.addListener (this);
@@ -59,7 +82,11 @@ void PanelExternalEditComponent::targetLocationChanged (TargetSelector&, const j
     {
         // Kept for the next run; a drive that went away leaves the stored choice as it was.
         if (Settings::getPropertiesHolder() != nullptr)
+        {
             Settings::setInSituPanelSelectedTargetLocation (path);
+            Settings::getUserSettings().setValue (targetIsDriveKey, selector.isDriveChoice());
+        }
+        lostDrive = juce::File();
         explorer.setNotice ({});
     }
     targetWasAvailable = path.isNotEmpty() && juce::File (path).isDirectory();
@@ -69,16 +96,25 @@ void PanelExternalEditComponent::targetLocationChanged (TargetSelector&, const j
 
 void PanelExternalEditComponent::selectedDriveRemoved (TargetSelector&, const juce::File& root)
 {
+    lostDrive = root;
     explorer.setNotice ("The drive " + root.getFullPathName()
                         + " was removed or unmounted. Plug it in again to select it.");
 }
 
 void PanelExternalEditComponent::drivesChanged (const juce::OwnedArray<PnPDetector::DriveEntry>&)
 {
-    // A drive target is followed by the drive selector; a directory may lie on a drive that
-    // came or went.
+    // A drive target is followed by the drive selector, and taken back when it is plugged in
+    // again (looked at once every listener was told, so the selector lists it by then); a
+    // directory may lie on a drive that came or went.
     if (selector.isDriveChoice())
+    {
+        juce::Component::SafePointer<PanelExternalEditComponent> self (this);
+        juce::MessageManager::callAsync ([self] {
+            if (self != nullptr && self->selector.takeBackDrive (self->lostDrive))
+                self->lostDrive = juce::File();
+        });
         return;
+    }
     const auto location = selector.getTargetLocation();
     if (location.isEmpty())
         return;

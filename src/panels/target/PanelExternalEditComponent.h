@@ -53,6 +53,9 @@ private:
     TargetExplorer explorer { collection };
     TargetInspector inspector;
     bool targetWasAvailable = false;
+    /** The drive target that is not plugged in (at start, or unplugged since): chosen again
+        when it is back. */
+    juce::File lostDrive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelExternalEditComponent)
 };

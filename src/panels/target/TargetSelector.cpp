@@ -147,6 +147,17 @@ void TargetSelector::restoreTargetLocation (const juce::String& path, bool isDri
     setChoice (false, false);
 }
 
+bool TargetSelector::takeBackDrive (const juce::File& root)
+{
+    if (root == juce::File() || ! driveChoice || driveSelector.getSelectedDrive() != juce::File())
+        return false;
+    const auto index = driveSelector.getDriveRoots().indexOf (root);
+    if (index < 0)
+        return false;
+    driveSelector.chooseDrive (index);
+    return true;
+}
+
 void TargetSelector::setDirectory (const juce::File& newDirectory)
 {
     directory = newDirectory;

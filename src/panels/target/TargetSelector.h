@@ -81,6 +81,11 @@ public:
     void setFieldOnOwnRow (bool ownRow);
 
     ExtDriveSelectorComponent& getDriveSelector() noexcept { return driveSelector; }
+
+    /** A drive that was the target and went away, plugged in again: chosen again when the
+        selector is on its drive choice with no drive chosen and lists the drive. True when it
+        was chosen (the listeners are told). */
+    bool takeBackDrive (const juce::File& root);
     juce::Button& getDirectoryButton() noexcept { return directoryButton; }
     juce::Button& getDriveButton() noexcept { return driveButton; }
     juce::Button& getBrowseButton() noexcept { return browseButton; }

@@ -256,6 +256,47 @@ TEST_F (EditTargetPanelTest, RemovedDriveEmptiesTheExplorerAndComesBackSelectabl
     EXPECT_EQ (explorer.getNotice(), "");
 }
 
+// Regression: a drive target whose drive was not plugged in at the next start came back as a
+// directory target on the empty mount point, and a drive plugged in again had to be chosen anew.
+TEST_F (EditTargetPanelTest, ADriveTargetWaitsForItsDriveAndIsTakenBackWhenItIsPluggedIn)
+{
+    makePanel();
+    panel->getSelector().chooseDriveMode();
+    panel->getSelector().getDriveSelector().chooseDrive (1);
+    ASSERT_TRUE (waitForRows (true));
+    panel = nullptr;
+
+    mount ({ "disk-a" });
+    settle();
+    makePanel();
+    auto& explorer = panel->getExplorer();
+    EXPECT_TRUE (panel->getSelector().isDriveChoice());
+    EXPECT_EQ (panel->getSelector().getTargetLocation(), "");
+    EXPECT_TRUE (explorer.getNotice().contains (driveRoot ("disk-b").getFullPathName()))
+        << explorer.getNotice();
+    ASSERT_TRUE (waitForRows (false));
+
+    mount ({ "disk-a", "disk-b" });
+    settle();
+    EXPECT_TRUE (MessagePump::pumpUntil ([&] {
+        return panel->getSelector().getTargetLocation() == driveRoot ("disk-b").getFullPathName();
+    }));
+    ASSERT_TRUE (waitForRows (true));
+    EXPECT_NE (explorer.findItem (driveRoot ("disk-b").getChildFile ("Music/OnB.wav")), nullptr);
+    EXPECT_EQ (explorer.getNotice(), "");
+
+    // Unplugged while chosen, and back: taken back the same way.
+    mount ({ "disk-a" });
+    settle();
+    ASSERT_TRUE (waitForRows (false));
+    mount ({ "disk-a", "disk-b" });
+    settle();
+    EXPECT_TRUE (MessagePump::pumpUntil ([&] {
+        return panel->getSelector().getTargetLocation() == driveRoot ("disk-b").getFullPathName();
+    }));
+    EXPECT_TRUE (waitForRows (true));
+}
+
 TEST_F (EditTargetPanelTest, DirectoryTargetIsRestoredAndFollowsItsDrive)
 {
     // The directory lies on disk-b: it goes when disk-b is unmounted (the drive's folder is
