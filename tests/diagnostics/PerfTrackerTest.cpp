@@ -120,10 +120,12 @@ TEST_F (PerfTrackerTest, ABurstGivesOneReportAfterTheLastStop)
         tracker.start ("Burst", &a);
         tracker.stop ("Burst", &a);
         const auto stoppedAt = juce::Time::getMillisecondCounterHiRes();
-        pump (300);
-        // A machine so busy that the 300 ms pump took most of the quiet second cannot show a
-        // burst: the report is then rightly written between two of its stops.
-        if (juce::Time::getMillisecondCounterHiRes() - stoppedAt > 900.0)
+        pump (100);
+        // A machine so busy that the short pump took most of the quiet second cannot show a
+        // burst: the report is then rightly written between two of its stops. (The framework's
+        // timer thread also counts the time it lagged before a restart against the new period,
+        // so the gaps are kept short.)
+        if (juce::Time::getMillisecondCounterHiRes() - stoppedAt > 600.0)
             GTEST_SKIP() << "the message loop was held up past the quiet period";
         EXPECT_FALSE (reportFile.exists()) << "written during the burst, after stop " << i;
     }
