@@ -82,6 +82,15 @@ private:
         if (lastError.isEmpty())
             return closePopup (succeeded);
 
+        // Waiting cannot help when the chosen kind of device has no device at all (ALSA on a
+        // machine without a sound card): say so at once instead of after a minute.
+        auto missing = AudioSettingsChange::describeMissingDevices (manager);
+        if (missing.isNotEmpty())
+        {
+            lastError = missing;
+            return closePopup (failed);
+        }
+
         auto elapsed = (int) (clock.getMillisecondCounter() - openedAt);
         if (elapsed >= AudioSettingsChange::giveUpAfterMs)
             return closePopup (failed);
@@ -109,6 +118,19 @@ private:
 
 namespace AudioSettingsChange
 {
+juce::String describeMissingDevices (juce::AudioDeviceManager& manager)
+{
+    auto* type = manager.getCurrentDeviceTypeObject();
+    if (type == nullptr)
+        return {};
+    type->scanForDevices();
+    if (! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty())
+        return {};
+    return "No " + type->getTypeName()
+           + " audio device was found on this computer. Connect a sound card, or choose another "
+             "audio device type.";
+}
+
 juce::String apply (juce::AudioDeviceManager& manager, std::function<juce::String()> attempt)
 {
     TimerClock clock;

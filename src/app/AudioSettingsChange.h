@@ -7,6 +7,7 @@
     ("Please wait...", a "Stop" button, Escape). A failing change is tried again every 20 s, and
     2 s after the device manager reports a change (a device plugged back in), for at most 60 s
     after the window opened; a final failure is shown as "Error when trying to open audio device!".
+    A failure while the current device type has no device at all is final at once.
     Threads: message thread only. */
 namespace AudioSettingsChange
 {
@@ -25,6 +26,10 @@ public:
     /** Drops the call still due, if any. */
     virtual void cancel() = 0;
 };
+
+/** The error to show when the manager's current device type finds no device (input or output)
+    after a fresh scan, naming the type; empty when it has one, or when there is no type. */
+juce::String describeMissingDevices (juce::AudioDeviceManager& manager);
 
 /** The attempt returns an error text, empty on success. Returns the last error (empty when the
     change was made, or when the user stopped it). */

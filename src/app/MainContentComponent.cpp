@@ -200,15 +200,16 @@ void MainContentComponent::paint (juce::Graphics& g)
     g.fillAll (MyLookAndFeel::colourBackground);
 
     // The band is dimmed until the first-run setup has been done.
-    auto head = MyLookAndFeel::colourAccent;
+    // White text must stand out from the band's lightest, top line.
+    auto head = MyLookAndFeel::colourHeadBand;
     auto alpha = Settings::getPropertiesHolder() != nullptr && Settings::isLibraryUpgradeNeeded()
                      ? 0.4f
                      : 1.0f;
-    g.setGradientFill (
-        juce::ColourGradient::vertical (head.withMultipliedAlpha (alpha),
-                                        0.0f,
-                                        head.darker (0.45f).withMultipliedAlpha (alpha),
-                                        36.0f));
+    g.setGradientFill (juce::ColourGradient::vertical (
+        head.withMultipliedAlpha (alpha),
+        0.0f,
+        MyLookAndFeel::colourAccent.darker (0.45f).withMultipliedAlpha (alpha),
+        36.0f));
     g.fillRect (0, 0, getWidth(), 36);
 
     g.drawImageAt (logo, getWidth() - 32, 0);

@@ -30,7 +30,7 @@ juce::Rectangle<int> AreaGroupComponent::getContentArea() const
 void AreaGroupComponent::paint (juce::Graphics& g)
 {
     auto area = getLocalBounds();
-    g.setColour (MyLookAndFeel::colourBackground.brighter (0.08f));
+    g.setColour (MyLookAndFeel::colourArea);
     g.fillRect (area);
 
     auto band = area.removeFromTop (titleHeight);

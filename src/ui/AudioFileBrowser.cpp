@@ -27,7 +27,8 @@ AudioFileBrowser::AudioFileBrowser()
     addAndMakeVisible (browseButton);
 
     warning.setText ("Warning: Network drive!", juce::dontSendNotification);
-    warning.setColour (juce::Label::textColourId, MyLookAndFeel::colourAccent);
+    warning.setColour (juce::Label::textColourId,
+                       MyLookAndFeel::getColour (MyLookAndFeel::accentText));
     warning.setTooltip (getMessageText (0));
     addChildComponent (warning);
 

@@ -1,5 +1,6 @@
 #include "AudioFilePlayerComponent.h"
 
+#include "GreyedReason.h"
 #include "MyLookAndFeel.h"
 #include "PopupManager.h"
 #include "audio/AudioDeviceHolder.h"
@@ -8,7 +9,8 @@
 namespace
 {
 constexpr int readAheadSamples = 65536;
-}
+const char* const noFileText = "Select an audio file to play first.";
+} // namespace
 
 AudioFilePlayerComponent::AudioFilePlayerComponent (AudioDeviceHolder& deviceHolder,
                                                     DeviceOpener opener)
@@ -18,7 +20,7 @@ AudioFilePlayerComponent::AudioFilePlayerComponent (AudioDeviceHolder& deviceHol
     transport.addChangeListener (this);
 
     playButton.addListener (this);
-    playButton.setEnabled (false);
+    GreyedReason::setEnabled (playButton, false, noFileText);
     addAndMakeVisible (playButton);
 
     positionLabel.setFont (juce::Font (30.0f));
@@ -128,7 +130,7 @@ juce::String AudioFilePlayerComponent::formatPosition (double seconds)
 void AudioFilePlayerComponent::_ShowState()
 {
     const bool loaded = readerSource != nullptr;
-    playButton.setEnabled (loaded);
+    GreyedReason::setEnabled (playButton, loaded, noFileText);
     playButton.setButtonText (transport.isPlaying() ? "Stop" : "Play");
     positionSlider.setEnabled (loaded);
     const double position = loaded ? transport.getCurrentPosition() : 0.0;

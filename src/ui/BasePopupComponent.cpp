@@ -149,7 +149,7 @@ void BasePopupComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.fillPath (surround);
 
-    g.setColour (MyLookAndFeel::colourBackground.brighter (0.1f));
+    g.setColour (MyLookAndFeel::colourPopup);
     g.fillRoundedRectangle (frameF, 6.0f);
 
     auto strip = frameF.withHeight ((float) titleHeight);

@@ -1,4 +1,5 @@
 #include "DlgButtonBar.h"
+#include "GreyedReason.h"
 #include "MyLookAndFeel.h"
 
 namespace
@@ -111,10 +112,14 @@ void BasePopupComponent::DlgButtonBar::updateEnablement()
             continue;
         if (auto* controlled = getButton (controlledId))
         {
-            auto allowed = (bool) controlled->getProperties()["EN"];
-            if (toggle->getClickingTogglesState())
-                allowed = allowed && toggle->getToggleState();
-            controlled->setEnabled (allowed);
+            const auto allowed = (bool) controlled->getProperties()["EN"];
+            const auto waitsForTick =
+                toggle->getClickingTogglesState() && ! toggle->getToggleState();
+            // Greyed only for want of the tick: the tooltip names the box.
+            GreyedReason::setEnabled (*controlled,
+                                      allowed && ! waitsForTick,
+                                      allowed ? "Tick \"" + toggle->getButtonText() + "\" first."
+                                              : juce::String());
         }
     }
 }

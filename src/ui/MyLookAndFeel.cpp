@@ -1,17 +1,24 @@
 #include "MyLookAndFeel.h"
 #include "AppResources.h"
+#include "Contrast.h"
 
 const juce::Colour MyLookAndFeel::colourBackground { 0xff303030 };
 const juce::Colour MyLookAndFeel::colourText { 0xffffffff };
 const juce::Colour MyLookAndFeel::colourAccent { 0xfff0196b };
 const juce::Colour MyLookAndFeel::colourMidGrey { 0xff606060 };
+const juce::Colour MyLookAndFeel::colourArea { 0xff3f3f3f };
+const juce::Colour MyLookAndFeel::colourPopup { 0xff424242 };
+const juce::Colour MyLookAndFeel::colourHeadBand { 0xffc81459 };
+const juce::Colour MyLookAndFeel::colourLightTree { 0xffffffff };
+const juce::Colour MyLookAndFeel::colourLightTreeSelection { 0xfffbc6da };
 
 namespace
 {
 MyLookAndFeel* installedInstance = nullptr;
 
-const juce::Colour markupOrange { 0xffffa500 };
-const juce::Colour markupGreen { 0xff90ee90 };
+constexpr float headHoverAlpha = 0.12f;
+// How much a ticked button lightens when pressed; under the mouse it lightens half as much.
+constexpr float accentFillPressed = 0.1f;
 
 struct NamedColour
 {
@@ -144,10 +151,67 @@ void MyLookAndFeel::setToolkitColours()
     setColour (juce::TreeView::backgroundColourId, transparent);
     setColour (juce::TreeView::linesColourId, juce::Colour (0xffd3d3d3));
     setColour (juce::TreeView::dragAndDropIndicatorColourId, juce::Colour (0xfff0196b));
+    // White text needs the accent a little darker behind it.
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, colourHeadBand);
     setColour (juce::TreeView::selectedItemBackgroundColourId, juce::Colour (0xff606060));
     setColour (juce::DirectoryContentsDisplayComponent::highlightColourId,
                juce::Colour (0xff606060));
     setColour (juce::DirectoryContentsDisplayComponent::textColourId, juce::Colour (0xffffffff));
+}
+
+const MyLookAndFeel::ColourPair& MyLookAndFeel::getColourPair (ColourPairId id)
+{
+    const juce::Colour white { 0xffffffff }, black { 0xff000000 };
+    const auto hoveredRow = colourBackground.overlaidWith (colourMidGrey.withAlpha (0.5f));
+    const auto& selected = colourLightTreeSelection;
+    // The texts of the white trees are dark, and the selected row is the darker of their two
+    // backgrounds. The light texts of the dark screens stand out least from a popup (lighter
+    // than an area) and from a hovered row.
+    static const ColourPair pairs[] = {
+        { "textOnMidGrey", white, colourMidGrey },
+        { "headText", white, colourHeadBand },
+        { "headTextHovered",
+          white,
+          colourHeadBand.overlaidWith (white.withAlpha (headHoverAlpha)) },
+        { "accentFillText", white, colourHeadBand.brighter (accentFillPressed) },
+        { "accentText", juce::Colour (0xffff8ab5), colourPopup },
+        { "errorText", juce::Colour (0xffff9494), colourPopup },
+        { "warningText", juce::Colour (0xffff9c25), colourPopup },
+        { "goodText", juce::Colour (0xff90ee90), colourPopup },
+        { "greyLabel", juce::Colour (0xffb0b0b0), colourPopup },
+        { "markupProblem", juce::Colour (0xffffa500), hoveredRow },
+        { "markupNote", juce::Colour (0xff90ee90), hoveredRow },
+        { "markupProblemOnLight", juce::Colour (0xff8a4500), selected },
+        { "markupNoteOnLight", juce::Colour (0xff17602a), selected },
+        { "treeText", black, selected },
+        { "treeSecondaryText", juce::Colour (0xff555555), selected },
+        { "treeProblemText", juce::Colour (0xff8b0000), selected },
+        { "treeOtherRateText", juce::Colour (0xff8a4500), selected },
+        { "treeVerdict", juce::Colour (0xff1a5294), selected },
+        { "treeVerdictError", juce::Colour (0xffb01010), selected },
+        { "treeEmptyText", juce::Colour (0xff555555), colourLightTree },
+        { "treeNotice", juce::Colour (0xffb03030), colourLightTree },
+        { "treeArrow", juce::Colour (0xff505050), colourLightTree },
+        { "treeArrowOnDark", white.withAlpha (0.7f), colourBackground },
+        { "treeTick", juce::Colour (0xffc8155a), white },
+        { "iconFolder", juce::Colour (0xff735008), selected },
+        { "iconMultitrackSong", juce::Colour (0xff24579a), selected },
+        { "iconStereoSong", juce::Colour (0xff17602a), selected },
+        { "iconPlaylist", juce::Colour (0xff6f35a0), selected },
+        { "iconMissing", juce::Colour (0xff555555), selected },
+        { "sessionDefaultMark", juce::Colour (0xffffd9a0), colourMidGrey },
+        { "sessionGroupText", white.withAlpha (0.85f), colourMidGrey },
+        { "emptyListText", juce::Colour (0xffb0b0b0), colourBackground },
+        { "uncheckedListText", white.withAlpha (0.6f), colourBackground },
+        { "syncWarningMark",
+          black,
+          colourBackground.overlaidWith (juce::Colour (0xffff9c25).withAlpha (0.6f)) },
+        { "badgeJuce", white, juce::Colour (0xff4d7a1c) },
+        { "badgeSoxr", white, juce::Colour (0xff2c64b8) },
+        { "badgeExpat", white, juce::Colour (0xffb8452a) },
+    };
+    static_assert (std::size (pairs) == numColourPairs);
+    return pairs[juce::jlimit (0, (int) numColourPairs - 1, (int) id)];
 }
 
 juce::Colour MyLookAndFeel::getNamedColour (const juce::String& name)
@@ -215,9 +279,12 @@ juce::Typeface::Ptr MyLookAndFeel::getTypefaceForFont (const juce::Font& font)
 void MyLookAndFeel::appendMarkup (juce::AttributedString& target,
                                   const juce::String& text,
                                   const juce::Font& baseFont,
-                                  juce::Colour colour)
+                                  juce::Colour colour,
+                                  bool onLightBackground)
 {
     const auto defaultColour = colour.getARGB() == 0 ? colourText : colour;
+    const auto problemColour = getColour (onLightBackground ? markupProblemOnLight : markupProblem);
+    const auto noteColour = getColour (onLightBackground ? markupNoteOnLight : markupNote);
     auto font = baseFont;
     auto current = defaultColour;
     const auto length = text.length();
@@ -247,9 +314,9 @@ void MyLookAndFeel::appendMarkup (juce::AttributedString& target,
         else if (code == "{#CD}")
             current = defaultColour;
         else if (code == "{#CR}")
-            current = markupOrange;
+            current = problemColour;
         else if (code == "{#CG}")
-            current = markupGreen;
+            current = noteColour;
     }
 }
 
@@ -311,8 +378,10 @@ void MyLookAndFeel::drawHeadButton (juce::Graphics& g,
 
     if (on || isButtonDown || isMouseOver)
     {
-        auto fill =
-            on ? colourBackground : juce::Colours::white.withAlpha (isButtonDown ? 0.25f : 0.12f);
+        // Pressed darkens: a lighter band would take the white text's contrast.
+        auto fill = on             ? colourBackground
+                    : isButtonDown ? colourBackground.withAlpha (0.3f)
+                                   : juce::Colours::white.withAlpha (headHoverAlpha);
         auto tab = bounds.reduced (2.0f, 0.0f).withTrimmedTop (4.0f);
         g.setColour (fill);
         g.fillRoundedRectangle (tab.withBottom (bounds.getBottom() + 6.0f), 5.0f);
@@ -377,7 +446,7 @@ void MyLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
 void MyLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g,
                                               const juce::Rectangle<float>& area,
-                                              juce::Colour,
+                                              juce::Colour backgroundColour,
                                               bool isOpen,
                                               bool isMouseOver)
 {
@@ -389,7 +458,12 @@ void MyLookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g,
     else
         arrow.addTriangle (
             box.getTopLeft(), box.getBottomLeft(), { box.getRight(), box.getCentreY() });
-    g.setColour (colourText.withAlpha (isMouseOver ? 1.0f : 0.7f));
+    // The toolkit passes the tree's background (white for a transparent one).
+    const auto onLight = relativeLuminance (backgroundColour) > 0.5;
+    auto colour = getColour (onLight ? treeArrow : treeArrowOnDark);
+    if (isMouseOver)
+        colour = onLight ? colour.darker (0.5f) : colour.withAlpha (1.0f);
+    g.setColour (colour);
     g.fillPath (arrow);
 }
 
@@ -400,13 +474,16 @@ void MyLookAndFeel::drawButtonBackground (juce::Graphics& g,
                                           bool isDown)
 {
     auto bounds = button.getLocalBounds().toFloat().reduced (0.5f);
-    auto base = button.getToggleState() ? colourAccent : backgroundColour;
+    const auto ticked = button.getToggleState();
+    // A ticked button carries white text on the accent: it lightens less, and from a darker shade.
+    auto base = ticked ? colourHeadBand : backgroundColour;
+    const auto lighten = ticked ? accentFillPressed : 0.25f;
     if (! button.isEnabled())
         base = base.withMultipliedAlpha (0.5f);
     else if (isDown)
-        base = base.brighter (0.25f);
+        base = base.brighter (lighten);
     else if (isHighlighted)
-        base = base.brighter (0.12f);
+        base = base.brighter (lighten * 0.5f);
 
     g.setColour (base);
     g.fillRoundedRectangle (bounds, 4.0f);
@@ -528,7 +605,7 @@ void MyLookAndFeel::drawTableHeaderColumn (juce::Graphics& g,
         juce::Path arrow;
         auto forwards = (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0;
         arrow.addTriangle (0.0f, 0.0f, 0.5f, forwards ? -0.8f : 0.8f, 1.0f, 0.0f);
-        g.setColour (colourAccent);
+        g.setColour (colourText);
         g.fillPath (arrow,
                     arrow.getTransformToScaleToFit (
                         area.removeFromRight (height / 2).reduced (2, height / 3).toFloat(), true));

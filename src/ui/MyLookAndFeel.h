@@ -2,7 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application's dark theme: toolkit colours, named colours, the embedded typefaces, the
+/** The application's dark theme: toolkit colours, named colours, the table of text and icon
+    colours with their backgrounds (each pair readable: see Contrast.h), the embedded typefaces, the
     drawing overrides and the inline markup ({#CG}, {#CR}, {#CD}, {#F1}, {#F2}, {#FD}, {#FI}) that
     lets labels and generated messages switch colour and font in mid-text.
 
@@ -26,6 +27,66 @@ public:
     static const juce::Colour colourText;       // default text, also of markup text
     static const juce::Colour colourAccent;     // head band, drag-and-drop indicator, highlights
     static const juce::Colour colourMidGrey;    // selected tree and file rows
+    static const juce::Colour colourArea;       // inside an area group
+    static const juce::Colour colourPopup;      // a popup's face
+    static const juce::Colour colourHeadBand;   // top of the head band (its darkest is lower)
+    static const juce::Colour colourLightTree;  // the explorers' white trees
+    static const juce::Colour colourLightTreeSelection; // the accent at a quarter over white
+
+    /** Every place a text or an icon is drawn in its own colour, with the background under it.
+        Where one colour is drawn on several backgrounds, the pair names the one it stands out
+        least from. The look and feel and the panels take these colours from here. */
+    enum ColourPairId
+    {
+        textOnMidGrey,        // white on the area titles and the selected list rows
+        headText,             // the head band's texts, a menu's highlighted entry
+        headTextHovered,      // a head button under the mouse
+        accentFillText,       // a ticked button, pressed (its lightest)
+        accentText,           // warnings drawn in the accent colour
+        errorText,            // a path or size that cannot be used
+        warningText,          // the export status, a tight free space
+        goodText,             // plenty of free space
+        greyLabel,            // captions of the target inspector's rows
+        markupProblem,        // {#CR} on the dark backgrounds
+        markupNote,           // {#CG} on the dark backgrounds
+        markupProblemOnLight, // {#CR} in the white trees
+        markupNoteOnLight,    // {#CG} in the white trees
+        treeText,             // a row of the white trees, selected or not
+        treeSecondaryText,    // a song's length and format
+        treeProblemText,      // a song that did not load
+        treeOtherRateText,    // a song with tracks of another sample rate
+        treeVerdict,          // the export verdict of a row
+        treeVerdictError,     // an error verdict
+        treeEmptyText,        // "nothing to show" in an empty tree
+        treeNotice,           // a notice under it
+        treeArrow,            // the open/close triangle of a white tree
+        treeArrowOnDark,      // the same on a dark tree
+        treeTick,             // the tick in an explorer's tick box
+        iconFolder,           // the target explorer's icons
+        iconMultitrackSong,
+        iconStereoSong,
+        iconPlaylist,
+        iconMissing,        // the icon of an item that is gone from the disk
+        sessionDefaultMark, // "(default)" on a selected session
+        sessionGroupText,   // a group of sessions, on a selected row
+        emptyListText,      // "none" in the audio settings' lists
+        uncheckedListText,  // an unticked channel in those lists
+        syncWarningMark,    // the "!" of the synched-unit warning, at its faintest
+        badgeJuce,          // the credits' badges
+        badgeSoxr,
+        badgeExpat,
+        numColourPairs
+    };
+
+    struct ColourPair
+    {
+        const char* name;
+        juce::Colour foreground, background;
+    };
+
+    static const ColourPair& getColourPair (ColourPairId id);
+    /** The foreground of a pair. */
+    static juce::Colour getColour (ColourPairId id) { return getColourPair (id).foreground; }
 
     /** The colour of a named entry ("colMeterGreen"...); an unknown name gives transparent black.
      */
@@ -46,11 +107,13 @@ public:
 
     //==============================================================================
     /** Parses the markup in `text` and appends its runs. A transparent-black colour means "none
-        given" and is replaced by colourText. */
+        given" and is replaced by colourText. The marked runs ({#CR}, {#CG}) take the colours made
+        for the dark screens, or with `onLightBackground` those made for the white trees. */
     static void appendMarkup (juce::AttributedString& target,
                               const juce::String& text,
                               const juce::Font& baseFont,
-                              juce::Colour colour);
+                              juce::Colour colour,
+                              bool onLightBackground = false);
     /** Appends each line followed by a line feed, the last one without. */
     static void appendMarkupLines (juce::AttributedString& target,
                                    const juce::StringArray& lines,

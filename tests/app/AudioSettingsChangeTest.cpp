@@ -284,3 +284,89 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           AudioSettingsChangeTest,
                           ::testing::ValuesIn (retryCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+namespace
+{
+/** A device type like ALSA's on a machine with or without a sound card; its one device, when
+    there is one, is busy and never opens. */
+class StandInDeviceType final : public juce::AudioIODeviceType
+{
+public:
+    explicit StandInDeviceType (juce::StringArray names)
+        : juce::AudioIODeviceType ("Stand-in"), deviceNames (std::move (names))
+    {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return deviceNames; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
+    {
+        return nullptr;
+    }
+
+private:
+    juce::StringArray deviceNames;
+};
+
+struct DeviceTypeCase
+{
+    const char* name;
+    std::vector<const char*> deviceNames; // no juce::StringArray: a static one reads as leaked
+    std::vector<int> attemptTimes;
+    const char* result;
+};
+
+void PrintTo (const DeviceTypeCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const notOpened = "No audio device of this type could be opened.";
+
+const DeviceTypeCase deviceTypeCases[] = {
+    // Regression: a type without any device kept "Please wait..." up for a whole minute.
+    { "NoDeviceFailsAtOnce",
+      {},
+      { 1 },
+      "No Stand-in audio device was found on this computer. Connect a sound card, or choose "
+      "another audio device type." },
+    { "BusyDeviceIsRetried", { "Card 1" }, { 1, 20001, 40001, 60000 }, notOpened },
+};
+} // namespace
+
+class AudioSettingsChangeDeviceTypeTest : public PopupTestFixture,
+                                          public ::testing::WithParamInterface<DeviceTypeCase>
+{};
+
+TEST_P (AudioSettingsChangeDeviceTypeTest, GivesUpAtOnceOnlyWithoutADevice)
+{
+    const auto& c = GetParam();
+    juce::AudioDeviceManager devices;
+    juce::StringArray names;
+    for (auto* name : c.deviceNames)
+        names.add (name);
+    devices.addAudioDeviceType (std::make_unique<StandInDeviceType> (names));
+    const RetryCase script { c.name, { notOpened }, {}, {}, Outcome::gaveUp, c.result };
+    ScriptedSession session (script, devices, *manager);
+
+    // What the settings panel does when a device type is chosen.
+    auto result = AudioSettingsChange::apply (
+        devices,
+        [&] {
+            session.attempt();
+            devices.setCurrentAudioDeviceType ("Stand-in", true);
+            return devices.getCurrentAudioDevice() != nullptr ? juce::String()
+                                                              : juce::String (notOpened);
+        },
+        session);
+
+    EXPECT_EQ (session.attemptTimes, c.attemptTimes);
+    EXPECT_EQ (result, juce::String (c.result));
+    ASSERT_EQ (session.seenPopups.size(), 2u);
+    EXPECT_EQ (session.seenPopups[1].title, "Error when trying to open audio device!");
+    EXPECT_EQ (session.seenPopups[1].message, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          AudioSettingsChangeDeviceTypeTest,
+                          ::testing::ValuesIn (deviceTypeCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

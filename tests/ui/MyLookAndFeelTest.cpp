@@ -1,5 +1,7 @@
 #include "ui/MyLookAndFeel.h"
+#include "ui/Contrast.h"
 #include <gtest/gtest.h>
+#include <set>
 
 namespace
 {
@@ -374,3 +376,56 @@ INSTANTIATE_TEST_SUITE_P (
         "Sync Error: this song needs 2 units, and the target holds 1. Connect the other units' "
         "disks or choose a target of a single unit; songs of more tracks than one unit plays "
         "are spread over several units, in order."));
+
+//==============================================================================
+// Every text and icon colour of the theme stands out from its background by 4.5:1 at least.
+class ColourPairTest : public ::testing::TestWithParam<int>
+{};
+
+TEST_P (ColourPairTest, ReachesTheContrastTextNeeds)
+{
+    const auto& pair = MyLookAndFeel::getColourPair ((MyLookAndFeel::ColourPairId) GetParam());
+    EXPECT_TRUE (pair.background.isOpaque()) << pair.name;
+    EXPECT_GE (contrastRatio (pair.foreground, pair.background), 4.5)
+        << pair.name << ": " << pair.foreground.toString() << " on " << pair.background.toString();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table,
+    ColourPairTest,
+    ::testing::Range (0, (int) MyLookAndFeel::numColourPairs),
+    [] (const auto& testInfo) {
+        return std::string (
+            MyLookAndFeel::getColourPair ((MyLookAndFeel::ColourPairId) testInfo.param).name);
+    });
+
+TEST (MyLookAndFeelTest, ColourPairNamesAreUnique)
+{
+    std::set<std::string> names;
+    for (int i = 0; i < MyLookAndFeel::numColourPairs; ++i)
+        EXPECT_TRUE (
+            names.insert (MyLookAndFeel::getColourPair ((MyLookAndFeel::ColourPairId) i).name)
+                .second);
+}
+
+// Regression: the open/close triangles of the explorers were drawn white on their white trees.
+TEST_F (LookAndFeelRenderTest, TreeTrianglesStandOutFromTheTree)
+{
+    for (auto background : { MyLookAndFeel::colourLightTree, MyLookAndFeel::colourBackground })
+        for (auto open : { false, true })
+        {
+            juce::Image image (juce::Image::RGB, 20, 20, true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (background);
+                lookAndFeel.drawTreeviewPlusMinusBox (
+                    g, { 0.0f, 0.0f, 20.0f, 20.0f }, background, open, false);
+            }
+            // The pixel of the triangle that differs most from the background.
+            double best = 1.0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x)
+                    best = juce::jmax (best, contrastRatio (image.getPixelAt (x, y), background));
+            EXPECT_GE (best, 4.5) << background.toString() << (open ? " open" : " closed");
+        }
+}

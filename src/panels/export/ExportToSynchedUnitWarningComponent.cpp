@@ -51,9 +51,10 @@ void ExportToSynchedUnitWarningComponent::drawSign (juce::Graphics& g,
                           area.getX(),
                           area.getBottom());
     const auto colour = MyLookAndFeel::getNamedColour ("colMeterOrange");
-    g.setColour (colour.withMultipliedAlpha (0.3f + 0.7f * strength));
+    // The triangle pulses; even at its faintest the mark stands out from it.
+    g.setColour (colour.withMultipliedAlpha (0.6f + 0.4f * strength));
     g.fillPath (triangle);
-    g.setColour (juce::Colours::black.withAlpha (0.3f + 0.7f * strength));
+    g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::syncWarningMark));
     g.setFont (juce::Font (side * 0.6f, juce::Font::bold));
     g.drawText ("!", area.withTrimmedTop (side * 0.25f), juce::Justification::centred, false);
 }

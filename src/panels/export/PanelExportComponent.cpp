@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "export/ExportPaths.h"
+#include "ui/GreyedReason.h"
 #include "ui/MyLookAndFeel.h"
 #include "ui/PopupDialog1Btn.h"
 #include "ui/PopupManager.h"
@@ -40,6 +41,8 @@ bool needsReview (const ExportPlanItem& item)
     return item.status == ExportPlanning::error || item.status == ExportPlanning::syncError
            || (item.status == ExportPlanning::none && ! item.messages.isEmpty());
 }
+
+const char* const notCheckedYetText = "Available once the selection has been checked.";
 
 juce::File projectFileOf (const ExportPlanItem& item)
 {
@@ -82,7 +85,7 @@ PanelExportComponent::PanelExportComponent (AppContext& appContext)
     for (auto* button : { &exportButton, &batchButton, &reviewButton, &ejectButton })
     {
         button->addListener (this);
-        button->setEnabled (false);
+        GreyedReason::setEnabled (*button, false, notCheckedYetText);
     }
 
     for (auto* c : std::initializer_list<juce::Component*> { &head,
@@ -281,12 +284,39 @@ void PanelExportComponent::updateButtons()
     const bool ticked = explorer != nullptr && ! explorer->getTickedFiles().isEmpty();
     const auto problem = describeTargetProblem (
         head.getTargetLocation(), facts, ready ? plan->getBytesToCopy() : 0, {});
-    exportButton.setEnabled (ready && ! lacks && ticked && unitValid && problem.isEmpty()
-                             && task == nullptr && ! ejecting);
-    batchButton.setEnabled (ready && ! lacks && plan->getBytesToCopy() > 0);
-    reviewButton.setEnabled (ready && (plan->lacksInformation() || plan->hasWarning()));
-    ejectButton.setEnabled (targetSelector.isDriveChoice() && head.getTargetLocation().isNotEmpty()
-                            && task == nullptr && ! ejecting);
+    const auto toCopy = ready && plan->getBytesToCopy() > 0;
+    // The first unmet condition is the reason a greyed button gives.
+    const auto notReady = juce::String (notCheckedYetText);
+    const auto lacking =
+        juce::String ("Some songs lack information: \"Review missing information & warnings\" "
+                      "tells which.");
+    const auto busy =
+        juce::String (ejecting ? "The drive is being ejected." : "An export is running.");
+    const auto exportWhyNot = ! ready       ? notReady
+                              : lacks       ? lacking
+                              : ! ticked    ? juce::String ("Tick the songs to export first.")
+                              : ! unitValid ? juce::String ("Choose the unit to export to first.")
+                              : problem.isNotEmpty() ? problem
+                                                     : busy;
+    GreyedReason::setEnabled (exportButton,
+                              ready && ! lacks && ticked && unitValid && problem.isEmpty()
+                                  && task == nullptr && ! ejecting,
+                              exportWhyNot);
+    GreyedReason::setEnabled (batchButton,
+                              ready && ! lacks && toCopy,
+                              ! ready ? notReady
+                              : lacks ? lacking
+                                      : juce::String ("Nothing to copy: the target holds it all."));
+    GreyedReason::setEnabled (
+        reviewButton,
+        ready && (plan->lacksInformation() || plan->hasWarning()),
+        ! ready ? notReady
+                : juce::String ("Nothing to review: no warning and no missing information."));
+    const auto drive = targetSelector.isDriveChoice() && head.getTargetLocation().isNotEmpty();
+    GreyedReason::setEnabled (
+        ejectButton,
+        drive && task == nullptr && ! ejecting,
+        drive ? busy : juce::String ("Choose an external drive as the target first."));
 }
 
 juce::String PanelExportComponent::getFileSystemOfTarget() const
@@ -337,7 +367,7 @@ void PanelExportComponent::updateStatus()
     statusLabel.setText (text, juce::dontSendNotification);
     statusLabel.setName (text); // the window tests read it by name
     statusLabel.setColour (juce::Label::textColourId,
-                           MyLookAndFeel::getNamedColour ("colMeterOrange"));
+                           MyLookAndFeel::getColour (MyLookAndFeel::warningText));
 }
 
 //==============================================================================
@@ -499,7 +529,7 @@ void PanelExportComponent::startExport()
     JUCE_ASSERT_MESSAGE_THREAD
     if (task != nullptr || plan == nullptr || planPending || ejecting)
         return;
-    exportButton.setEnabled (false);
+    GreyedReason::setEnabled (exportButton, false, "An export is running.");
     auto created = plan->createExportTask (this, ExportOptions::fromSettings());
     task = created.get();
     if (GlobalProgressThread::addJob (std::move (created)) == nullptr)

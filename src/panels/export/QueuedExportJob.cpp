@@ -4,6 +4,7 @@
 #include "QueuedExportComponent.h"
 #include "core/GlobalNotifier.h"
 #include "core/GlobalProgressThread.h"
+#include "ui/GreyedReason.h"
 #include "ui/MyLookAndFeel.h"
 
 QueuedExportJob::Warning::Warning (QueuedExportJob& owner) : slot (owner)
@@ -177,8 +178,13 @@ void QueuedExportJob::updateButtons()
 {
     const bool ready = plan != nullptr && ! planPending && targetLocation.isNotEmpty()
                        && facts.exists && facts.writable;
-    control.exportButton.setEnabled (ready && task == nullptr && plan->getBytesToCopy() > 0);
-    control.cancelButton.setEnabled (task != nullptr);
+    const auto exportWhyNot =
+        task != nullptr ? "This export is running."
+        : ! ready       ? "Available once a target that exists and can be written is chosen."
+                        : "Nothing to copy: the target holds it all.";
+    GreyedReason::setEnabled (
+        control.exportButton, ready && task == nullptr && plan->getBytesToCopy() > 0, exportWhyNot);
+    GreyedReason::setEnabled (control.cancelButton, task != nullptr, "This export is not running.");
     selector.setEnabled (task == nullptr);
     unitCombo.setEnabled (task == nullptr);
 }

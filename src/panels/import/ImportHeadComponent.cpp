@@ -3,6 +3,7 @@
 #include "core/Vocabulary.h"
 #include "library/LibraryPaths.h"
 #include "platform/PnPDetector.h"
+#include "ui/GreyedReason.h"
 #include "ui/MyLookAndFeel.h"
 
 namespace
@@ -10,6 +11,8 @@ namespace
 constexpr juce::int64 mib = 1024 * 1024;
 constexpr int captionWidth = 170;
 constexpr int browseWidth = 28;
+const char* const noSyncContentText =
+    "Available once a song of synched units is selected in the source.";
 
 enum Caption
 {
@@ -103,7 +106,7 @@ ImportHeadComponent::ImportHeadComponent (PnPDetector& drives)
     {
         button->setClickingTogglesState (true);
         button->setRadioGroupId (1);
-        button->setEnabled (false);
+        GreyedReason::setEnabled (*button, false, noSyncContentText);
         button->addListener (this);
         addAndMakeVisible (button);
     }
@@ -177,8 +180,8 @@ void ImportHeadComponent::setSelection (juce::int64 totalBytes, bool syncContent
     selectedSize = totalBytes;
     if (! syncContentSelected)
         setSyncUnitMode (0);
-    stackedButton.setEnabled (syncContentSelected);
-    redundantButton.setEnabled (syncContentSelected);
+    for (auto* button : { &stackedButton, &redundantButton })
+        GreyedReason::setEnabled (*button, syncContentSelected, noSyncContentText);
     selectedValue.setText (totalBytes > 0 ? juce::File::descriptionOfSizeInBytes (totalBytes)
                                           : juce::String ("-"),
                            juce::dontSendNotification);
@@ -201,7 +204,7 @@ juce::Colour ImportHeadComponent::getFreeSpaceColour (juce::int64 selected, juce
     if (selected <= 0)
         return juce::Colours::white;
     if (selected < free - 200 * mib)
-        return juce::Colour (0xff90ee90);
+        return MyLookAndFeel::getColour (MyLookAndFeel::goodText);
     if (selected < free - 10 * mib)
         return juce::Colour (25, 240, 107);
     return juce::Colour (0xffff0000);

@@ -114,7 +114,7 @@ void ImportItemDetails::addLine (const juce::String& caption, const juce::String
 
 void ImportItemDetails::addGroup (const juce::String& caption)
 {
-    lines.add ({ caption, {}, true, MyLookAndFeel::colourAccent });
+    lines.add ({ caption, {}, true, MyLookAndFeel::getColour (MyLookAndFeel::accentText) });
 }
 
 void ImportItemDetails::rebuild()

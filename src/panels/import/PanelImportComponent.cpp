@@ -5,6 +5,7 @@
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"
 #include "panels/library/HomePanel.h"
+#include "ui/GreyedReason.h"
 #include "ui/PopupDialog2Btn.h"
 #include "ui/PopupManager.h"
 
@@ -13,6 +14,12 @@ namespace
 constexpr int buttonHeight = 28;
 constexpr const char* noSyncModeText = "Please select a Synched Unit Mode";
 constexpr const char* badSessionText = "A session name must be a plain folder name";
+constexpr const char* nothingSelectedText = "Select what to import in the source first.";
+constexpr const char* importRunningText = "An import is running.";
+constexpr const char* blockedText =
+    "Some of the selection cannot be imported: Review tells which and why.";
+constexpr const char* nothingToReviewText =
+    "Nothing to review: no warning and no missing information.";
 
 juce::String sizeText (juce::int64 bytes) { return juce::File::descriptionOfSizeInBytes (bytes); }
 
@@ -64,8 +71,8 @@ PanelImportComponent::PanelImportComponent (AppContext& appContext)
     statusLabel.setName ("importStatus");
     addAndMakeVisible (statusLabel);
 
-    reviewButton.setEnabled (false);
-    importButton.setEnabled (false);
+    GreyedReason::setEnabled (reviewButton, false, nothingToReviewText);
+    GreyedReason::setEnabled (importButton, false, nothingSelectedText);
     details.onDeviceTypeChanged = [this] { refreshVerdicts(); };
 }
 
@@ -207,20 +214,24 @@ void PanelImportComponent::refreshVerdicts()
     if (syncSelected && head.getSyncUnitMode() == 0)
     {
         statusLabel.setStatus (noSyncModeText);
-        importButton.setEnabled (false);
+        GreyedReason::setEnabled (importButton, false, juce::String (noSyncModeText) + ".");
     }
     else if (session.isNotEmpty() && LibraryPaths::toSafeFileName (session) != session)
     {
         // The session becomes a folder of the audio destination: it must stay one name.
         statusLabel.setStatus ("{#CR}" + juce::String (badSessionText) + ": " + session);
-        importButton.setEnabled (false);
+        GreyedReason::setEnabled (importButton, false, juce::String (badSessionText) + ".");
     }
     else
     {
         statusLabel.clearStatus();
-        importButton.setEnabled (! running && ! anyBlocked && total > 0 && ! items.isEmpty());
+        const auto whyNot = running      ? importRunningText
+                            : anyBlocked ? blockedText
+                                         : nothingSelectedText;
+        GreyedReason::setEnabled (
+            importButton, ! running && ! anyBlocked && total > 0 && ! items.isEmpty(), whyNot);
     }
-    reviewButton.setEnabled (anyWarning || anyBlocked);
+    GreyedReason::setEnabled (reviewButton, anyWarning || anyBlocked, nothingToReviewText);
 }
 
 void PanelImportComponent::reviewClicked()
@@ -294,7 +305,7 @@ void PanelImportComponent::startImport()
 {
     if (running)
         return;
-    importButton.setEnabled (false);
+    GreyedReason::setEnabled (importButton, false, importRunningText);
     runningTask = nullptr;
     ImportTask::Totals totals;
     totals.selectedMiB = (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(),

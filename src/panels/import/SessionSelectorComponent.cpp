@@ -5,7 +5,6 @@
 namespace
 {
 const juce::Colour popupFill { 48, 48, 48 };
-const juce::Colour defaultMarkColour { 0xffffa500 };
 constexpr int popupMargin = 10;
 } // namespace
 
@@ -210,14 +209,16 @@ void SessionSelectorPopup::TVItem::paintItem (juce::Graphics& g, int width, int 
     g.setFont (MyLookAndFeel::getListFont());
     if (! hasSession)
     {
-        g.setColour (MyLookAndFeel::colourText.withAlpha (0.75f));
+        g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::sessionGroupText));
         g.drawText (caption, 2, 0, width - 4, height, juce::Justification::centredLeft, true);
         return;
     }
     juce::AttributedString text;
     text.append (caption, MyLookAndFeel::getListFont(), juce::Colours::white);
     if (defaultItem)
-        text.append (" (default)", MyLookAndFeel::getListFont(), defaultMarkColour);
+        text.append (" (default)",
+                     MyLookAndFeel::getListFont(),
+                     MyLookAndFeel::getColour (MyLookAndFeel::sessionDefaultMark));
     text.setJustification (juce::Justification::centredLeft);
     text.setWordWrap (juce::AttributedString::none);
     text.draw (g, juce::Rectangle<float> (2.0f, 0.0f, (float) width - 4.0f, (float) height));

@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 #include "core/UserPrompts.h"
 #include "core/Vocabulary.h"
+#include "ui/GreyedReason.h"
 #include "ui/MyLookAndFeel.h"
 
 namespace EA = ExplorerAction;
@@ -44,7 +45,9 @@ ProjectExplorer::ProjectExplorer (AllProjectCollection& projectCollection,
     setMultiSelectEnabled (true);
     setDefaultOpenness (true);
     setIndentSize (16);
-    setColour (juce::TreeView::backgroundColourId, juce::Colours::white);
+    setColour (juce::TreeView::backgroundColourId, MyLookAndFeel::colourLightTree);
+    setColour (juce::TreeView::selectedItemBackgroundColourId,
+               MyLookAndFeel::colourLightTreeSelection);
     // The tree is one stop of the Tab order: its keys move the selection, not the scroll bars.
     getViewport()->setWantsKeyboardFocus (false);
     root = std::make_unique<RootItem>();
@@ -156,9 +159,14 @@ juce::PopupMenu ProjectExplorer::createMenu (ProjectExplorerBaseItem& item)
     {
         if ((actions & bit) == 0)
             continue;
+        if ((bit & EA::notAvailableYet) != 0)
+        {
+            menu.addItem (GreyedReason::makeGreyedMenuItem (
+                EA::getMenuText (bit), bit, EA::getGreyedReason (bit, item.isPlaylistKind())));
+            continue;
+        }
         juce::PopupMenu::Item entry (EA::getMenuText (bit));
         entry.itemID = bit;
-        entry.isEnabled = (bit & EA::notAvailableYet) == 0;
         entry.isTicked = bit == EA::autoPlaylist && autoPlaylist == item.file;
         menu.addItem (entry);
     }
@@ -561,7 +569,7 @@ void ProjectExplorer::paint (juce::Graphics& g)
     juce::TreeView::paint (g);
     if (root->getNumSubItems() == 0)
     {
-        g.setColour (juce::Colours::darkgrey);
+        g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::treeEmptyText));
         g.setFont (15.0f);
         g.drawFittedText (
             noDeviceText, getLocalBounds().reduced (20), juce::Justification::centred, 4);

@@ -44,6 +44,29 @@ juce::String ExplorerAction::getMenuText (int bit)
     }
 }
 
+juce::String ExplorerAction::getGreyedReason (int bit, bool onPlaylist)
+{
+    switch (bit)
+    {
+        case newMultiTrackSong:
+        case addStereoSongs:
+            return "Comes with the song editor.";
+        case newMultitrackPlaylist:
+        case newStereoPlaylist:
+        case newPlaylist:
+            return "Comes with the playlist editor.";
+        case edit:
+            return onPlaylist ? "Comes with the playlist editor." : "Comes with the song editor.";
+        case mixer:
+            return "Comes with the mixer.";
+        case copyAudioFiles:
+        case relocateAudioFiles:
+            return "Comes in a later version.";
+        default:
+            return {};
+    }
+}
+
 ProjectExplorerBaseItem::ProjectExplorerBaseItem (ProjectExplorer& owner,
                                                   Kind itemKind,
                                                   const juce::File& itemFile)
@@ -133,9 +156,10 @@ int ProjectExplorerBaseItem::paintTickBox (juce::Graphics& g, int height)
         return 0;
     auto box = juce::Rectangle<float> (3.0f, 0.0f, 14.0f, 14.0f)
                    .withCentre ({ 10.0f, (float) height * 0.5f });
-    g.setColour (juce::Colours::white);
+    const auto& tickColours = MyLookAndFeel::getColourPair (MyLookAndFeel::treeTick);
+    g.setColour (tickColours.background);
     g.fillRoundedRectangle (box, 2.0f);
-    g.setColour (juce::Colours::darkgrey);
+    g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::treeSecondaryText));
     g.drawRoundedRectangle (box, 2.0f, 1.0f);
     if (explorer.isTicked (file))
     {
@@ -143,7 +167,7 @@ int ProjectExplorerBaseItem::paintTickBox (juce::Graphics& g, int height)
         tick.startNewSubPath (box.getX() + 3.0f, box.getCentreY());
         tick.lineTo (box.getX() + 6.0f, box.getBottom() - 3.0f);
         tick.lineTo (box.getRight() - 3.0f, box.getY() + 3.0f);
-        g.setColour (MyLookAndFeel::colourAccent);
+        g.setColour (tickColours.foreground);
         g.strokePath (tick, juce::PathStrokeType (2.0f));
     }
     return tickBoxWidth;
@@ -151,13 +175,12 @@ int ProjectExplorerBaseItem::paintTickBox (juce::Graphics& g, int height)
 
 void ProjectExplorerBaseItem::paintItem (juce::Graphics& g, int width, int height)
 {
-    if (isSelected())
-        g.fillAll (MyLookAndFeel::colourAccent.withAlpha (0.25f));
+    // The tree fills a selected row with its light selection colour.
     if (width <= 8)
         return;
     const auto x = paintTickBox (g, height);
     auto bold = kind == groupKind || kind == songSectionKind || kind == playlistSectionKind;
-    g.setColour (isSelected() ? juce::Colours::white : juce::Colours::black);
+    g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::treeText));
     g.setFont (juce::Font (14.0f, bold ? juce::Font::bold : juce::Font::plain));
     g.drawText (
         getLabel(), x + 4, 0, width - x - 8, height, juce::Justification::centredLeft, true);

@@ -39,6 +39,10 @@ enum : int
 
 /** The menu text of one action bit. */
 juce::String getMenuText (int bit);
+
+/** Why an entry of notAvailableYet is greyed, for its tooltip; `onPlaylist` for the entries of a
+    playlist row (its Edit is the playlist editor's). Empty for the other bits. */
+juce::String getGreyedReason (int bit, bool onPlaylist);
 } // namespace ExplorerAction
 
 /** One row of the project explorer: a device group, a section, a folder, a song or a playlist.

@@ -4,6 +4,7 @@
 #include "core/Vocabulary.h"
 #include "library/AllProjectCollection.h"
 #include "library/LibraryPaths.h"
+#include "ui/MyLookAndFeel.h"
 
 namespace EA = ExplorerAction;
 
@@ -195,7 +196,6 @@ juce::String ProjectExplorerItem_Song::getInfoText()
 
 void ProjectExplorerItem_Song::paintItem (juce::Graphics& g, int width, int height)
 {
-    ProjectExplorerBaseItem::paintItem (g, 0, height); // the selection background only
     const auto x = paintTickBox (g, height);
     auto& song = *node->project;
     const auto info = getInfoText();
@@ -205,13 +205,10 @@ void ProjectExplorerItem_Song::paintItem (juce::Graphics& g, int width, int heig
     const auto nameWidth = juce::jmax (20, width - x - infoWidth - lengthWidth - 12);
 
     // A song that did not load well is drawn red: acting on it will report the problem.
-    // On the selection's dark background the texts are drawn light.
-    const bool rowSelected = isSelected();
-    const auto nameColour = song.loadStatus != FileResult::Success
-                                ? (rowSelected ? juce::Colours::pink : juce::Colours::darkred)
-                                : (rowSelected ? juce::Colours::white : juce::Colours::black);
-    const auto infoColour =
-        rowSelected ? juce::Colours::white.withAlpha (0.85f) : juce::Colours::darkgrey;
+    using LF = MyLookAndFeel;
+    const auto nameColour =
+        LF::getColour (song.loadStatus != FileResult::Success ? LF::treeProblemText : LF::treeText);
+    const auto infoColour = LF::getColour (LF::treeSecondaryText);
     g.setFont (14.0f);
     g.setColour (nameColour);
     g.drawText (getLabel(), x + 4, 0, nameWidth, height, juce::Justification::centredLeft, true);
@@ -219,9 +216,7 @@ void ProjectExplorerItem_Song::paintItem (juce::Graphics& g, int width, int heig
     g.setFont (12.0f);
     g.drawText (
         length, x + 4 + nameWidth, 0, lengthWidth, height, juce::Justification::centredRight, true);
-    g.setColour (hasTrackWithOtherRate()
-                     ? (rowSelected ? juce::Colours::orange : juce::Colours::darkorange)
-                     : infoColour);
+    g.setColour (hasTrackWithOtherRate() ? LF::getColour (LF::treeOtherRateText) : infoColour);
     g.drawText (
         info, width - infoWidth - 4, 0, infoWidth, height, juce::Justification::centredRight, true);
 }

@@ -6,12 +6,16 @@
 #include "core/Settings.h"
 #include "core/Vocabulary.h"
 #include "export/ExportPaths.h"
+#include "ui/GreyedReason.h"
 #include "ui/MyLookAndFeel.h"
 
 namespace EA = ExplorerAction;
 
 namespace
 {
+const char* const rateChangeLater = "Changing the sample rate comes in a later version.";
+const char* const resolutionChangeLater = "Changing the resolution comes in a later version.";
+
 /** Buttons that run an action bit of the explorer on the selection ("PBID" + the bit). */
 class ActionButtons final : public ViewPortContainerItem
 {
@@ -205,8 +209,8 @@ void ProjectInspector::showSong (ProjectExplorerBaseItem& item)
             "Sample Rate: ", sampleRateCodeToText (song.samplingRate), "Change", "BTN_CHG_SR"));
         auto& resolution = container.add (std::make_unique<ViewPort_LabelTextButton> (
             "Resolution:", resolutionCodeToText (song.resolution), "Change", "BTN_CHG_RES"));
-        rate.getButton().setEnabled (false);
-        resolution.getButton().setEnabled (false);
+        GreyedReason::setEnabled (rate.getButton(), false, rateChangeLater);
+        GreyedReason::setEnabled (resolution.getButton(), false, resolutionChangeLater);
     }
     if (song.syncUnits > 1)
         row ("Synched Units: ", juce::String (song.syncUnits));
@@ -333,8 +337,8 @@ void ProjectInspector::showSummary (const juce::Array<ProjectExplorerBaseItem*>&
             joinedTexts (contents.resolutions, resolutionCodeToText),
             "Change",
             "BTNID_CHG_MRES"));
-        rates.getButton().setEnabled (false);
-        resolutions.getButton().setEnabled (false);
+        GreyedReason::setEnabled (rates.getButton(), false, rateChangeLater);
+        GreyedReason::setEnabled (resolutions.getButton(), false, resolutionChangeLater);
     }
     if (items.size() > 1)
         addActionButtons (*items[0], explorer.getEffectiveActions (*items[0]));

@@ -112,7 +112,7 @@ void FileSelector::paint (juce::Graphics& g)
 {
     if (problem.isEmpty())
         return;
-    g.setColour (juce::Colours::darkred);
+    g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::errorText));
     g.setFont (MyLookAndFeel::getSmallFont());
     auto line = getLocalBounds().withTrimmedTop (rowHeight);
     if (revertButton != nullptr)

@@ -126,7 +126,8 @@ PanelSettingsComponent::ViewPane::ViewPane (AppContext& c)
         selector->addListener (this);
         addAndMakeVisible (selector);
     }
-    warning.setColour (juce::Label::textColourId, MyLookAndFeel::colourAccent);
+    warning.setColour (juce::Label::textColourId,
+                       MyLookAndFeel::getColour (MyLookAndFeel::accentText));
     warning.setJustificationType (juce::Justification::topLeft);
     warning.setMinimumHorizontalScale (1.0f);
     addChildComponent (warning);

@@ -120,20 +120,21 @@ void AboutBox::Credits::drawBadges (juce::Graphics& g, juce::Rectangle<float> ar
     struct Badge
     {
         const char* text;
-        juce::uint32 colour;
+        MyLookAndFeel::ColourPairId colours;
     };
-    const Badge badges[] = { { "JUCE", 0xff8dc63f },
-                             { "libsoxr", 0xff3a7bd5 },
-                             { "expat", 0xffd5573a } };
+    const Badge badges[] = { { "JUCE", MyLookAndFeel::badgeJuce },
+                             { "libsoxr", MyLookAndFeel::badgeSoxr },
+                             { "expat", MyLookAndFeel::badgeExpat } };
     auto width = area.getWidth() / 3.0f;
     for (auto& badge : badges)
     {
         auto box = area.removeFromLeft (width).reduced (6.0f);
         if (box.isEmpty())
             continue;
-        g.setColour (juce::Colour (badge.colour));
+        const auto& colours = MyLookAndFeel::getColourPair (badge.colours);
+        g.setColour (colours.background);
         g.fillRoundedRectangle (box, 6.0f);
-        g.setColour (juce::Colours::white);
+        g.setColour (colours.foreground);
         g.setFont (MyLookAndFeel::getDisplayFont (juce::jmin (18.0f, box.getHeight() * 0.6f)));
         g.drawFittedText (badge.text, box.toNearestInt(), juce::Justification::centred, 1);
     }

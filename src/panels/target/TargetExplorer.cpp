@@ -47,7 +47,9 @@ TargetExplorer::TargetExplorer (AllTargetCollection& targetCollection, bool allo
     setMultiSelectEnabled (true);
     setDefaultOpenness (true);
     setIndentSize (16);
-    setColour (juce::TreeView::backgroundColourId, juce::Colours::white);
+    setColour (juce::TreeView::backgroundColourId, MyLookAndFeel::colourLightTree);
+    setColour (juce::TreeView::selectedItemBackgroundColourId,
+               MyLookAndFeel::colourLightTreeSelection);
     // The tree is one stop of the Tab order: its keys move the selection, not the scroll bars.
     getViewport()->setWantsKeyboardFocus (false);
     root = std::make_unique<RootItem>();
@@ -272,14 +274,14 @@ void TargetExplorer::paint (juce::Graphics& g)
     const auto text = getEmptyViewText();
     if (text.isEmpty())
         return;
-    g.setColour (juce::Colours::darkgrey);
+    g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::treeEmptyText));
     g.setFont (15.0f);
     const auto textArea =
         getLocalBounds().reduced (20).withSizeKeepingCentre (juce::jmax (0, getWidth() - 40), 80);
     g.drawFittedText (text, textArea, juce::Justification::centred, 4);
     if (notice.isNotEmpty())
     {
-        g.setColour (juce::Colour (0xffb03030));
+        g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::treeNotice));
         g.drawFittedText (notice, textArea.translated (0, 70), juce::Justification::centredTop, 3);
     }
 }

@@ -5,9 +5,6 @@
 
 namespace
 {
-const juce::Colour rowText (0xff000000);
-const juce::Colour normalVerdict (0xff1d5fa8);
-const juce::Colour errorVerdict (0xffd01010);
 constexpr int statusPlaceWidth = 100;
 } // namespace
 
@@ -32,8 +29,7 @@ bool TargetExplorerBaseItem::isStatusInErrorPlace() const
 
 void TargetExplorerBaseItem::paintRow (juce::Graphics& g, int width, int height)
 {
-    if (isSelected())
-        g.fillAll (MyLookAndFeel::colourAccent.withAlpha (0.25f));
+    // The tree fills a selected row with its light selection colour.
     if (width <= 24)
         return;
 
@@ -42,15 +38,14 @@ void TargetExplorerBaseItem::paintRow (juce::Graphics& g, int width, int height)
     // Two places on the right: the normal verdicts, and right of them the errors.
     const auto reserved = status.isEmpty() ? 0 : (errorPlace ? 1 : 2) * statusPlaceWidth;
 
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        if (node->missing)
-            g.setOpacity (0.35f);
-        paintIcon (g, juce::Rectangle<float> (2.0f, 3.0f, 16.0f, (float) height - 6.0f));
-    }
+    paintIcon (g, juce::Rectangle<float> (2.0f, 3.0f, 16.0f, (float) height - 6.0f));
 
     juce::AttributedString text;
-    MyLookAndFeel::appendMarkup (text, getRowText(), juce::Font (14.0f), rowText);
+    MyLookAndFeel::appendMarkup (text,
+                                 getRowText(),
+                                 juce::Font (14.0f),
+                                 MyLookAndFeel::getColour (MyLookAndFeel::treeText),
+                                 true);
     MyLookAndFeel::drawMarkupText (
         g,
         text,
@@ -59,10 +54,17 @@ void TargetExplorerBaseItem::paintRow (juce::Graphics& g, int width, int height)
 
     if (status.isEmpty())
         return;
-    g.setColour (errorPlace ? errorVerdict : normalVerdict);
+    g.setColour (MyLookAndFeel::getColour (errorPlace ? MyLookAndFeel::treeVerdictError
+                                                      : MyLookAndFeel::treeVerdict));
     g.setFont (juce::Font (13.0f, juce::Font::bold));
     const auto x = width - (errorPlace ? statusPlaceWidth : 2 * statusPlaceWidth);
     g.drawText (status, x, 0, statusPlaceWidth - 6, height, juce::Justification::centredLeft, true);
+}
+
+juce::Colour TargetExplorerBaseItem::getIconColour (MyLookAndFeel::ColourPairId icon) const
+{
+    // An item gone from the disk keeps its shape, in grey.
+    return MyLookAndFeel::getColour (node->missing ? MyLookAndFeel::iconMissing : icon);
 }
 
 bool TargetExplorerBaseItem::mightContainSubItems()

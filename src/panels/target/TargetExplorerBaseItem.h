@@ -1,6 +1,7 @@
 #pragma once
 
 #include "target/TargetTreeNode.h"
+#include "ui/MyLookAndFeel.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TargetExplorer;
@@ -18,8 +19,10 @@ public:
     TargetTreeNode::Ptr getNode() const { return node; }
     const juce::File& getFile() const { return node->file; }
 
-    /** The kind's icon, in the area; drawn faded by the caller when the file is missing. */
+    /** The kind's icon, in the area, in getIconColour(). */
     virtual void paintIcon (juce::Graphics& g, juce::Rectangle<float> area) const = 0;
+    /** The icon's colour: the given one, or grey when the file is missing. */
+    juce::Colour getIconColour (MyLookAndFeel::ColourPairId icon) const;
     /** The name with markup: for a song of a synchronised unit, " {#CG}{#F2}" and the unit. */
     virtual juce::String getRowText() const;
 

@@ -4,7 +4,7 @@
 void TargetExplorerItem_Folder::paintIcon (juce::Graphics& g, juce::Rectangle<float> area) const
 {
     auto body = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight(), 12.0f));
-    g.setColour (juce::Colour (0xffe0a030));
+    g.setColour (getIconColour (MyLookAndFeel::iconFolder));
     g.fillRoundedRectangle (body.withTrimmedTop (2.0f), 1.5f);
     g.fillRoundedRectangle (body.withHeight (4.0f).withWidth (body.getWidth() * 0.45f), 1.0f);
 }
@@ -12,7 +12,7 @@ void TargetExplorerItem_Folder::paintIcon (juce::Graphics& g, juce::Rectangle<fl
 void TargetExplorerItem_MTSong::paintIcon (juce::Graphics& g, juce::Rectangle<float> area) const
 {
     // A stack of tracks.
-    g.setColour (juce::Colour (0xff3070c0));
+    g.setColour (getIconColour (MyLookAndFeel::iconMultitrackSong));
     const auto h = juce::jmin (area.getHeight(), 14.0f);
     auto box = area.withSizeKeepingCentre (area.getWidth(), h);
     for (int i = 0; i < 4; ++i)
@@ -29,7 +29,7 @@ juce::String TargetExplorerItem_MTSong::getRowText() const
 void TargetExplorerItem_STSong::paintIcon (juce::Graphics& g, juce::Rectangle<float> area) const
 {
     // Two notes: left and right.
-    g.setColour (juce::Colour (0xff2a9a4a));
+    g.setColour (getIconColour (MyLookAndFeel::iconStereoSong));
     const auto box =
         area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight(), 14.0f));
     const auto r = box.getWidth() * 0.22f;
@@ -43,7 +43,7 @@ void TargetExplorerItem_STSong::paintIcon (juce::Graphics& g, juce::Rectangle<fl
 void TargetExplorerItem_Playlist::paintIcon (juce::Graphics& g, juce::Rectangle<float> area) const
 {
     // Lines of a list.
-    g.setColour (juce::Colour (0xff8040b0));
+    g.setColour (getIconColour (MyLookAndFeel::iconPlaylist));
     const auto box =
         area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight(), 14.0f));
     for (int i = 0; i < 4; ++i)

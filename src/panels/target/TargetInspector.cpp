@@ -62,7 +62,7 @@ void TargetInspector::paint (juce::Graphics& g)
     for (auto& row : details.rows)
     {
         auto line = area.removeFromTop (22);
-        g.setColour (MyLookAndFeel::getNamedColour ("colGreyLabel"));
+        g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::greyLabel));
         g.drawText (row.caption, line.removeFromLeft (140), juce::Justification::centredLeft, true);
         g.setColour (MyLookAndFeel::colourText);
         g.drawText (row.value, line, juce::Justification::centredLeft, true);

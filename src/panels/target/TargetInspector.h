@@ -52,8 +52,8 @@ private:
     Details details;
     // The mixer panel and the playlist editor are not part of the program yet: the buttons are
     // shown where they belong, disabled.
-    PushButton mixerButton { "Mixer", "Not available yet" };
-    PushButton editButton { "Edit", "Not available yet" };
+    PushButton mixerButton { "Mixer", "Comes with the mixer." };
+    PushButton editButton { "Edit", "Comes with the playlist editor." };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TargetInspector)
 };

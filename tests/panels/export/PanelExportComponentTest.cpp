@@ -596,3 +596,21 @@ TEST_F (PanelExportComponentTest, PlansMadeWhileAnExportRunsLeaveItsProgressAndR
     EXPECT_GT (audioOnDisk, 0);
     EXPECT_EQ (popup->getProgress().getTotalWritten(), audioOnDisk);
 }
+
+TEST_F (PanelExportComponentTest, GreyedButtonsSayWhy)
+{
+    auto one = addSong ("One", 0.5);
+    makePanel();
+    auto tooltipOf = [this] (const char* id) {
+        auto* button = dynamic_cast<juce::Button*> (panel->findChildWithID (id));
+        return button == nullptr ? juce::String ("(no button " + juce::String (id) + ")")
+                                 : (button->isEnabled() ? "(enabled) " : "") + button->getTooltip();
+    };
+    EXPECT_EQ (tooltipOf ("exportButton"), "Tick the songs to export first.");
+    EXPECT_EQ (tooltipOf ("exportReviewButton"),
+               "Nothing to review: no warning and no missing information.");
+    EXPECT_EQ (tooltipOf ("exportEjectButton"), "Choose an external drive as the target first.");
+
+    tick (one);
+    EXPECT_EQ (tooltipOf ("exportButton"), "(enabled) ") << "no tooltip of its own";
+}

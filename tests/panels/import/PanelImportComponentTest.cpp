@@ -325,3 +325,31 @@ TEST_F (PanelImportComponentTest, RefreshButtonShowsTheRoundArrow)
     EXPECT_GT (white, shot.getWidth() * shot.getHeight() / 50) << "the arrow is drawn in white";
     EXPECT_EQ (differing, 0);
 }
+
+TEST_F (PanelImportComponentTest, GreyedButtonsSayWhy)
+{
+    auto master = writeOrvexSong ("Live", "Song", 2, { 4800 }, 24, {}, "Master");
+    showOnDisk();
+    auto* import = dynamic_cast<juce::Button*> (panel->findChildWithID ("importButton"));
+    auto* review = dynamic_cast<juce::Button*> (panel->findChildWithID ("reviewButton"));
+    ASSERT_NE (import, nullptr);
+    ASSERT_NE (review, nullptr);
+    EXPECT_FALSE (import->isEnabled());
+    EXPECT_EQ (import->getTooltip(), "Select what to import in the source first.");
+    EXPECT_EQ (review->getTooltip(), "Nothing to review: no warning and no missing information.");
+    auto& stacked = panel->getHead().getStackedButton();
+    EXPECT_EQ (stacked.getTooltip(),
+               "Available once a song of synched units is selected in the source.");
+
+    tick ({ master });
+    EXPECT_FALSE (import->isEnabled());
+    EXPECT_EQ (import->getTooltip(), "Please select a Synched Unit Mode.");
+    ASSERT_TRUE (stacked.isEnabled());
+    EXPECT_NE (stacked.getTooltip(),
+               "Available once a song of synched units is selected in the source.")
+        << "its own tooltip again";
+    stacked.triggerClick();
+    MessagePump::settle();
+    ASSERT_TRUE (import->isEnabled());
+    EXPECT_EQ (import->getTooltip(), "");
+}

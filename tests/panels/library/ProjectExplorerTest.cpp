@@ -581,3 +581,55 @@ TEST_F (ProjectExplorerTest, AutoPlaylistTogglesTheMarkAndTheTick)
     EXPECT_EQ (explorer->getAutoPlaylist(), juce::File());
     EXPECT_EQ (row (list).getLabel(), "List");
 }
+
+TEST_F (ProjectExplorerTest, GreyedMenuEntriesSayWhy)
+{
+    SHOW_EXPLORER_OR_SKIP (7);
+    const auto list = LibraryPaths::getSectionFolder (DeviceModel::Orvex, ProjectType::Playlist)
+                          .getChildFile ("List.playlistprj");
+    struct Case
+    {
+        juce::File row;
+        const char* entry;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { songs.getChildFile ("Alpha.songprj"), "Edit", "Comes with the song editor." },
+        { songs.getChildFile ("Alpha.songprj"), "Mixer", "Comes with the mixer." },
+        { songs.getChildFile ("Alpha.songprj"),
+          "New MultiTrack Song",
+          "Comes with the song editor." },
+        { list, "Edit", "Comes with the playlist editor." },
+    };
+    // The menu as the user sees it: its entries are found among the desktop's windows.
+    std::function<juce::Component*(juce::Component&, const juce::String&)> find =
+        [&find] (juce::Component& parent, const juce::String& id) -> juce::Component* {
+        if (parent.getComponentID() == id)
+            return &parent;
+        for (auto* child : parent.getChildren())
+            if (auto* found = find (*child, id))
+                return found;
+        return nullptr;
+    };
+    for (const auto& c : cases)
+    {
+        const auto at = centreOf (row (c.row));
+        mouseAt (*explorer, at, {});
+        mouseAt (*explorer, at, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        mouseAt (*explorer, at, {});
+        MessagePump::pump (30);
+        juce::Component* entry = nullptr;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents() && entry == nullptr; ++i)
+            entry = find (*desktop.getComponent (i), "greyedEntry:" + juce::String (c.entry));
+        auto* tips = dynamic_cast<juce::TooltipClient*> (entry);
+        EXPECT_TRUE (tips != nullptr && entry->isShowing())
+            << c.entry << " of " << c.row.getFileName();
+        if (tips != nullptr)
+        {
+            EXPECT_EQ (tips->getTooltip(), c.reason) << c.entry << " of " << c.row.getFileName();
+        }
+        juce::PopupMenu::dismissAllActiveMenus();
+        MessagePump::pump (30);
+    }
+}
