@@ -161,8 +161,8 @@ juce::Colour ExportHeadComponent::getRoomColour (Room room)
     {
         case Room::warning:
             return MyLookAndFeel::getNamedColour ("colMeterOrange");
-        case Room::error:
-            return MyLookAndFeel::getNamedColour ("colMeterRed");
+        case Room::error: // pure red is too dark on the head's grey to be read
+            return MyLookAndFeel::getColour (MyLookAndFeel::errorText);
         case Room::normal:
             break;
     }

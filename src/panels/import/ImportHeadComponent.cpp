@@ -207,7 +207,7 @@ juce::Colour ImportHeadComponent::getFreeSpaceColour (juce::int64 selected, juce
         return MyLookAndFeel::getColour (MyLookAndFeel::goodText);
     if (selected < free - 10 * mib)
         return juce::Colour (25, 240, 107);
-    return juce::Colour (0xffff0000);
+    return MyLookAndFeel::getColour (MyLookAndFeel::errorText);
 }
 
 void ImportHeadComponent::chooseDestination()

@@ -45,7 +45,7 @@ juce::Colour expectedColour (Room room)
         case Room::warning:
             return MyLookAndFeel::getNamedColour ("colMeterOrange");
         case Room::error:
-            return MyLookAndFeel::getNamedColour ("colMeterRed");
+            return juce::Colour (0xffff9494); // readable on the head's grey, unlike pure red
         case Room::normal:
             break;
     }

@@ -26,9 +26,9 @@ const ColourCase colourCases[] = {
     { "JustBelow200MiBMargin", 10 * gib - 200 * mib - 1, 10 * gib, 0xff90ee90 },
     { "At200MiBMargin", 10 * gib - 200 * mib, 10 * gib, 0xff19f06b },
     { "JustBelow10MiBMargin", 10 * gib - 10 * mib - 1, 10 * gib, 0xff19f06b },
-    { "At10MiBMargin", 10 * gib - 10 * mib, 10 * gib, 0xffff0000 },
-    { "MoreThanFree", 11 * gib, 10 * gib, 0xffff0000 },
-    { "NoFreeSpace", 1, 0, 0xffff0000 },
+    { "At10MiBMargin", 10 * gib - 10 * mib, 10 * gib, 0xffff9494 },
+    { "MoreThanFree", 11 * gib, 10 * gib, 0xffff9494 },
+    { "NoFreeSpace", 1, 0, 0xffff9494 },
 };
 
 class FreeSpaceColourTest : public ::testing::TestWithParam<ColourCase>
@@ -120,6 +120,6 @@ TEST_F (ImportHeadComponentTest, SelectionShowsSizesAndEnablesTheUnitModesOnlyFo
     EXPECT_EQ (head.getFreeSpaceLabel().getText(), "-");
     EXPECT_EQ (head.getFreeSpace(), 0);
     EXPECT_EQ (head.getFreeSpaceLabel().findColour (juce::Label::textColourId),
-               juce::Colour (0xffff0000))
+               juce::Colour (0xffff9494))
         << "a missing destination counts as no free space";
 }
