@@ -227,6 +227,18 @@ protected:
         return findById (harness->readTree(), "taskProgressPopup") == nullptr;
     }
 
+    /** Waits for the export's end (a minute at most): true when it ended well. */
+    bool exportEndedWell()
+    {
+        auto ended = harness->waitForTree (
+            [] (const UiTree& t) {
+                return findNamed (t, "Export operation successfully finished.").has_value()
+                       || findNamed (t, "Export operation finished.").has_value();
+            },
+            60000);
+        return ended && findNamed (*ended, "Export operation successfully finished.").has_value();
+    }
+
     bool exportEnabled()
     {
         return harness
@@ -273,15 +285,7 @@ TEST_F (ExportPanelEndToEnd, ExportsTickedItemsToTheDriveSampleForSampleThenSurv
     auto* button = findById (tree, "exportButton");
     ASSERT_NE (button, nullptr);
     ASSERT_TRUE (harness->click (*button));
-    auto finished = harness->waitForTree (
-        [] (const UiTree& t) {
-            return findNamed (t, "Export operation successfully finished.").has_value()
-                   || findNamed (t, "Export operation finished.").has_value();
-        },
-        60000);
-    ASSERT_TRUE (finished.has_value()) << harness->describe();
-    ASSERT_TRUE (findNamed (*finished, "Export operation successfully finished.").has_value())
-        << harness->describe();
+    ASSERT_TRUE (exportEndedWell()) << harness->describe();
 
     // Each exported channel holds exactly the samples of its source track file.
     const auto audioLib = demo.getChildFile ("AudioLib");
@@ -490,15 +494,7 @@ TEST_F (ExportPanelEndToEnd, TabAndSpaceTickTwoSongsAndTheExportRuns)
 
     ASSERT_TRUE (tabTo ("exportButton")) << harness->describe();
     ASSERT_TRUE (harness->pressKey ("Return"));
-    auto finished = harness->waitForTree (
-        [] (const UiTree& t) {
-            return findNamed (t, "Export operation successfully finished.").has_value()
-                   || findNamed (t, "Export operation finished.").has_value();
-        },
-        60000);
-    ASSERT_TRUE (finished.has_value()) << harness->describe();
-    EXPECT_TRUE (findNamed (*finished, "Export operation successfully finished.").has_value())
-        << harness->describe();
+    EXPECT_TRUE (exportEndedWell()) << harness->describe();
     // Both songs, and nothing else, are on the disk.
     juce::StringArray sets;
     for (auto& f : disk.findChildFiles (juce::File::findFiles, true, "*.set"))

@@ -48,8 +48,6 @@ ProjectExplorer::ProjectExplorer (AllProjectCollection& projectCollection,
     setColour (juce::TreeView::backgroundColourId, MyLookAndFeel::colourLightTree);
     setColour (juce::TreeView::selectedItemBackgroundColourId,
                MyLookAndFeel::colourLightTreeSelection);
-    // The tree is one stop of the Tab order: its keys move the selection, not the scroll bars.
-    getViewport()->setWantsKeyboardFocus (false);
     root = std::make_unique<RootItem>();
     setRootItem (root.get());
     root->setOpen (true);
@@ -574,21 +572,6 @@ void ProjectExplorer::paint (juce::Graphics& g)
         g.drawFittedText (
             noDeviceText, getLocalBounds().reduced (20), juce::Justification::centred, 4);
     }
-}
-
-void ProjectExplorer::paintOverChildren (juce::Graphics& g)
-{
-    juce::TreeView::paintOverChildren (g);
-    if (hasKeyboardFocus (true))
-        MyLookAndFeel::drawFocusOutline (g, getLocalBounds());
-}
-
-void ProjectExplorer::focusGained (FocusChangeType cause)
-{
-    // Reached with Tab: the first row is where Space and the arrows start.
-    if (cause == focusChangedByTabKey && getNumSelectedItems() == 0)
-        moveSelectedRow (0);
-    repaint();
 }
 
 void ProjectExplorer::toggleTicksOfSelection()

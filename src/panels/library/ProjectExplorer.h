@@ -5,6 +5,7 @@
 #include "core/Vocabulary.h"
 #include "library/LibraryOperations.h"
 #include "ui/DragDropHelper_Container.h"
+#include "ui/KeyboardTree.h"
 
 /** The tree of the Project Library: one group per enabled device with its song and playlist
     sections, then the stereo songs. Offers each item's actions in a context menu and on the
@@ -13,7 +14,7 @@
     through LibraryOperations. Files dragged in from other programs are not taken anywhere in the
     tree: wav files become songs through "Add Stereo Songs" only.
     Threads: message thread only. */
-class ProjectExplorer final : public juce::TreeView,
+class ProjectExplorer final : public KeyboardTree,
                               public DragDropHelper_Container,
                               private juce::Timer
 {
@@ -144,10 +145,8 @@ public:
     void rowsRebuilt();
 
     void paint (juce::Graphics& g) override;
-    void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
-    void focusGained (FocusChangeType cause) override;
-    void focusLost (FocusChangeType) override { repaint(); }
+
     /** Files from other programs are taken nowhere in the tree. */
     bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
     void itemDragEnter (const juce::DragAndDropTarget::SourceDetails& details) override;

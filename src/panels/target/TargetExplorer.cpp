@@ -50,8 +50,6 @@ TargetExplorer::TargetExplorer (AllTargetCollection& targetCollection, bool allo
     setColour (juce::TreeView::backgroundColourId, MyLookAndFeel::colourLightTree);
     setColour (juce::TreeView::selectedItemBackgroundColourId,
                MyLookAndFeel::colourLightTreeSelection);
-    // The tree is one stop of the Tab order: its keys move the selection, not the scroll bars.
-    getViewport()->setWantsKeyboardFocus (false);
     root = std::make_unique<RootItem>();
     setRootItem (root.get());
     root->setOpen (true);
@@ -284,21 +282,6 @@ void TargetExplorer::paint (juce::Graphics& g)
         g.setColour (MyLookAndFeel::getColour (MyLookAndFeel::treeNotice));
         g.drawFittedText (notice, textArea.translated (0, 70), juce::Justification::centredTop, 3);
     }
-}
-
-void TargetExplorer::paintOverChildren (juce::Graphics& g)
-{
-    juce::TreeView::paintOverChildren (g);
-    if (hasKeyboardFocus (true))
-        MyLookAndFeel::drawFocusOutline (g, getLocalBounds());
-}
-
-void TargetExplorer::focusGained (FocusChangeType cause)
-{
-    // Reached with Tab: the first row is where the arrows start.
-    if (cause == focusChangedByTabKey && getNumSelectedItems() == 0)
-        moveSelectedRow (0);
-    repaint();
 }
 
 bool TargetExplorer::keyPressed (const juce::KeyPress& key)

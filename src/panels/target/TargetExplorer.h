@@ -2,6 +2,7 @@
 
 #include "TargetExplorerItems.h"
 #include "target/AllTargetCollection.h"
+#include "ui/KeyboardTree.h"
 #include <map>
 
 class ExportPlanning;
@@ -21,7 +22,7 @@ class ExportPlanning;
     disk with the questions of TargetItemDeletion, then rescan the target.
 
     Threads: message thread only. */
-class TargetExplorer final : public juce::TreeView, private juce::ChangeListener
+class TargetExplorer final : public KeyboardTree, private juce::ChangeListener
 {
 public:
     struct Listener
@@ -113,9 +114,7 @@ public:
     void selectionChanged();
 
     void paint (juce::Graphics& g) override;
-    void paintOverChildren (juce::Graphics& g) override;
-    void focusGained (FocusChangeType cause) override;
-    void focusLost (FocusChangeType) override { repaint(); }
+
     bool keyPressed (const juce::KeyPress& key) override;
 
 private:
