@@ -85,6 +85,24 @@ public:
         triggerAsyncUpdate();
     }
 
+    void withdraw (Job* job)
+    {
+        for (;;)
+        {
+            {
+                const juce::ScopedLock sl (lock);
+                if (queue.removeAllInstancesOf (job) > 0)
+                    job->signalStop();
+                finishedJobs.removeAllInstancesOf (job);
+                if (! isRunning (job))
+                    return;
+                job->signalStop();
+            }
+            // Woken when a run returns; the job's own run ends it soon, as it was asked to stop.
+            jobReturned.wait (20);
+        }
+    }
+
     void removeJobsWithKey (int key)
     {
         const juce::ScopedLock sl (lock);
@@ -339,6 +357,13 @@ void GlobalProgressThread::removeJob (Job* job)
     const juce::ScopedReadLock sl (instanceLock);
     if (instance != nullptr)
         instance->pool->removeJob (job);
+}
+
+void GlobalProgressThread::withdrawJob (Job* job)
+{
+    const juce::ScopedReadLock sl (instanceLock);
+    if (instance != nullptr && job != nullptr)
+        instance->pool->withdraw (job);
 }
 
 void GlobalProgressThread::removeJobsWithKey (int key)

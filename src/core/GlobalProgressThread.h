@@ -95,6 +95,11 @@ public:
     /** Cancels the job: a running one is asked to stop, a waiting one is finished without
         running. */
     static void removeJob (Job* job);
+    /** For the owner of a job the pool does not own, before the job goes: a waiting job is
+        taken out, a running one is asked to stop and waited for, and a finished() that has not
+        been called yet is not called. On return the pool holds nothing of the job. Any thread
+        but the job's own. */
+    static void withdrawJob (Job* job);
     /** Cancels every running or waiting job whose key equals the given key. */
     static void removeJobsWithKey (int key);
     /** Keeps the busy indication for at least this long from now. */

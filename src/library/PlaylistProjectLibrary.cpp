@@ -24,8 +24,10 @@ void PlaylistProjectLibrary::scanNow()
 
 void PlaylistProjectLibrary::shutdown()
 {
+    // Nothing of this library may stay in the pool once it goes: not even its finished().
     GlobalProgressThread::removeJobsWithKey (getKey());
     cancelRequested = true;
+    GlobalProgressThread::withdrawJob (this);
     while (running)
         juce::Thread::sleep (5);
 }

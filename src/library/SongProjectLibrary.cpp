@@ -42,8 +42,10 @@ void SongProjectLibrary::scanNow()
 
 void SongProjectLibrary::shutdown()
 {
+    // Nothing of this library may stay in the pool once it goes: not even its finished().
     GlobalProgressThread::removeJobsWithKey (getKey());
     cancelRequested = true;
+    GlobalProgressThread::withdrawJob (this);
     while (running)
         juce::Thread::sleep (5);
 }

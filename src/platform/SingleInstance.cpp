@@ -305,12 +305,15 @@ void SingleInstance::receiveFrom (int connection)
         if (bytes.getSize() > (size_t) maxMessageBytes)
             return; // too long: dropped unanswered
     }
+    // An empty message (come to the front, no project) has no data to look at.
     const auto* data = static_cast<const char*> (bytes.getData());
-    if (std::memchr (data, 0, bytes.getSize()) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize()))
+    if (! bytes.isEmpty()
+        && (std::memchr (data, 0, bytes.getSize()) != nullptr
+            || ! juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize())))
         return;
 
-    const auto message = juce::String::fromUTF8 (data, (int) bytes.getSize());
+    const auto message =
+        bytes.isEmpty() ? juce::String() : juce::String::fromUTF8 (data, (int) bytes.getSize());
     juce::MessageManager::callAsync ([target = delivery, message] {
         if (target->alive && target->onMessage)
             target->onMessage (message);

@@ -25,8 +25,9 @@ AllTargetCollection::~AllTargetCollection()
 
 void AllTargetCollection::shutdown()
 {
-    GlobalProgressThread::removeJob (this);
+    // Nothing of this collection may stay in the pool once it goes: not even its finished().
     cancelRequested = true;
+    GlobalProgressThread::withdrawJob (this);
     while (running)
         juce::Thread::sleep (5);
 }

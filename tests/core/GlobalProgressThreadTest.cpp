@@ -388,6 +388,48 @@ TEST_F (GlobalProgressThreadTest, RemovingARunningJobAsksItToStopAndFinishesNorm
     EXPECT_EQ (job.runCount, 1);
 }
 
+// Regression (found by AddressSanitizer): a library scan that had returned on its worker but
+// whose finished() was still waiting for the message thread stayed in the pool after the library
+// was deleted, and the next dispatch called finished() on freed memory. Withdrawing a job leaves
+// nothing of it in the pool, whatever state it is in.
+TEST_F (GlobalProgressThreadTest, AWithdrawnJobIsNeverTouchedAgain)
+{
+    for (const char* state : { "running", "returned, finished() pending", "waiting" })
+    {
+        SCOPED_TRACE (state);
+        const bool waiting = std::string (state) == "waiting";
+        if (waiting)
+            startJob (0x3000); // a job of another group keeps the next one waiting
+        auto owned = std::make_unique<HeldJob> (waiting ? 0x1002 : 0x3001);
+        auto& job = *owned;
+        GlobalProgressThread::addJob (&job);
+        if (waiting)
+            pump (50);
+        else
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return job.isRunning(); }));
+            if (std::string (state) != "running")
+            {
+                job.release.signal();
+                // The run returns on its worker; the message thread has not seen it yet.
+                for (int waited = 0; waited < 2000 && job.isRunning(); waited += 5)
+                    juce::Thread::sleep (5);
+                juce::Thread::sleep (50);
+            }
+        }
+        GlobalProgressThread::withdrawJob (&job);
+        const int runsAtWithdrawal = job.runCount;
+        // The owner would go now: the pool must not call the job again, nor run it.
+        releaseAll();
+        MessagePump::pump (100);
+        GlobalProgressThread::stopAllJobs();
+        EXPECT_EQ (job.finishedCount, 0);
+        EXPECT_EQ (job.runCount, runsAtWithdrawal);
+        EXPECT_EQ (job.runCount, waiting ? 0 : 1);
+        owned = nullptr;
+    }
+}
+
 TEST_F (GlobalProgressThreadTest, RemoveJobsWithKeyMatchesTheWholeKeyOnly)
 {
     // Four scans fill the slots, so two more scans wait.
