@@ -193,19 +193,25 @@ TEST_F (CliScanLibraryTest, TheSecondScanLooksAtEachTrackFileOnceAndOpensNoWavFi
     ASSERT_EQ (first.exitCode, 0) << first.output;
 
     auto trace = folder.getChildFile ("scan.trace");
-    const auto traced = runPlexaCliChild (folder,
-                                          { "--json", "scan-library" },
-                                          {},
-                                          { "strace",
-                                            "-f",
-                                            "-qq",
-                                            "-s",
-                                            "4096",
-                                            "-o",
-                                            trace.getFullPathName(),
-                                            "-e",
-                                            "trace=%file,%stat,getrandom" });
-    ASSERT_EQ (traced.exitCode, 0);
+    juce::StringArray tracer { "strace",
+                               "-f",
+                               "-qq",
+                               "-s",
+                               "4096",
+                               "-o",
+                               trace.getFullPathName(),
+                               "-e",
+                               "trace=%file,%stat,getrandom" };
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer cannot work under a tracer (it ends the run with an error): the traced run
+    // leaves the leak check to the untraced ones.
+    tracer.insert (0,
+                   "ASAN_OPTIONS=" + juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {})
+                       + ":detect_leaks=0");
+    tracer.insert (0, "env");
+#endif
+    const auto traced = runPlexaCliChild (folder, { "--json", "scan-library" }, {}, tracer);
+    ASSERT_EQ (traced.exitCode, 0) << traced.output;
     EXPECT_EQ (traced.output, first.output);
 
     SystemCalls calls;
