@@ -44,8 +44,9 @@ void PerfTracker::stop (const juce::String& label, const void* key)
             counter.running.erase (it);
         }
     }
+    lastStopMs = now;
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (1000);
+        startTimer (quietMs);
 }
 
 juce::String PerfTracker::createReport() const
@@ -76,6 +77,15 @@ bool PerfTracker::writeReport()
 
 void PerfTracker::timerCallback()
 {
+    // The framework's timer may fire early after a restart (its thread counts the time it
+    // lagged against the new period): the quiet time is measured here.
+    const auto quietFor = (juce::int64) (juce::uint32) (juce::Time::getMillisecondCounter()
+                                                        - lastStopMs.load()); // wraps safely
+    if (quietFor < quietMs)
+    {
+        startTimer ((int) (quietMs - quietFor));
+        return;
+    }
     stopTimer();
     writeReport(); // a report that cannot be written is not worth a message
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <juce_events/juce_events.h>
 #include <unordered_map>
 
@@ -47,6 +48,9 @@ private:
     std::unordered_map<juce::String, std::unique_ptr<Counter>> counters;
     juce::StringArray labels;
     juce::CriticalSection lock;
+    /** The report is written once nothing stopped for this long. */
+    static constexpr juce::int64 quietMs = 1000;
+    std::atomic<juce::uint32> lastStopMs { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerfTracker)
 };
