@@ -233,12 +233,8 @@ namespace
                                         [&] { return readSongsOnDisk (folder, model); });
     }
 
-    /** Who a song of the library is, as its set file on a disk would say it. */
-    struct SongIdentity
-    {
-        juce::String songName;
-        juce::int64 timestamp = 0;
-    };
+    /** Who a song of the library is: what its set file on a disk would say. */
+    using SongIdentity = ExportPreviousContent::SongOnDisk;
 
     /** Read from the project file, and kept while the file is unchanged. */
     SongIdentity identityOfProject (const juce::File& file)
